@@ -1,0 +1,73 @@
+// mivo-convert: the conversion run for batch use and scripts. Its arguments
+// are the paths a drop would carry, in the same order.
+#include "ConversionRun.h"
+#include "DroppedFileList.h"
+#include "TextsAndLimits.h"
+#include "Version.h"
+#include "platform/File.h"
+#include "platform/Runtime.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+
+constexpr std::string_view kHelpText =
+    "使い方: mivo-convert ファイル...\n"
+    "\n"
+    "指定した標準MIDIファイル (フォーマット0と1) の音量 (コントロール7)、エクスプレッション\n"
+    "(コントロール11)、ノートオンとノートオフのベロシティを種類ごとに二乗則で変換し、\n"
+    "最大値を127にして、元のファイルと同じフォルダに Mivo_<名前>.mid として保存します。\n"
+    "元のファイルは変更しません。最初に失敗したファイルで処理を止めます。\n"
+    "\n"
+    "Usage: mivo-convert FILE...\n"
+    "\n"
+    "Rescales the channel volume (controller 7), expression (controller 11), note-on and\n"
+    "note-off velocities of each given Standard MIDI File (format 0 or 1) by a square law,\n"
+    "per kind, so that the largest value becomes 127, and writes the result beside the\n"
+    "input as Mivo_<name>.mid. Inputs are never modified. The run stops at the first\n"
+    "file that cannot be converted.\n"
+    "\n"
+    "The result is printed on standard output; the exit status is 0 when every file\n"
+    "was converted (\"終了しました\"), 1 otherwise.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+void PrintLine(std::FILE* stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    mivo::platform::InitialiseRuntime();
+    const std::size_t pathCount = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+    if (pathCount == 1 && std::string_view(argv[1]) == "--help") {
+        std::fwrite(kHelpText.data(), 1, kHelpText.size(), stdout);
+        return kExitSuccess;
+    }
+    if (pathCount == 1 && std::string_view(argv[1]) == "--version") {
+        PrintLine(stdout, mivo::kVersionText);
+        return kExitSuccess;
+    }
+    const auto outcome = mivo::ReplaceDroppedFiles(pathCount, [&](std::size_t i) { return std::string(argv[i + 1]); });
+    if (outcome == mivo::DropOutcome::TooMany) {
+        PrintLine(stdout, mivo::kTooManyFilesText);
+        return kExitFailure;
+    }
+    try {
+        const mivo::MessageText text = mivo::ConvertAll();
+        PrintLine(stdout, text);
+        return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
+    } catch (const mivo::platform::FileException& failure) {
+        PrintLine(stderr, failure.what());
+        return kExitFailure;
+    }
+}

@@ -1,0 +1,147 @@
+#include "ConversionRun.h"
+
+#include "DroppedFileList.h"
+#include "FileTransfer.h"
+#include "MidiScan.h"
+#include "platform/Multibyte.h"
+#include "platform/PathRules.h"
+
+#include <string_view>
+
+namespace mivo {
+
+namespace {
+
+// The offset lists of the file being converted: too large for the stack,
+// and untouched pages of them cost no memory.
+LevelOffsetLists levelOffsets;
+
+// Single-byte white space only; bytes of multibyte characters never are.
+bool IsSingleByteSpace(std::string_view character)
+{
+    if (character.size() != 1) {
+        return false;
+    }
+    const unsigned char c = static_cast<unsigned char>(character.front());
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view WithoutTrailingSpace(std::string_view path)
+{
+    std::size_t keep = 0;
+    platform::ForEachCharacter(path, [&](std::size_t at, std::size_t length) {
+        if (!IsSingleByteSpace(path.substr(at, length))) {
+            keep = at + length;
+        }
+    });
+    return path.substr(0, keep);
+}
+
+// Lower-cases single-byte A-Z; multibyte characters stay as they are.
+std::string LowerCased(std::string_view text)
+{
+    std::string lowered(text);
+    platform::ForEachCharacter(text, [&](std::size_t at, std::size_t length) {
+        if (length == 1 && lowered[at] >= 'A' && lowered[at] <= 'Z') {
+            lowered[at] = static_cast<char>(lowered[at] - 'A' + 'a');
+        }
+    });
+    return lowered;
+}
+
+// Where the name starts in base: just after its last separator character.
+std::size_t NameStart(std::string_view base)
+{
+    std::size_t start = 0;
+    platform::ForEachCharacter(base, [&](std::size_t at, std::size_t length) {
+        if (length == 1 && base[at] == platform::kPathSeparator) {
+            start = at + 1;
+        }
+    });
+    return start;
+}
+
+// Fills the guard with the ramp 00 01 .. FF 00 ..: what the scan reads
+// wherever a short or broken file makes it run past the data.
+void FillGuardRamp(const GuardedBuffer& buffer)
+{
+    for (std::int32_t k = 0; k < kGuardSize; ++k) {
+        buffer.data[buffer.size + k] = static_cast<std::uint8_t>(k & 0xFF);
+    }
+}
+
+MessageText ConvertFile(const std::string& path)
+{
+    if (!HasMidiName(path)) {
+        return MessageText(kNotMidiNameText);
+    }
+    LoadResult loaded = LoadFileWithGuard(path, kGuardSize);
+    if (!loaded.text.empty()) {
+        return loaded.text;
+    }
+    const GuardedBuffer& buffer = loaded.buffer;
+    FillGuardRamp(buffer);
+    MessageText text = ScanMidi(buffer.data, buffer.size, levelOffsets);
+    if (!text.empty()) {
+        return text;
+    }
+    RescaleLevels(buffer.data, levelOffsets);
+    text = SaveFile(MakeOutputPath(path), buffer.data, buffer.size);
+    PoolBuffer(0);
+    return text;
+}
+
+// Ends a run on every way out, a file exception included.
+class RunScope {
+public:
+    RunScope() { droppedFileList.ConversionBusy = true; }
+    ~RunScope()
+    {
+        PoolBuffer(0);
+        droppedFileList.ConversionBusy = false;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+};
+
+}  // namespace
+
+bool HasMidiName(const std::string& path)
+{
+    const std::string_view trimmed = WithoutTrailingSpace(path);
+    const std::size_t tail = std::min(trimmed.size(), kMidiExtension.size());
+    return LowerCased(trimmed.substr(trimmed.size() - tail)) == kMidiExtension;
+}
+
+std::string MakeOutputPath(const std::string& path)
+{
+    const std::string_view base = std::string_view(path).substr(0, path.size() - std::min(path.size(), kMidiExtension.size()));
+    const std::size_t nameStart = NameStart(base);
+    std::string output;
+    output.reserve(path.size() + kOutputPrefix.size());
+    output.append(base.substr(0, nameStart));
+    output.append(kOutputPrefix);
+    output.append(base.substr(nameStart));
+    output.append(kMidiExtension);
+    return output;
+}
+
+MessageText ConvertAll()
+{
+    MessageText message;
+    {
+        const RunScope run;
+        if (droppedFileList.DroppedFileCount == 0) {
+            message = kNoFilesText;
+        }
+        for (std::size_t i = 0; i < droppedFileList.DroppedFileCount && message.empty(); ++i) {
+            message = ConvertFile(droppedFileList.DroppedFiles[i]);
+        }
+    }
+    if (message.empty()) {
+        message = kFinishedText;
+    }
+    return message;
+}
+
+}  // namespace mivo

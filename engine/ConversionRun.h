@@ -1,0 +1,23 @@
+// The batch run over the dropped-file list.
+#pragma once
+
+#include "TextsAndLimits.h"
+
+#include <string>
+
+namespace mivo {
+
+// Converts the listed files in order, stopping at the first failure, and
+// returns the text to show: kFinishedText or the failure's text, never
+// empty. A platform::FileException passes through after the busy flag has
+// been cleared and the pool emptied.
+[[nodiscard]] MessageText ConvertAll();
+
+// True when path, without trailing single-byte white space, ends in ".mid"
+// in any letter case.
+[[nodiscard]] bool HasMidiName(const std::string& path);
+
+// The output path beside the input: <directory>/Mivo_<name>.mid.
+[[nodiscard]] std::string MakeOutputPath(const std::string& path);
+
+}  // namespace mivo

@@ -1,0 +1,24 @@
+#include "DroppedFileList.h"
+
+namespace mivo {
+
+DroppedFileList droppedFileList;
+
+DropOutcome ReplaceDroppedFiles(std::size_t count,
+                                const std::function<std::string(std::size_t)>& pathAt)
+{
+    if (droppedFileList.ConversionBusy) {
+        return DropOutcome::IgnoredBusy;
+    }
+    if (count > kMaxDroppedFiles) {
+        droppedFileList.DroppedFileCount = 0;
+        return DropOutcome::TooMany;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        droppedFileList.DroppedFiles[i] = pathAt(i);
+    }
+    droppedFileList.DroppedFileCount = count;
+    return DropOutcome::Accepted;
+}
+
+}  // namespace mivo

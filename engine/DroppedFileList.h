@@ -1,0 +1,38 @@
+// The shared record of dropped paths: written by a drop (or the command
+// line), read by the conversion run.
+#pragma once
+
+#include "TextsAndLimits.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace mivo {
+
+struct DroppedFileList {
+    // Paths as bytes in the file-name encoding; only the first
+    // DroppedFileCount slots are valid.
+    std::array<std::string, kDroppedFileSlots> DroppedFiles;
+    std::size_t DroppedFileCount = 0;
+    // Set while ConvertAll runs, so that no drop changes the list under it.
+    bool ConversionBusy = false;
+};
+
+// The one list of the program, living as long as the process.
+extern DroppedFileList droppedFileList;
+
+enum class DropOutcome {
+    Accepted,     // the list now holds exactly the dropped paths
+    IgnoredBusy,  // a run is in progress; the list is unchanged
+    TooMany,      // more paths than slots; the list is now empty
+};
+
+// Replaces the list with count paths, pathAt(i) giving the i-th in drop
+// order. Refuses while a run is busy, and empties the list when there are
+// more than kMaxDroppedFiles paths (the caller shows kTooManyFilesText).
+[[nodiscard]] DropOutcome ReplaceDroppedFiles(std::size_t count,
+                                              const std::function<std::string(std::size_t)>& pathAt);
+
+}  // namespace mivo

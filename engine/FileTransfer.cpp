@@ -1,0 +1,97 @@
+#include "FileTransfer.h"
+
+#include "platform/File.h"
+#include "platform/FixedMemory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace mivo {
+
+namespace {
+
+using platform::File;
+using platform::FileErrorCause;
+
+// The pool: blocks remembered in order, so that one call frees them all.
+struct BufferPool {
+    std::array<void*, kPoolSlots> blocks{};
+    std::size_t used = 0;
+};
+
+BufferPool pool;
+
+MessageText OpenFailureText(FileErrorCause cause)
+{
+    return MessageText(cause == FileErrorCause::FileNotFound ? kFileNotFoundText : kCannotOpenText);
+}
+
+}  // namespace
+
+void* PoolBuffer(std::size_t bytes)
+{
+    if (bytes == 0) {
+        while (pool.used > 0) {
+            --pool.used;
+            platform::FreeFixedBlock(pool.blocks[pool.used]);
+            pool.blocks[pool.used] = nullptr;
+        }
+        return nullptr;
+    }
+    if (pool.used == pool.blocks.size()) {
+        return nullptr;
+    }
+    void* block = platform::AllocateFixedBlock(bytes);
+    pool.blocks[pool.used++] = block;
+    return block;
+}
+
+std::size_t PoolBlockCount()
+{
+    return pool.used;
+}
+
+LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
+{
+    File file;
+    FileErrorCause cause = FileErrorCause::None;
+    if (!file.Open(path, File::Mode::ReadExclusive, cause)) {
+        return {OpenFailureText(cause), {}};
+    }
+    const std::uint64_t length = file.Length();
+    // Sizes are signed 32-bit with room for the guard; a longer file cannot
+    // be held, and nothing of it is read.
+    if (guard < 0 || length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - guard)) {
+        file.Close();
+        return {MessageText(kNoMemoryText), {}};
+    }
+    const auto size = static_cast<std::int32_t>(length);
+    // An empty file without a guard still gets a block: asking the pool for
+    // zero bytes would empty it instead.
+    const std::size_t blockBytes = std::max<std::size_t>(1, static_cast<std::size_t>(size) + static_cast<std::size_t>(guard));
+    auto* data = static_cast<std::uint8_t*>(PoolBuffer(blockBytes));
+    if (data == nullptr) {
+        file.Close();
+        return {MessageText(kNoMemoryText), {}};
+    }
+    const std::size_t got = file.Read(data, static_cast<std::size_t>(size));
+    file.Close();
+    std::memset(data + size, 0, static_cast<std::size_t>(guard));
+    MessageText text = got == static_cast<std::size_t>(size) ? MessageText() : MessageText(kReadErrorText);
+    return {std::move(text), {data, size}};
+}
+
+MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size)
+{
+    File file;
+    FileErrorCause cause = FileErrorCause::None;
+    if (!file.Open(path, File::Mode::CreateExclusive, cause)) {
+        return MessageText(kCannotCreateText);
+    }
+    file.Write(data, static_cast<std::size_t>(size));
+    file.Close();
+    return {};
+}
+
+}  // namespace mivo

@@ -1,0 +1,39 @@
+// The scan of a Standard MIDI File for its loudness data, and their
+// rescaling in place.
+#pragma once
+
+#include "TextsAndLimits.h"
+
+#include <array>
+#include <cstdint>
+
+namespace mivo {
+
+// A fixed-capacity list of byte offsets into a buffer.
+struct OffsetList {
+    std::array<std::int32_t, kOffsetListCapacity> offsets;
+    std::int32_t count = 0;
+
+    [[nodiscard]] bool Full() const { return static_cast<std::size_t>(count) == offsets.size(); }
+};
+
+// Where the four kinds of loudness data byte lie in one file. Large (256 MB of
+// address space): keep instances static, never on the stack.
+struct LevelOffsetLists {
+    OffsetList VolumeOffsets;      // value bytes of controller 7
+    OffsetList ExpressionOffsets;  // value bytes of controller 11
+    OffsetList NoteOnOffsets;      // velocity bytes of note-ons, velocity 0 included
+    OffsetList NoteOffOffsets;     // velocity bytes of note-offs
+};
+
+// Walks the file of size bytes in buffer, which must be followed by
+// kGuardSize readable bytes, and records the loudness data bytes in lists
+// (whose counts start at zero). Returns the empty text on success. Never
+// writes to buffer.
+[[nodiscard]] MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists);
+
+// Rewrites the recorded bytes: per list, value v becomes the nearest integer
+// to 127 * v^2 / max^2; a note-on that was not silent never becomes silent.
+void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists);
+
+}  // namespace mivo

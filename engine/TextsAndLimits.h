@@ -1,0 +1,96 @@
+// The program's own texts and its fixed limits, each defined once.
+//
+// Message texts are byte strings in the user's multibyte encoding (UTF-8 on
+// Linux desktops). The empty text means success everywhere in the engine.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace mivo {
+
+using MessageText = std::string;
+
+// --- Texts of the conversion run -------------------------------------------
+// Shown when a whole run went through.
+inline constexpr std::string_view kFinishedText = "終了しました";
+// The list holds no path at all.
+inline constexpr std::string_view kNoFilesText = "ファイルを指定して下さい";
+// A listed path does not end in ".mid" (written with full-width letters on purpose).
+inline constexpr std::string_view kNotMidiNameText = "ＭＩＤファイルを指定して下さい";
+// A drop (or a command line) carries more paths than the list has slots for.
+inline constexpr std::string_view kTooManyFilesText = "ファイルが多過ぎます";
+
+// --- Texts of file transfer ------------------------------------------------
+inline constexpr std::string_view kFileNotFoundText = "ファイルが見つかりません";
+inline constexpr std::string_view kCannotOpenText = "ファイルをオープンできません";
+inline constexpr std::string_view kNoMemoryText = "メモリを確保できませんでした";
+inline constexpr std::string_view kReadErrorText = "読込エラー";
+inline constexpr std::string_view kCannotCreateText = "ファイルを作成できませんでした";
+
+// --- Texts of the MIDI scan ------------------------------------------------
+// Not "MThd", header length 6, format 0 or 1.
+inline constexpr std::string_view kUnsupportedFormatText = "変換できないMIDIフォーマットです";
+// A track chunk does not begin with "MTrk".
+inline constexpr std::string_view kBadFormatText = "MIDIフォーマットが異常です";
+// An event lies outside the file data, or a track does not end at its length.
+inline constexpr std::string_view kBadDataText = "MIDIデータが異常です";
+// The chunks do not end exactly at the end of the file.
+inline constexpr std::string_view kBadLengthText = "データ長が異常です";
+// One kind of loudness data occurs more often than an offset list can hold.
+inline constexpr std::string_view kTooManyLevelsText = "音量データが多過ぎます";
+
+// --- File-error texts, indexed by cause; %1 stands for the file's full path --
+inline constexpr std::array<std::string_view, 15> kFileErrorTexts = {
+    "No error occurred.",
+    "An unknown error occurred while accessing %1.",
+    "%1 was not found.",
+    "%1 contains an invalid path.",
+    "%1 could not be opened because there are too many open files.",
+    "Access to %1 was denied.",
+    "An invalid file handle was associated with %1.",
+    "%1 could not be removed because it is the current directory.",
+    "%1 could not be created because the directory is full.",
+    "Seek failed on %1",
+    "A hardware I/O error was reported while accessing %1.",
+    "A sharing violation occurred while accessing %1.",
+    "A locking violation occurred while accessing %1.",
+    "Disk full while accessing %1.",
+    "An attempt was made to access %1 past its end.",
+};
+inline constexpr std::string_view kFilePathPlaceholder = "%1";
+// Stands in for the path when a file exception carries none.
+inline constexpr std::string_view kUnnamedFileText = "an unnamed file";
+
+// --- Naming ------------------------------------------------------------------
+// Only files with this extension (any letter case) are converted.
+inline constexpr std::string_view kMidiExtension = ".mid";
+// Put in front of the input's name to name the output beside it.
+inline constexpr std::string_view kOutputPrefix = "Mivo_";
+
+// --- Limits ------------------------------------------------------------------
+// Bytes after the file data in every loaded buffer. The scan reads past the
+// end of short or broken files into this area instead of testing each read.
+inline constexpr std::int32_t kGuardSize = 0x10000;
+// Sizes and offsets are signed 32-bit, and file plus guard must fit in one.
+inline constexpr std::int64_t kMaxFileSize =
+    std::numeric_limits<std::int32_t>::max() - kGuardSize;  // 2,147,418,111
+// Path slots of the dropped-file list; one drop fills at most all but one.
+inline constexpr std::size_t kDroppedFileSlots = 100000;
+inline constexpr std::size_t kMaxDroppedFiles = kDroppedFileSlots - 1;
+// Entries of each offset list: 2^24, far beyond any musical file.
+inline constexpr std::size_t kOffsetListCapacity = std::size_t{1} << 24;
+// Blocks the buffer pool remembers; a run holds one at a time.
+inline constexpr std::size_t kPoolSlots = 256;
+// A path of this many bytes or more is refused before it is opened.
+inline constexpr std::size_t kMaxPathBytes = 260;
+// A variable-length quantity in a MIDI file has at most four bytes.
+inline constexpr int kMaxQuantityBytes = 4;
+// Loudness data are rescaled so that the largest value of a kind becomes this.
+inline constexpr int kFullLevel = 127;
+
+}  // namespace mivo

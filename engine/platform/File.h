@@ -1,0 +1,94 @@
+// A small file class for whole-file transfer: exclusive opening, one-request
+// reads and writes, and a file exception for failures on an open file.
+//
+// Opening reports failure through its return value and a cause; once a file
+// is open, a failing length query, read, write or close, and a write that
+// transfers fewer bytes than asked, throw FileException.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace mivo::platform {
+
+// Why a file operation failed. The numbers index kFileErrorTexts.
+enum class FileErrorCause : int {
+    None = 0,
+    Generic = 1,
+    FileNotFound = 2,
+    BadPath = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    InvalidFile = 6,
+    RemoveCurrentDir = 7,
+    DirectoryFull = 8,
+    BadSeek = 9,
+    HardIO = 10,
+    SharingViolation = 11,
+    LockViolation = 12,
+    DiskFull = 13,
+    EndOfFile = 14,
+};
+
+// Maps a system error number onto the cause that describes it best.
+[[nodiscard]] FileErrorCause CauseFromErrno(int error);
+
+class FileException : public std::exception {
+public:
+    FileException(FileErrorCause cause, std::string fullPath);
+
+    [[nodiscard]] FileErrorCause Cause() const { return cause_; }
+    // The full path of the file, empty when the failure concerns no named file.
+    [[nodiscard]] const std::string& FullPath() const { return fullPath_; }
+    // The English file-error text with the path filled in.
+    [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    FileErrorCause cause_;
+    std::string fullPath_;
+    std::string message_;
+};
+
+// The English text for a cause, with %1 replaced by the path, or by
+// "an unnamed file" when the path is empty.
+[[nodiscard]] std::string FileErrorText(FileErrorCause cause, const std::string& fullPath);
+
+class File {
+public:
+    enum class Mode {
+        ReadExclusive,    // existing regular file, read only, no sharing
+        CreateExclusive,  // created or truncated, write only, no sharing
+    };
+
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    // Closes a file that is still open, without reporting errors: used when a
+    // failure unwinds past an open file.
+    ~File();
+
+    // Opens path. On failure returns false and sets cause; the path rules
+    // refuse some paths before any system call, with the cause None.
+    [[nodiscard]] bool Open(const std::string& path, Mode mode, FileErrorCause& cause);
+
+    [[nodiscard]] std::uint64_t Length() const;
+    // One read request; returns the number of bytes read, which may be fewer
+    // than asked at the end of the file.
+    [[nodiscard]] std::size_t Read(void* into, std::size_t bytes);
+    // One write request; fewer bytes written than asked is a failure.
+    void Write(const void* from, std::size_t bytes);
+    void Close();
+
+    [[nodiscard]] bool IsOpen() const { return descriptor_ >= 0; }
+    [[nodiscard]] const std::string& FullPath() const { return fullPath_; }
+
+private:
+    [[noreturn]] void ThrowLastError() const;
+
+    int descriptor_ = -1;
+    std::string fullPath_;
+};
+
+}  // namespace mivo::platform

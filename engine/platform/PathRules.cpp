@@ -1,0 +1,102 @@
+#include "PathRules.h"
+
+#include "../TextsAndLimits.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace mivo::platform {
+
+namespace {
+
+std::optional<std::string> CurrentDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return std::nullopt;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string(buffer.data());
+}
+
+std::vector<std::string> SplitComponents(const std::string& path)
+{
+    std::vector<std::string> components;
+    std::string current;
+    for (const char c : path) {
+        if (c == kPathSeparator) {
+            if (!current.empty()) {
+                components.push_back(std::move(current));
+                current.clear();
+            }
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty()) {
+        components.push_back(std::move(current));
+    }
+    return components;
+}
+
+// The directory that holds the file at fullPath: where its volume is asked.
+std::string DirectoryOf(const std::string& fullPath)
+{
+    const std::size_t separator = fullPath.rfind(kPathSeparator);
+    return separator == 0 ? std::string(1, kPathSeparator) : fullPath.substr(0, separator);
+}
+
+}  // namespace
+
+std::optional<std::string> FullPathOf(const std::string& path)
+{
+    std::string absolute = path;
+    if (path.empty() || path.front() != kPathSeparator) {
+        const auto cwd = CurrentDirectory();
+        if (!cwd) {
+            return std::nullopt;
+        }
+        absolute = *cwd + kPathSeparator + path;
+    }
+    std::vector<std::string> kept;
+    for (auto& component : SplitComponents(absolute)) {
+        if (component == ".") {
+            continue;
+        }
+        if (component == "..") {
+            if (!kept.empty()) {
+                kept.pop_back();
+            }
+            continue;
+        }
+        kept.push_back(std::move(component));
+    }
+    std::string full;
+    for (const auto& component : kept) {
+        full += kPathSeparator;
+        full += component;
+    }
+    return full.empty() ? std::string(1, kPathSeparator) : full;
+}
+
+std::optional<std::string> AdmitPath(const std::string& path)
+{
+    if (path.size() >= kMaxPathBytes) {
+        return std::nullopt;
+    }
+    auto full = FullPathOf(path);
+    if (!full || full->size() >= kMaxPathBytes) {
+        return std::nullopt;
+    }
+    struct statvfs volume {};
+    if (::statvfs(DirectoryOf(*full).c_str(), &volume) != 0) {
+        return std::nullopt;
+    }
+    return full;
+}
+
+}  // namespace mivo::platform
