@@ -1,0 +1,251 @@
+// Every sample file in midi/ through the scan, the rescaling and the run, with
+// the invariants that hold for any file: the scan gives the expected text;
+// every recorded offset lies inside the file data, in file order, and in one
+// list only; rescaling changes recorded bytes only, leaves each kind at most
+// 127 with its largest at 127; and the run writes exactly the rescaled bytes,
+// same length, without touching the input. A failure names the file.
+#include "ConversionRun.h"
+#include "DroppedFileList.h"
+#include "MidiScan.h"
+#include "TextsAndLimits.h"
+#include "platform/Runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const fs::path kCorpusDir = MIVO_CORPUS_DIR;
+
+// The texts a sample can end with, by the names that expected-failures.txt uses.
+const std::map<std::string, std::string_view, std::less<>> kTextsByConstant = {
+    {"kUnsupportedFormatText", mivo::kUnsupportedFormatText},
+    {"kBadFormatText", mivo::kBadFormatText},
+    {"kBadDataText", mivo::kBadDataText},
+    {"kBadLengthText", mivo::kBadLengthText},
+    {"kTooManyLevelsText", mivo::kTooManyLevelsText},
+};
+
+struct SampleFile {
+    std::string name;
+    std::string expectedText;  // empty: the file converts
+};
+
+void PrintTo(const SampleFile& sample, std::ostream* out)
+{
+    *out << sample.name;
+}
+
+Bytes ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// File name -> constant name, from the table of refused samples.
+std::map<std::string, std::string> ExpectedFailures()
+{
+    std::map<std::string, std::string> failures;
+    std::ifstream table(kCorpusDir / "expected-failures.txt");
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::string name, constant;
+        if (fields >> name >> constant) {
+            failures[name] = constant;
+        }
+    }
+    return failures;
+}
+
+std::vector<SampleFile> SampleFiles()
+{
+    const auto failures = ExpectedFailures();
+    std::vector<SampleFile> samples;
+    for (const auto& entry : fs::directory_iterator(kCorpusDir / "midi")) {
+        if (entry.path().extension() != ".mid") {
+            continue;
+        }
+        SampleFile sample{entry.path().filename().string(), {}};
+        if (const auto failure = failures.find(sample.name); failure != failures.end()) {
+            const auto text = kTextsByConstant.find(failure->second);
+            sample.expectedText = text != kTextsByConstant.end() ? std::string(text->second) : "unknown text " + failure->second;
+        }
+        samples.push_back(std::move(sample));
+    }
+    std::sort(samples.begin(), samples.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return samples;
+}
+
+// The file bytes followed by the guard ramp, as the run lays them out.
+Bytes Guarded(const Bytes& file)
+{
+    Bytes buffer = file;
+    for (std::int32_t k = 0; k < mivo::kGuardSize; ++k) {
+        buffer.push_back(static_cast<std::uint8_t>(k & 0xFF));
+    }
+    return buffer;
+}
+
+int LargestAt(const Bytes& bytes, const mivo::OffsetList& list)
+{
+    int largest = 0;
+    for (std::int32_t i = 0; i < list.count; ++i) {
+        largest = std::max<int>(largest, bytes[static_cast<std::size_t>(list.offsets[static_cast<std::size_t>(i)])]);
+    }
+    return largest;
+}
+
+// Too large for the stack.
+mivo::LevelOffsetLists lists;
+
+struct NamedList {
+    const char* name;
+    const mivo::OffsetList* list;
+};
+
+std::array<NamedList, 4> NamedLists()
+{
+    return {{{"VolumeOffsets", &lists.VolumeOffsets},
+             {"ExpressionOffsets", &lists.ExpressionOffsets},
+             {"NoteOnOffsets", &lists.NoteOnOffsets},
+             {"NoteOffOffsets", &lists.NoteOffOffsets}}};
+}
+
+class CorpusSweep : public testing::TestWithParam<SampleFile> {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "mivo-sweep-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        workDir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(workDir_); }
+
+    // Checks the four lists and notes in owner, for every byte, the list that holds its offset.
+    void CheckRecordedOffsets(std::int32_t size, std::vector<const char*>& owner)
+    {
+        for (const auto& [name, list] : NamedLists()) {
+            std::int32_t previous = -1;
+            for (std::int32_t i = 0; i < list->count; ++i) {
+                const std::int32_t offset = list->offsets[static_cast<std::size_t>(i)];
+                ASSERT_TRUE(offset >= 0 && offset < size) << name << " holds " << offset << ", outside the file";
+                EXPECT_GT(offset, previous) << name << " out of file order";
+                EXPECT_EQ(owner[static_cast<std::size_t>(offset)], nullptr)
+                    << "byte " << offset << " is in " << owner[static_cast<std::size_t>(offset)] << " and " << name;
+                owner[static_cast<std::size_t>(offset)] = name;
+                previous = offset;
+            }
+        }
+    }
+
+    // Runs the conversion of a copy of file; returns the run's text.
+    std::string ConvertCopy(const std::string& name, const Bytes& file)
+    {
+        WriteBytes(workDir_ / name, file);
+        const std::string path = (workDir_ / name).string();
+        EXPECT_EQ(mivo::ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), mivo::DropOutcome::Accepted);
+        return mivo::ConvertAll();
+    }
+
+    fs::path workDir_;
+};
+
+TEST_P(CorpusSweep, RewritesOnlyRecordedLoudnessBytes)
+{
+    const SampleFile& sample = GetParam();
+    const Bytes file = ReadBytes(kCorpusDir / "midi" / sample.name);
+    const auto size = static_cast<std::int32_t>(file.size());
+    const Bytes scanned = Guarded(file);
+    ASSERT_EQ(mivo::ScanMidi(scanned.data(), size, lists), sample.expectedText);
+    if (!sample.expectedText.empty()) {
+        return;
+    }
+
+    std::vector<const char*> owner(scanned.size(), nullptr);
+    CheckRecordedOffsets(size, owner);
+    ASSERT_FALSE(HasFatalFailure());
+
+    Bytes rescaled = scanned;
+    mivo::RescaleLevels(rescaled.data(), lists);
+    for (std::size_t i = 0; i < rescaled.size(); ++i) {
+        if (rescaled[i] != scanned[i] && owner[i] == nullptr) {
+            ADD_FAILURE() << "byte " << i << " changed from " << int{scanned[i]} << " to " << int{rescaled[i]}
+                          << " without being recorded";
+        }
+    }
+    for (const auto& [name, list] : NamedLists()) {
+        // All zeros (or none) stay zeros; otherwise the loudest becomes full level.
+        EXPECT_EQ(LargestAt(rescaled, *list), LargestAt(scanned, *list) == 0 ? 0 : mivo::kFullLevel) << name;
+    }
+}
+
+TEST_P(CorpusSweep, RunWritesTheRescaledBytesBesideTheInput)
+{
+    const SampleFile& sample = GetParam();
+    const Bytes file = ReadBytes(kCorpusDir / "midi" / sample.name);
+    const std::string text = ConvertCopy(sample.name, file);
+    EXPECT_EQ(ReadBytes(workDir_ / sample.name), file) << "the input was modified";
+    const fs::path output = workDir_ / (std::string(mivo::kOutputPrefix) + sample.name);
+    if (!sample.expectedText.empty()) {
+        EXPECT_EQ(text, sample.expectedText);
+        EXPECT_FALSE(fs::exists(output));
+        return;
+    }
+    ASSERT_EQ(text, mivo::kFinishedText);
+    Bytes expected = Guarded(file);
+    ASSERT_EQ(mivo::ScanMidi(expected.data(), static_cast<std::int32_t>(file.size()), lists), "");
+    mivo::RescaleLevels(expected.data(), lists);
+    expected.resize(file.size());
+    EXPECT_EQ(ReadBytes(output), expected);
+}
+
+std::string TestNameOf(const testing::TestParamInfo<SampleFile>& info)
+{
+    std::string name = info.param.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleFiles, CorpusSweep, testing::ValuesIn(SampleFiles()), TestNameOf);
+
+// A renamed sample or a mistyped constant must not quietly turn a refusal
+// into a conversion nobody expects.
+TEST(CorpusTable, NamesExistingFilesAndKnownTexts)
+{
+    for (const auto& [name, constant] : ExpectedFailures()) {
+        EXPECT_TRUE(fs::is_regular_file(kCorpusDir / "midi" / name)) << name;
+        EXPECT_TRUE(kTextsByConstant.contains(constant)) << constant;
+    }
+    EXPECT_FALSE(ExpectedFailures().empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    mivo::platform::InitialiseRuntime();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
