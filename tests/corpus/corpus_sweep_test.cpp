@@ -8,14 +8,14 @@
 #include "DroppedFileList.h"
 #include "MidiScan.h"
 #include "TextsAndLimits.h"
-#include "platform/Runtime.h"
+#include "TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,7 +29,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using mivo::test::Bytes;
+using mivo::test::Guarded;
 
 const fs::path kCorpusDir = MIVO_CORPUS_DIR;
 
@@ -56,12 +57,6 @@ Bytes ReadBytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // File name -> constant name, from the table of refused samples.
@@ -98,16 +93,6 @@ std::vector<SampleFile> SampleFiles()
     return samples;
 }
 
-// The file bytes followed by the guard ramp, as the run lays them out.
-Bytes Guarded(const Bytes& file)
-{
-    Bytes buffer = file;
-    for (std::int32_t k = 0; k < mivo::kGuardSize; ++k) {
-        buffer.push_back(static_cast<std::uint8_t>(k & 0xFF));
-    }
-    return buffer;
-}
-
 int LargestAt(const Bytes& bytes, const mivo::OffsetList& list)
 {
     int largest = 0;
@@ -135,14 +120,6 @@ std::array<NamedList, 4> NamedLists()
 
 class CorpusSweep : public testing::TestWithParam<SampleFile> {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "mivo-sweep-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        workDir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(workDir_); }
-
     // Checks the four lists and notes in owner, for every byte, the list that holds its offset.
     void CheckRecordedOffsets(std::int32_t size, std::vector<const char*>& owner)
     {
@@ -163,13 +140,12 @@ protected:
     // Runs the conversion of a copy of file; returns the run's text.
     std::string ConvertCopy(const std::string& name, const Bytes& file)
     {
-        WriteBytes(workDir_ / name, file);
-        const std::string path = (workDir_ / name).string();
+        const std::string path = workDir_.Write(name, file);
         EXPECT_EQ(mivo::ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), mivo::DropOutcome::Accepted);
         return mivo::ConvertAll();
     }
 
-    fs::path workDir_;
+    mivo::test::TempDirectory workDir_;
 };
 
 TEST_P(CorpusSweep, RewritesOnlyRecordedLoudnessBytes)
@@ -206,11 +182,11 @@ TEST_P(CorpusSweep, RunWritesTheRescaledBytesBesideTheInput)
     const SampleFile& sample = GetParam();
     const Bytes file = ReadBytes(kCorpusDir / "midi" / sample.name);
     const std::string text = ConvertCopy(sample.name, file);
-    EXPECT_EQ(ReadBytes(workDir_ / sample.name), file) << "the input was modified";
-    const fs::path output = workDir_ / (std::string(mivo::kOutputPrefix) + sample.name);
+    EXPECT_EQ(workDir_.Read(sample.name), file) << "the input was modified";
+    const std::string output = std::string(mivo::kOutputPrefix) + sample.name;
     if (!sample.expectedText.empty()) {
         EXPECT_EQ(text, sample.expectedText);
-        EXPECT_FALSE(fs::exists(output));
+        EXPECT_FALSE(workDir_.Exists(output));
         return;
     }
     ASSERT_EQ(text, mivo::kFinishedText);
@@ -218,7 +194,7 @@ TEST_P(CorpusSweep, RunWritesTheRescaledBytesBesideTheInput)
     ASSERT_EQ(mivo::ScanMidi(expected.data(), static_cast<std::int32_t>(file.size()), lists), "");
     mivo::RescaleLevels(expected.data(), lists);
     expected.resize(file.size());
-    EXPECT_EQ(ReadBytes(output), expected);
+    EXPECT_EQ(workDir_.Read(output), expected);
 }
 
 std::string TestNameOf(const testing::TestParamInfo<SampleFile>& info)
@@ -242,10 +218,3 @@ TEST(CorpusTable, NamesExistingFilesAndKnownTexts)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    mivo::platform::InitialiseRuntime();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
