@@ -1,0 +1,179 @@
+// libFuzzer target for the MIDI scan and the rescale.
+//
+// Each input is laid out as the loader and the run lay out a file: its bytes,
+// then the guard filled with the ramp 00 01 .. FF 00 .., in one heap block of
+// exactly that size, so that AddressSanitizer reports any read or write past
+// the guard. The target then checks what the run relies on and aborts on a
+// breach:
+//   - a failed scan returns one of the scan's texts and leaves every byte of
+//     the block as it was;
+//   - after a successful scan every recorded offset lies inside the file data,
+//     no byte is recorded twice, and the rescale changes only recorded bytes;
+//   - every rewritten byte is at most 127 and is the square-law value of the
+//     old one; a note-on velocity that was not 0 is not 0 afterwards.
+#include "MidiScan.h"
+#include "TextsAndLimits.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using mivo::LevelOffsetLists;
+using mivo::OffsetList;
+
+// 256 MB of offsets: static, as in the run; untouched pages cost nothing.
+LevelOffsetLists lists;
+
+[[noreturn]] void Breach(const char* what, std::int64_t where)
+{
+    std::fprintf(stderr, "scan fuzzer: %s (offset %lld)\n", what, static_cast<long long>(where));
+    std::abort();
+}
+
+const std::array<std::uint8_t, mivo::kGuardSize>& GuardRamp()
+{
+    static const auto ramp = [] {
+        std::array<std::uint8_t, mivo::kGuardSize> bytes{};
+        for (std::size_t k = 0; k < bytes.size(); ++k) {
+            bytes[k] = static_cast<std::uint8_t>(k % 256);
+        }
+        return bytes;
+    }();
+    return ramp;
+}
+
+bool IsScanFailureText(std::string_view text)
+{
+    for (const std::string_view known : {mivo::kUnsupportedFormatText, mivo::kBadFormatText, mivo::kBadDataText,
+                                         mivo::kBadLengthText, mivo::kTooManyLevelsText}) {
+        if (text == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BlockUnchanged(const std::uint8_t* block, const std::uint8_t* file, std::size_t size)
+{
+    return std::memcmp(block, file, size) == 0 &&
+           std::memcmp(block + size, GuardRamp().data(), GuardRamp().size()) == 0;
+}
+
+// The square-law value, computed in doubles in the order the format's
+// description gives, independently of the engine's integer table.
+int ExpectedLevel(int v, int m, bool keepAudible)
+{
+    const int scaled = static_cast<int>((static_cast<double>(v * v) / static_cast<double>(m * m)) * 127.0 + 0.5);
+    return keepAudible && v != 0 && scaled == 0 ? 1 : scaled;
+}
+
+struct ListCheck {
+    const OffsetList& list;
+    bool keepAudible;  // the note-on list: an audible note stays audible
+};
+
+// Marks each recorded offset in owner (1-based list index), refusing offsets
+// outside the file data and bytes recorded twice.
+void MarkRecorded(const OffsetList& list, std::uint8_t mark, std::vector<std::uint8_t>& owner)
+{
+    if (list.count < 0 || static_cast<std::size_t>(list.count) > list.offsets.size()) {
+        Breach("offset list count out of range", list.count);
+    }
+    for (std::int32_t i = 0; i < list.count; ++i) {
+        const std::int32_t offset = list.offsets[static_cast<std::size_t>(i)];
+        if (offset < 0 || static_cast<std::size_t>(offset) >= owner.size()) {
+            Breach("recorded offset outside the file data", offset);
+        }
+        if (owner[static_cast<std::size_t>(offset)] != 0) {
+            Breach("byte recorded twice", offset);
+        }
+        owner[static_cast<std::size_t>(offset)] = mark;
+    }
+}
+
+int LargestValue(const OffsetList& list, const std::uint8_t* file)
+{
+    int m = 1;
+    for (std::int32_t i = 0; i < list.count; ++i) {
+        m = std::max<int>(m, file[list.offsets[static_cast<std::size_t>(i)]]);
+    }
+    return m;
+}
+
+void CheckRescaled(const std::uint8_t* block, const std::uint8_t* file, std::size_t size)
+{
+    const std::array<ListCheck, 4> checks = {{
+        {lists.VolumeOffsets, false},
+        {lists.ExpressionOffsets, false},
+        {lists.NoteOnOffsets, true},
+        {lists.NoteOffOffsets, false},
+    }};
+    static std::vector<std::uint8_t> owner;
+    owner.assign(size, 0);
+    for (std::size_t k = 0; k < checks.size(); ++k) {
+        MarkRecorded(checks[k].list, static_cast<std::uint8_t>(k + 1), owner);
+    }
+    std::array<int, 4> largest{};
+    for (std::size_t k = 0; k < checks.size(); ++k) {
+        largest[k] = LargestValue(checks[k].list, file);
+    }
+    for (std::size_t at = 0; at < size; ++at) {
+        const int before = file[at];
+        const int after = block[at];
+        if (owner[at] == 0) {
+            if (after != before) {
+                Breach("byte changed that was not recorded", static_cast<std::int64_t>(at));
+            }
+            continue;
+        }
+        const std::size_t k = owner[at] - 1u;
+        if (after > mivo::kFullLevel) {
+            Breach("rewritten byte above 127", static_cast<std::int64_t>(at));
+        }
+        if (checks[k].keepAudible && before != 0 && after == 0) {
+            Breach("audible note-on became silent", static_cast<std::int64_t>(at));
+        }
+        if (after != ExpectedLevel(before, largest[k], checks[k].keepAudible)) {
+            Breach("rewritten byte is not the square-law value", static_cast<std::int64_t>(at));
+        }
+    }
+    if (std::memcmp(block + size, GuardRamp().data(), GuardRamp().size()) != 0) {
+        Breach("guard changed by the rescale", static_cast<std::int64_t>(size));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t size)
+{
+    if (size > static_cast<std::size_t>(mivo::kMaxFileSize)) {
+        return 0;
+    }
+    // Exactly file plus guard: one byte further is outside the block.
+    const std::size_t blockBytes = size + GuardRamp().size();
+    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[blockBytes]);
+    std::memcpy(block.get(), file, size);
+    std::memcpy(block.get() + size, GuardRamp().data(), GuardRamp().size());
+
+    const mivo::MessageText text = mivo::ScanMidi(block.get(), static_cast<std::int32_t>(size), lists);
+    if (!BlockUnchanged(block.get(), file, size)) {
+        Breach("the scan wrote to the buffer", 0);
+    }
+    if (!text.empty()) {
+        if (!IsScanFailureText(text)) {
+            Breach("the scan returned an unknown text", 0);
+        }
+        return 0;
+    }
+    mivo::RescaleLevels(block.get(), lists);
+    CheckRescaled(block.get(), file, size);
+    return 0;
+}

@@ -1,0 +1,122 @@
+// What every fault test shares: a batch of files around the one that fails,
+// the checks that nothing was lost, another process holding a file locked,
+// and mivo-convert run as a child process under resource limits.
+#pragma once
+
+#include "MidiBytes.h"
+#include "TempDirectory.h"
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mivo::test {
+
+// A small file and what the run writes for it: note-on velocities 100 and
+// 80 become 127 and 81, note-off velocities 64 and 32 become 127 and 32.
+Bytes WorkedInput();
+Bytes WorkedOutput();
+
+// A file of about bytes bytes with no loudness data: it converts to itself.
+Bytes TextOnlyInput(std::size_t bytes);
+
+// The outcome of a run that either returned a text or threw.
+struct RunOutcome {
+    std::string text;                                // empty when it threw
+    std::optional<platform::FileException> failure;  // set when it threw
+};
+
+class FaultTest : public testing::Test {
+protected:
+    void TearDown() override;
+
+    // Writes name in the temporary directory and remembers its bytes, so that
+    // ExpectInputsUnchanged can compare them afterwards.
+    std::string Input(const std::string& name, const Bytes& bytes);
+    // Remembers the bytes of a file that the test did not write itself.
+    void Remember(const std::string& path);
+
+    // Runs ConvertAll over paths, catching a file exception.
+    RunOutcome Run(const std::vector<std::string>& paths);
+
+    // Runs the batch first.mid, failing, last.mid and expects it to stop at
+    // failing with text: first.mid converted, last.mid not, every input as
+    // it was, the run ended cleanly.
+    void ExpectBatchStopsWith(const std::string& failing, std::string_view text);
+    // The same for a failure that raises a file exception, which is returned.
+    platform::FileException ExpectBatchThrows(const std::string& failing);
+
+    // Every remembered file has its old bytes.
+    void ExpectInputsUnchanged() const;
+    // The pool holds no block and the busy flag is clear.
+    static void ExpectRunEndedCleanly();
+    // The output beside a converted input holds exactly expected.
+    void ExpectOutput(const std::string& inputName, const Bytes& expected) const;
+    // No output was written for the input.
+    void ExpectNoOutput(const std::string& inputName) const;
+
+    TempDirectory dir;
+
+private:
+    std::map<std::string, Bytes> remembered_;
+};
+
+// Bytes of the file at path, or nothing when it cannot be read.
+std::optional<Bytes> ReadFile(const std::string& path);
+
+// A child process that holds an exclusive flock on a file until destroyed.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path);
+    ~LockHolder();
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    [[nodiscard]] bool Holding() const { return holding_; }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;  // closing it tells the child to let go
+    bool holding_ = false;
+};
+
+struct ProcessResult {
+    int exitStatus = -1;  // the negated signal number when a signal ended it
+    std::string out;
+    std::string err;
+};
+
+struct ChildLimit {
+    int resource;
+    rlim_t bytes;
+};
+
+// Runs mivo-convert on paths in a child process with the given limits and
+// extra environment entries ("NAME=value").
+ProcessResult RunConverter(const std::vector<std::string>& paths, const std::vector<ChildLimit>& limits,
+                           const std::vector<std::string>& environment = {});
+
+// True in a build with AddressSanitizer, which cannot live with a limit on
+// the address space.
+constexpr bool kAddressSanitizerBuild =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+}  // namespace mivo::test

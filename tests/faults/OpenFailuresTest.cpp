@@ -1,0 +1,92 @@
+// An input that cannot be opened ends the batch with the text of its cause;
+// the files before it stay converted, the ones after it untouched.
+#include "FaultFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OpenFailure : public FaultTest {
+protected:
+    void TearDown() override
+    {
+        fs::current_path(startDirectory_);
+        FaultTest::TearDown();
+    }
+
+    // A name in the temporary directory chosen so that its path has exactly
+    // bytes bytes and ends in ".mid".
+    [[nodiscard]] std::string PathOfLength(std::size_t bytes) const
+    {
+        const std::size_t rootBytes = dir.Path("").size();
+        EXPECT_GT(bytes, rootBytes + 4);
+        return dir.Path(std::string(bytes - rootBytes - 4, 'p') + ".mid");
+    }
+
+private:
+    fs::path startDirectory_ = fs::current_path();
+};
+
+TEST_F(OpenFailure, AMissingFileIsNotFound)
+{
+    ExpectBatchStopsWith(dir.Path("missing.mid"), kFileNotFoundText);
+}
+
+TEST_F(OpenFailure, AFileInAMissingDirectoryCannotBeOpened)
+{
+    ExpectBatchStopsWith(dir.Path("no-such-directory/a.mid"), kCannotOpenText);
+}
+
+TEST_F(OpenFailure, APathOf260BytesIsRefusedAndOneOf259Opens)
+{
+    const std::string longest = PathOfLength(kMaxPathBytes - 1);
+    const std::string tooLong = PathOfLength(kMaxPathBytes);
+    Input(fs::path(tooLong).filename(), WorkedInput());
+    ExpectBatchStopsWith(tooLong, kCannotOpenText);
+    // One byte shorter opens; only its output name is then too long.
+    Input(fs::path(longest).filename(), WorkedInput());
+    ExpectBatchStopsWith(longest, kCannotCreateText);
+}
+
+TEST_F(OpenFailure, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
+{
+    // The working directory's path leaves exactly 260 bytes for "/a.mid".
+    const std::size_t rootBytes = dir.Path("").size();
+    const std::string deep = dir.Path(std::string(kMaxPathBytes - rootBytes - 6, 'd'));
+    fs::create_directory(deep);
+    fs::current_path(deep);
+    Input(fs::path(deep).filename() / "a.mid", WorkedInput());
+    ASSERT_EQ(fs::absolute("a.mid").string().size(), kMaxPathBytes);
+    ExpectBatchStopsWith("a.mid", kCannotOpenText);
+}
+
+TEST_F(OpenFailure, ADirectoryNamedLikeAMidiFileCannotBeOpened)
+{
+    fs::create_directory(dir.Path("folder.mid"));
+    ExpectBatchStopsWith(dir.Path("folder.mid"), kCannotOpenText);
+    EXPECT_TRUE(fs::is_directory(dir.Path("folder.mid")));
+}
+
+TEST_F(OpenFailure, AFifoIsNotAFileAndDoesNotStallTheRun)
+{
+    ASSERT_EQ(::mkfifo(dir.Path("pipe.mid").c_str(), 0600), 0);
+    ExpectBatchStopsWith(dir.Path("pipe.mid"), kCannotOpenText);
+}
+
+TEST_F(OpenFailure, AFileLockedByAnotherProcessCannotBeOpened)
+{
+    const std::string locked = Input("locked.mid", WorkedInput());
+    const LockHolder holder(locked);
+    ASSERT_TRUE(holder.Holding());
+    ExpectBatchStopsWith(locked, kCannotOpenText);
+    ExpectNoOutput("locked.mid");
+}
+
+}  // namespace
+}  // namespace mivo::test

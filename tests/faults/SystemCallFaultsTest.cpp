@@ -1,0 +1,138 @@
+// Failures that Linux does not produce on demand for an ordinary file: a
+// length query or a close that the system refuses. This test program (and
+// only this one) puts its own fstat and close in front of the C library's;
+// they fail once, for one file, when a test arms them, and otherwise pass
+// every call on. The engine's code runs unchanged.
+#include "FaultFixture.h"
+
+#include "ConversionRun.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+enum class Call { None, Fstat, Close };
+
+// The armed fault: the call, the file, and how many matching calls pass first.
+struct Fault {
+    Call call = Call::None;
+    std::string path;
+    int passFirst = 0;
+};
+
+Fault fault;
+
+template <typename Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+std::string PathOfDescriptor(int descriptor)
+{
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t bytes = ::readlink(link.c_str(), target, sizeof target);
+    return bytes > 0 ? std::string(target, static_cast<std::size_t>(bytes)) : std::string();
+}
+
+// True when this call is the one to fail; disarms the fault then.
+bool FailsNow(Call call, int descriptor)
+{
+    if (fault.call != call || PathOfDescriptor(descriptor) != fault.path) {
+        return false;
+    }
+    if (fault.passFirst-- > 0) {
+        return false;
+    }
+    fault.call = Call::None;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int fstat(int descriptor, struct stat* status)
+{
+    static const auto next = Next<int (*)(int, struct stat*)>("fstat");
+    if (FailsNow(Call::Fstat, descriptor)) {
+        errno = EIO;
+        return -1;
+    }
+    return next(descriptor, status);
+}
+
+extern "C" int close(int descriptor)
+{
+    static const auto next = Next<int (*)(int)>("close");
+    if (FailsNow(Call::Close, descriptor)) {
+        // As on a failing network file system: the descriptor is gone all the same.
+        next(descriptor);
+        errno = EIO;
+        return -1;
+    }
+    return next(descriptor);
+}
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SystemCallFault : public FaultTest {
+protected:
+    void TearDown() override
+    {
+        EXPECT_EQ(fault.call, Call::None) << "the armed fault was never met";
+        fault = {};
+        FaultTest::TearDown();
+    }
+
+    static void Arm(Call call, const std::string& path, int passFirst = 0)
+    {
+        fault = {call, fs::weakly_canonical(path).string(), passFirst};
+    }
+};
+
+TEST_F(SystemCallFault, AFailingLengthQueryOfTheInputRaisesTheFileException)
+{
+    const std::string input = Input("measure.mid", WorkedInput());
+    // The open itself asks once, to tell a file from a directory.
+    Arm(Call::Fstat, input, 1);
+    const platform::FileException failure = ExpectBatchThrows(input);
+    EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
+    EXPECT_EQ(failure.FullPath(), input);
+    ExpectNoOutput("measure.mid");
+}
+
+TEST_F(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
+{
+    const std::string input = Input("close-in.mid", WorkedInput());
+    Arm(Call::Close, input);
+    const platform::FileException failure = ExpectBatchThrows(input);
+    EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
+    EXPECT_EQ(failure.FullPath(), input);
+    EXPECT_EQ(std::string(failure.what()), platform::FileErrorText(platform::FileErrorCause::HardIO, input));
+    ExpectNoOutput("close-in.mid");
+}
+
+TEST_F(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAfterTheWrite)
+{
+    const std::string input = Input("close-out.mid", WorkedInput());
+    const std::string output = MakeOutputPath(input);
+    Arm(Call::Close, output);
+    const platform::FileException failure = ExpectBatchThrows(input);
+    EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
+    EXPECT_EQ(failure.FullPath(), output);
+    // The bytes were written before the close failed, and stay.
+    ExpectOutput("close-out.mid", WorkedOutput());
+}
+
+}  // namespace
+}  // namespace mivo::test
