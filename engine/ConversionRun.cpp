@@ -65,8 +65,12 @@ std::size_t NameStart(std::string_view base)
 // wherever a short or broken file makes it run past the data.
 void FillGuardRamp(const GuardedBuffer& buffer)
 {
+    // Through a local pointer: a byte store could otherwise alias the
+    // buffer's own fields, which are then reloaded for every byte and keep
+    // the loop from being vectorised.
+    std::uint8_t* const guard = buffer.data + buffer.size;
     for (std::int32_t k = 0; k < kGuardSize; ++k) {
-        buffer.data[buffer.size + k] = static_cast<std::uint8_t>(k & 0xFF);
+        guard[k] = static_cast<std::uint8_t>(k & 0xFF);
     }
 }
 
