@@ -4,3 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# Once more under AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# minute of fuzzing the scan.
+bash scripts/test-sanitizers.sh
+bash scripts/fuzz.sh 60
