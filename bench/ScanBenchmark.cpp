@@ -1,0 +1,120 @@
+// Scan and rescale in memory, beside the simplest walk over the same bytes.
+//
+//   ScanAndRescale/large   ScanMidi + RescaleLevels over the 100 MB file
+//   HighBitLoop/large      a scalar loop testing every byte's high bit with a
+//                          branch (a volatile counter keeps it scalar)
+//   ScanAndRescale/batch   the same over the 1,000 batch files, one after another
+//
+// Buffers are laid out as the run lays them out (file, then the guard ramp)
+// before timing. The rescale of an already rescaled buffer walks and writes
+// the same bytes, so iterations need no fresh copy.
+#include "BenchmarkInputs.h"
+
+#include "MidiScan.h"
+#include "TextsAndLimits.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using mivo::bench::GeneratedFile;
+
+mivo::LevelOffsetLists lists;
+
+std::vector<std::uint8_t> Guarded(const std::vector<std::uint8_t>& file)
+{
+    std::vector<std::uint8_t> buffer(file.size() + mivo::kGuardSize);
+    std::copy(file.begin(), file.end(), buffer.begin());
+    for (std::int32_t k = 0; k < mivo::kGuardSize; ++k) {
+        buffer[file.size() + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k & 0xFF);
+    }
+    return buffer;
+}
+
+struct LaidOut {
+    std::vector<std::uint8_t> buffer;
+    std::int32_t size;
+};
+
+LaidOut& LargeBuffer()
+{
+    static LaidOut large = [] {
+        const GeneratedFile file = mivo::bench::LargeFile();
+        return LaidOut{Guarded(file.bytes), static_cast<std::int32_t>(file.bytes.size())};
+    }();
+    return large;
+}
+
+std::vector<LaidOut>& BatchBuffers()
+{
+    static std::vector<LaidOut> batch = [] {
+        std::vector<LaidOut> buffers;
+        for (const GeneratedFile& file : mivo::bench::BatchFiles()) {
+            buffers.push_back({Guarded(file.bytes), static_cast<std::int32_t>(file.bytes.size())});
+        }
+        return buffers;
+    }();
+    return batch;
+}
+
+void ScanAndRescale(benchmark::State& state, std::uint8_t* buffer, std::int32_t size)
+{
+    if (!mivo::ScanMidi(buffer, size, lists).empty()) {
+        state.SkipWithError("the generated file does not convert");
+        return;
+    }
+    mivo::RescaleLevels(buffer, lists);
+}
+
+void BM_ScanAndRescaleLarge(benchmark::State& state)
+{
+    LaidOut& large = LargeBuffer();
+    for (auto _ : state) {
+        ScanAndRescale(state, large.buffer.data(), large.size);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * large.size);
+}
+
+void BM_HighBitLoopLarge(benchmark::State& state)
+{
+    const LaidOut& large = LargeBuffer();
+    const std::uint8_t* bytes = large.buffer.data();
+    for (auto _ : state) {
+        volatile std::uint64_t highBytes = 0;
+        for (std::int32_t i = 0; i < large.size; ++i) {
+            if (bytes[i] & 0x80) {
+                highBytes = highBytes + 1;
+            }
+        }
+        benchmark::DoNotOptimize(highBytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * large.size);
+}
+
+void BM_ScanAndRescaleBatch(benchmark::State& state)
+{
+    std::vector<LaidOut>& batch = BatchBuffers();
+    std::int64_t bytes = 0;
+    for (const LaidOut& file : batch) {
+        bytes += file.size;
+    }
+    for (auto _ : state) {
+        for (LaidOut& file : batch) {
+            ScanAndRescale(state, file.buffer.data(), file.size);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ScanAndRescaleLarge)->Name("ScanAndRescale/large")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HighBitLoopLarge)->Name("HighBitLoop/large")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanAndRescaleBatch)->Name("ScanAndRescale/batch")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
