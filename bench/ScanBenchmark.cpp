@@ -1,12 +1,13 @@
 // Scan and rescale in memory, beside the simplest walk over the same bytes.
 //
 //   ScanAndRescale/large   ScanMidi + RescaleLevels over the 100 MB file
+//   Scan/large             ScanMidi alone over it: where the time of the two goes
 //   HighBitLoop/large      a scalar loop testing every byte's high bit with a
 //                          branch (a volatile counter keeps it scalar)
 //   ScanAndRescale/batch   the same over the 1,000 batch files, one after another
 //
-// Buffers are laid out as the run lays them out (file, then the guard ramp)
-// before timing. The rescale of an already rescaled buffer walks and writes
+// Buffers are laid out as the run lays them out (file, then the guard ramp),
+// untimed. The rescale of an already rescaled buffer walks and writes
 // the same bytes, so iterations need no fresh copy.
 #include "BenchmarkInputs.h"
 
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,14 +28,13 @@ using mivo::bench::GeneratedFile;
 
 mivo::LevelOffsetLists lists;
 
-std::vector<std::uint8_t> Guarded(const std::vector<std::uint8_t>& file)
+// The file, then the guard ramp, as the run lays them out.
+void LayOut(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& buffer)
 {
-    std::vector<std::uint8_t> buffer(file.size() + mivo::kGuardSize);
     std::copy(file.begin(), file.end(), buffer.begin());
     for (std::int32_t k = 0; k < mivo::kGuardSize; ++k) {
         buffer[file.size() + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k & 0xFF);
     }
-    return buffer;
 }
 
 struct LaidOut {
@@ -45,20 +46,17 @@ LaidOut& LargeBuffer()
 {
     static LaidOut large = [] {
         const GeneratedFile file = mivo::bench::LargeFile();
-        return LaidOut{Guarded(file.bytes), static_cast<std::int32_t>(file.bytes.size())};
+        LaidOut laidOut{std::vector<std::uint8_t>(file.bytes.size() + mivo::kGuardSize),
+                        static_cast<std::int32_t>(file.bytes.size())};
+        LayOut(file.bytes, laidOut.buffer);
+        return laidOut;
     }();
     return large;
 }
 
-std::vector<LaidOut>& BatchBuffers()
+const std::vector<GeneratedFile>& BatchFiles()
 {
-    static std::vector<LaidOut> batch = [] {
-        std::vector<LaidOut> buffers;
-        for (const GeneratedFile& file : mivo::bench::BatchFiles()) {
-            buffers.push_back({Guarded(file.bytes), static_cast<std::int32_t>(file.bytes.size())});
-        }
-        return buffers;
-    }();
+    static const std::vector<GeneratedFile> batch = mivo::bench::BatchFiles();
     return batch;
 }
 
@@ -80,6 +78,15 @@ void BM_ScanAndRescaleLarge(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * large.size);
 }
 
+void BM_ScanLarge(benchmark::State& state)
+{
+    LaidOut& large = LargeBuffer();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mivo::ScanMidi(large.buffer.data(), large.size, lists));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * large.size);
+}
+
 void BM_HighBitLoopLarge(benchmark::State& state)
 {
     const LaidOut& large = LargeBuffer();
@@ -96,16 +103,24 @@ void BM_HighBitLoopLarge(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * large.size);
 }
 
+// Each file is copied into the buffer and given its guard untimed, as the
+// run reads it just before its scan: the walk finds it in the cache.
 void BM_ScanAndRescaleBatch(benchmark::State& state)
 {
-    std::vector<LaidOut>& batch = BatchBuffers();
+    const std::vector<GeneratedFile>& batch = BatchFiles();
+    std::size_t largest = 0;
     std::int64_t bytes = 0;
-    for (const LaidOut& file : batch) {
-        bytes += file.size;
+    for (const GeneratedFile& file : batch) {
+        largest = std::max(largest, file.bytes.size());
+        bytes += static_cast<std::int64_t>(file.bytes.size());
     }
+    std::vector<std::uint8_t> buffer(largest + mivo::kGuardSize);
     for (auto _ : state) {
-        for (LaidOut& file : batch) {
-            ScanAndRescale(state, file.buffer.data(), file.size);
+        for (const GeneratedFile& file : batch) {
+            state.PauseTiming();
+            LayOut(file.bytes, buffer);
+            state.ResumeTiming();
+            ScanAndRescale(state, buffer.data(), static_cast<std::int32_t>(file.bytes.size()));
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
@@ -114,6 +129,7 @@ void BM_ScanAndRescaleBatch(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ScanAndRescaleLarge)->Name("ScanAndRescale/large")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanLarge)->Name("Scan/large")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HighBitLoopLarge)->Name("HighBitLoop/large")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanAndRescaleBatch)->Name("ScanAndRescale/batch")->Unit(benchmark::kMillisecond)->UseRealTime();
 
