@@ -1,0 +1,64 @@
+// Driving the real dialog in tests: modal runs, drops, clicks, keys, and the
+// message boxes it shows.
+#pragma once
+
+#include "VolumeConverterDlg.h"
+
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mivo::test {
+
+// ShowModal's result when the test steps, not the dialog, ended the run.
+inline constexpr int kEndedByTest = 4242;
+
+// Shows the dialog modally as the program does, runs steps inside its modal
+// loop, and ends it unless the steps did. Returns ShowModal's result. A
+// watchdog ends the process when the steps hang (a box nobody answers).
+int RunModal(CVolumeConverterDlg& dialog, const std::function<void()>& steps);
+
+// Handles pending events until done() holds or about ten seconds passed.
+bool PumpUntil(const std::function<bool()>& done);
+
+// Delivers a drop of paths to the dialog as wxGTK delivers a real one.
+void Drop(CVolumeConverterDlg& dialog, const std::vector<wxString>& paths);
+
+// Clicks the button as GTK reports a click: through wx's exception-safe
+// event processing, which hands an escaped exception to the application.
+void Click(CVolumeConverterDlg& dialog, int buttonId);
+
+// Gives the dialog the keyboard (there is no window manager under Xvfb) and
+// window the focus, then presses key as a real keyboard would.
+void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key);
+
+[[nodiscard]] std::vector<wxString> ListedPaths(const CVolumeConverterDlg& dialog);
+[[nodiscard]] std::vector<std::string> EnginePaths();
+
+// What a message box showed, recorded by ExpectBox.
+struct ShownBox {
+    bool shown = false;
+    wxString message;
+    wxString caption;
+    long style = 0;
+    wxWindow* owner = nullptr;
+    bool generic = false;  // wxGenericMessageDialog (the one that draws icons on GTK)
+};
+
+// Expects one message box, native or generic, records it and answers OK.
+class ExpectBox : public wxExpectModalBase<wxDialog, ExpectBox> {
+public:
+    explicit ExpectBox(ShownBox& into) : into_(&into) {}
+
+protected:
+    int OnInvoked(wxDialog* dialog) const override;
+    wxString GetDefaultDescription() const override { return "a message box"; }
+
+private:
+    ShownBox* into_;
+};
+
+}  // namespace mivo::test
