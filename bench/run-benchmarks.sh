@@ -38,8 +38,8 @@ echo "large: $large_summary"
 echo "batch: $batch_summary"
 echo
 
-echo "== In memory (Google Benchmark, medians of 10 repetitions)"
-"$bin/bench/mivo-bench-scan" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
+echo "== In memory (Google Benchmark, medians of 10 repetitions of at least 2 s)"
+"$bin/bench/mivo-bench-scan" --benchmark_min_time=2 --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/scan.json" --benchmark_out_format=json >/dev/null 2>&1
 "$python" - "$work/scan.json" <<'EOF'
 import json, sys
