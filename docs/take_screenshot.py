@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Takes docs/screenshot.png: the real window, under Xvfb with a window
+manager (openbox) so that its title bar shows, after a real drop of files
+with Japanese names from another X client.
+
+The window asks the window manager for moving and closing only (its Motif
+hints); openbox draws its iconify and maximize buttons regardless, so the
+title bar here is laid out as icon, title, close, which is what the window
+asks for.
+
+    xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot.py PROGRAM
+"""
+
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+DOCS = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(DOCS.parent / "tests" / "app"))
+import end_to_end_test as e2e  # noqa: E402
+
+NAMES = ["01 序曲.mid", "02 夜想曲 第2番.mid", "03 ワルツ.mid", "04 Finale.mid"]
+# Debian's openbox configuration, with that one change.
+OPENBOX_CONFIG = pathlib.Path("/etc/xdg/openbox/rc.xml")
+
+
+def client_geometry(window):
+    """Left, top, width and height of the window's client area on screen
+    (under a window manager the window sits inside the manager's frame)."""
+    info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True, check=True).stdout
+    value = {key.strip(): val.strip() for key, _, val in (line.partition(":") for line in info.splitlines())}
+    return (int(value["Absolute upper-left X"]), int(value["Absolute upper-left Y"]),
+            int(value["Width"]), int(value["Height"]))
+
+
+def client_point(window, dialog_units):
+    x, y, width, height = client_geometry(window)
+    return (round(x + dialog_units[0] * width / e2e.DIALOG_UNITS[0]),
+            round(y + dialog_units[1] * height / e2e.DIALOG_UNITS[1]))
+
+
+def frame_geometry(window):
+    """Left, top, width and height of the window with its frame."""
+    extents = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], capture_output=True, text=True,
+                             check=True).stdout
+    left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+    x, y, width, height = client_geometry(window)
+    return x - left, y - top, width + left + right, height + top + bottom
+
+
+def main():
+    program_path = pathlib.Path(sys.argv[1]).resolve()
+    with tempfile.TemporaryDirectory() as scratch:
+        config = pathlib.Path(scratch) / "rc.xml"
+        config.write_text(OPENBOX_CONFIG.read_text().replace("<titleLayout>NLIMC</titleLayout>",
+                                                              "<titleLayout>NLC</titleLayout>"))
+        window_manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file", str(config)],
+                                          stderr=subprocess.DEVNULL)
+        # A music folder, as a user would drop from.
+        folder = pathlib.Path(tempfile.gettempdir()) / "音楽" / "MIDI"
+        folder.mkdir(parents=True)
+        try:
+            for name in NAMES:
+                (folder / name).write_bytes(e2e.SONG)
+            time.sleep(1)
+            take(program_path, folder)
+        finally:
+            shutil.rmtree(folder.parent)
+            window_manager.terminate()
+    print(DOCS / "screenshot.png")
+
+
+def take(program_path, folder):
+    program = e2e.Program(program_path)
+    try:
+        time.sleep(0.5)
+        source = subprocess.Popen(["/usr/bin/python3", str(DOCS.parent / "tests/app/drag_source.py"),
+                                   *[str(folder / name) for name in NAMES]], stdout=subprocess.PIPE, text=True)
+        assert source.stdout.readline().strip() == "ready"
+        time.sleep(0.5)
+        e2e.drag((80, 80), client_point(program.window, e2e.FILE_LIST_CENTRE))
+        assert source.stdout.readline().strip() == "dropped"
+        source.wait(timeout=10)
+        # A click on an empty part of the dialog: the window manager makes it
+        # the active window, as a user's click would.
+        e2e.click(client_point(program.window, (160, 70)))
+        e2e.xdotool("mousemove", 0, 0)
+        time.sleep(1)
+        left, top, width, height = frame_geometry(program.window)
+        screen = pathlib.Path(tempfile.gettempdir()) / "mivo-screen.png"
+        subprocess.run(["import", "-window", "root", str(screen)], check=True)
+        subprocess.run(["/usr/bin/convert", str(screen), "-crop", f"{width}x{height}+{left}+{top}", "+repage",
+                        "-strip", str(DOCS / "screenshot.png")], check=True)
+        screen.unlink()
+    finally:
+        program.kill()
+
+
+if __name__ == "__main__":
+    main()
