@@ -10,6 +10,8 @@ packages=(
   python3 python3-mido python3-gi gir1.2-gtk-3.0
   clang libclang-rt-14-dev
   hyperfine desktop-file-utils
+  # docs/take_screenshot.py: a window manager for the title bar, xwininfo and xprop
+  openbox x11-utils
 )
 
 sudo=()
