@@ -1,7 +1,7 @@
 // How long the dialog takes to list the largest accepted drop (99,999
 // paths): from the start of the drop handler until the list box has been
 // filled and repainted. Prints figures; asserts nothing. Run under Xvfb:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build-app/app/drop-listing/mivo_bench_drop_listing
+//   bash bench/drop-listing/run.sh
 #include "VolumeConverterApp.h"
 #include "VolumeConverterDlg.h"
 
