@@ -6,7 +6,6 @@
 #include <wx/xrc/xh_bttn.h>
 #include <wx/xrc/xh_dlg.h>
 #include <wx/xrc/xh_listb.h>
-#include <wx/xrc/xh_stlin.h>
 #include <wx/xrc/xh_sttxt.h>
 #include <wx/xrc/xmlres.h>
 

@@ -89,6 +89,9 @@ void CVolumeConverterDlg::OnInitDialog(wxInitDialogEvent& event)
     event.Skip();
 }
 
+// A run keeps the UI thread, and GTK cannot answer a drag source meanwhile:
+// the source gives up and the drop is refused, never handled late. The
+// engine's busy test still guards the list against any drop during a run.
 void CVolumeConverterDlg::OnDropFiles(wxDropFilesEvent& event)
 {
     const wxString* files = event.GetFiles();
