@@ -4,7 +4,13 @@
 //   Scan/large             ScanMidi alone over it: where the time of the two goes
 //   HighBitLoop/large      a scalar loop testing every byte's high bit with a
 //                          branch (a volatile counter keeps it scalar)
-//   ScanAndRescale/batch   the same over the 1,000 batch files, one after another
+//   ScanAndRescaleToLoop/large
+//                          both, back to back in every iteration; counter
+//                          "ratio" = loop time / scan-and-rescale time, which
+//                          a busy or drifting machine changes far less than
+//                          either time alone
+//   ScanAndRescale/batch   scan and rescale over the 1,000 batch files, one
+//                          after another, each copied in just before (untimed)
 //
 // Buffers are laid out as the run lays them out (file, then the guard ramp),
 // untimed. The rescale of an already rescaled buffer walks and writes
@@ -17,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,20 +94,44 @@ void BM_ScanLarge(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * large.size);
 }
 
+// The reference walk: one test of the high bit per byte, with a branch; the
+// volatile counter keeps the compiler from vectorising or removing it.
+[[gnu::noinline]] std::uint64_t CountHighBytes(const std::uint8_t* bytes, std::int32_t size)
+{
+    volatile std::uint64_t highBytes = 0;
+    for (std::int32_t i = 0; i < size; ++i) {
+        if (bytes[i] & 0x80) {
+            highBytes = highBytes + 1;
+        }
+    }
+    return highBytes;
+}
+
 void BM_HighBitLoopLarge(benchmark::State& state)
 {
     const LaidOut& large = LargeBuffer();
-    const std::uint8_t* bytes = large.buffer.data();
     for (auto _ : state) {
-        volatile std::uint64_t highBytes = 0;
-        for (std::int32_t i = 0; i < large.size; ++i) {
-            if (bytes[i] & 0x80) {
-                highBytes = highBytes + 1;
-            }
-        }
-        benchmark::DoNotOptimize(highBytes);
+        benchmark::DoNotOptimize(CountHighBytes(large.buffer.data(), large.size));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * large.size);
+}
+
+void BM_ScanAndRescaleToLoopLarge(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    LaidOut& large = LargeBuffer();
+    double ratios = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(CountHighBytes(large.buffer.data(), large.size));
+        const auto looped = Clock::now();
+        ScanAndRescale(state, large.buffer.data(), large.size);
+        const auto scanned = Clock::now();
+        ratios += std::chrono::duration<double>(looped - start).count() /
+                  std::chrono::duration<double>(scanned - looped).count();
+        state.SetIterationTime(std::chrono::duration<double>(scanned - start).count());
+    }
+    state.counters["ratio"] = benchmark::Counter(ratios, benchmark::Counter::kAvgIterations);
 }
 
 // Each file is copied into the buffer and given its guard untimed, as the
@@ -131,6 +162,10 @@ void BM_ScanAndRescaleBatch(benchmark::State& state)
 BENCHMARK(BM_ScanAndRescaleLarge)->Name("ScanAndRescale/large")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanLarge)->Name("Scan/large")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HighBitLoopLarge)->Name("HighBitLoop/large")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanAndRescaleToLoopLarge)
+    ->Name("ScanAndRescaleToLoop/large")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_ScanAndRescaleBatch)->Name("ScanAndRescale/batch")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

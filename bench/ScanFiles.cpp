@@ -1,0 +1,52 @@
+// mivo-scan-files FILE...: the in-memory part of converting the files. Each
+// file is read and laid out as the run lays it out (untimed), then scanned
+// and rescaled while its bytes are in the cache, as in the run; prints the
+// summed time of scan and rescale in milliseconds.
+#include "MidiScan.h"
+#include "TextsAndLimits.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+mivo::LevelOffsetLists lists;
+
+std::vector<std::uint8_t> ReadWhole(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::vector<std::uint8_t>> files;
+    std::size_t largest = 0;
+    for (int i = 1; i < argc; ++i) {
+        files.push_back(ReadWhole(argv[i]));
+        largest = std::max(largest, files.back().size());
+    }
+    std::vector<std::uint8_t> buffer(largest + mivo::kGuardSize);
+    Clock::duration spent{};
+    for (const auto& file : files) {
+        std::copy(file.begin(), file.end(), buffer.begin());
+        for (std::int32_t k = 0; k < mivo::kGuardSize; ++k) {
+            buffer[file.size() + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k & 0xFF);
+        }
+        const auto start = Clock::now();
+        if (!mivo::ScanMidi(buffer.data(), static_cast<std::int32_t>(file.size()), lists).empty()) {
+            std::fprintf(stderr, "a file does not convert\n");
+            return 1;
+        }
+        mivo::RescaleLevels(buffer.data(), lists);
+        spent += Clock::now() - start;
+    }
+    std::printf("%.3f\n", std::chrono::duration<double, std::milli>(spent).count());
+    return 0;
+}
