@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace mivo {
 
@@ -42,13 +43,100 @@ bool HeaderPasses(const std::uint8_t* buffer)
     return std::memcmp(buffer, kFixedPart, sizeof kFixedPart) == 0 && buffer[9] <= 1;
 }
 
-[[nodiscard]] bool Record(OffsetList& list, std::int64_t offset)
-{
-    if (list.Full()) {
-        return false;
+// What an event does, by its status, looked up rather than branched on: the
+// mix of event kinds in real files defeats branch prediction.
+enum Kind : std::uint8_t { kNone, kNoteOff, kNoteOn, kVolume, kExpression, kKindCount, kController = kKindCount };
+
+struct EventShape {
+    std::uint8_t dataBytes = 0;   // bytes after the status, for channel events
+    std::uint8_t kind = kNone;    // which list the second data byte goes to
+    bool hasLength = false;       // F0, F7, FF: a length follows
+};
+
+constexpr std::array<EventShape, 256> kEventShapes = [] {
+    std::array<EventShape, 256> shapes{};
+    for (int status = 0x80; status < 0xF0; ++status) {
+        const int high = status >> 4;
+        EventShape& shape = shapes[static_cast<std::size_t>(status)];
+        shape.dataBytes = (high == 0xC || high == 0xD) ? 1 : 2;
+        shape.kind = high == 0x8 ? kNoteOff : high == 0x9 ? kNoteOn : high == 0xB ? kController : kNone;
     }
-    list.offsets[static_cast<std::size_t>(list.count++)] = static_cast<std::int32_t>(offset);
-    return true;
+    for (const int status : {0xF0, 0xF7, 0xFF}) {
+        shapes[static_cast<std::size_t>(status)].hasLength = true;
+    }
+    // Status 0 (a data byte before any status) and the other system statuses
+    // consume nothing.
+    return shapes;
+}();
+
+constexpr std::array<std::uint8_t, 256> kControllerKinds = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds[7] = kVolume;
+    kinds[11] = kExpression;
+    return kinds;
+}();
+
+// Where the walk records, by kind. Events of no kind are written to a slot
+// that is never counted, so that every event takes the same path. Counts and
+// largest values are kept here during the walk and handed to the lists when
+// the walk ends, however it ends.
+class Recorder {
+public:
+    explicit Recorder(LevelOffsetLists& lists)
+        : targets_{nullptr, &lists.NoteOffOffsets, &lists.NoteOnOffsets, &lists.VolumeOffsets, &lists.ExpressionOffsets}
+    {
+        offsets_[kNone] = &discarded_;
+        for (int kind = kNoteOff; kind < kKindCount; ++kind) {
+            offsets_[kind] = targets_[kind]->offsets.data();
+        }
+    }
+    ~Recorder()
+    {
+        for (int kind = kNoteOff; kind < kKindCount; ++kind) {
+            targets_[kind]->count = counts_[kind];
+            targets_[kind]->largest = largest_[kind];
+        }
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // False when the list of that kind is full.
+    [[nodiscard]] bool Record(std::uint8_t kind, std::int64_t offset, std::uint8_t value)
+    {
+        std::int32_t& count = counts_[kind];
+        if (static_cast<std::size_t>(count) == kOffsetListCapacity) {
+            return false;
+        }
+        offsets_[kind][count] = static_cast<std::int32_t>(offset);
+        largest_[kind] = std::max<std::int32_t>(largest_[kind], value);
+        count += kind != kNone;
+        return true;
+    }
+
+private:
+    std::array<OffsetList*, kKindCount> targets_;
+    std::array<std::int32_t*, kKindCount> offsets_{};
+    std::array<std::int32_t, kKindCount> counts_{};
+    std::array<std::int32_t, kKindCount> largest_{1, 1, 1, 1, 1};
+    std::int32_t discarded_ = 0;
+};
+
+// The bytes a system-exclusive, escape or meta event takes after its status,
+// or nothing when its length is malformed or its bytes run past the file.
+std::optional<std::int64_t> LengthEventBytes(const std::uint8_t* buffer, std::int64_t size, std::int64_t at,
+                                             std::uint8_t status)
+{
+    // A meta event has its type byte before the length.
+    const std::int64_t typeBytes = status == 0xFF ? 1 : 0;
+    const Quantity length = ReadQuantity(buffer + at + typeBytes);
+    if (length.bytes == 0) {
+        return std::nullopt;
+    }
+    const std::int64_t eventBytes = typeBytes + length.bytes + length.value;
+    if (size - at < eventBytes) {
+        return std::nullopt;
+    }
+    return eventBytes;
 }
 
 // One track's events. Positions are absolute offsets into the buffer; an
@@ -56,9 +144,8 @@ bool HeaderPasses(const std::uint8_t* buffer)
 // channel event reads beyond that lies in the guard. Returns the empty text
 // and sets end to where the walk stopped, or a failure text.
 MessageText ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
-                            std::int32_t trackLength, LevelOffsetLists& lists, std::int64_t& end)
+                            std::int32_t trackLength, Recorder& recorder, std::int64_t& end)
 {
-    const MessageText tooMany(kTooManyLevelsText);
     // Only channel statuses run on; 0 until the track has one, and a data
     // byte in status position then is an event that consumes nothing.
     std::uint8_t running = 0;
@@ -73,61 +160,25 @@ MessageText ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::
             ++at;
         }
         ++at;
-        std::uint8_t status = buffer[at];
-        if (status >= 0x80) {
-            ++at;
-            if (status < 0xF0) {
-                running = status;
-            }
-        } else {
-            status = running;
-        }
-        switch (status >> 4) {
-        case 0x8:
-            if (!Record(lists.NoteOffOffsets, at + 1)) return tooMany;
-            at += 2;
-            break;
-        case 0x9:
-            if (!Record(lists.NoteOnOffsets, at + 1)) return tooMany;
-            at += 2;
-            break;
-        case 0xB:
-            if (buffer[at] == 7 && !Record(lists.VolumeOffsets, at + 1)) return tooMany;
-            if (buffer[at] == 11 && !Record(lists.ExpressionOffsets, at + 1)) return tooMany;
-            at += 2;
-            break;
-        case 0xA:
-        case 0xE:
-            at += 2;
-            break;
-        case 0xC:
-        case 0xD:
-            at += 1;
-            break;
-        case 0xF: {
-            // System-exclusive (F0), escape (F7) and meta (FF, after its type
-            // byte) events carry a length; their bytes must lie in the file.
-            // The other system statuses consume nothing.
-            if (status != 0xF0 && status != 0xF7 && status != 0xFF) {
-                break;
-            }
-            const std::int64_t typeBytes = status == 0xFF ? 1 : 0;
-            const Quantity length = ReadQuantity(buffer + at + typeBytes);
-            if (length.bytes == 0) {
+        const std::uint8_t byte = buffer[at];
+        const bool isStatus = byte >= 0x80;
+        const std::uint8_t status = isStatus ? byte : running;
+        running = isStatus && byte < 0xF0 ? byte : running;
+        at += isStatus;
+        const EventShape shape = kEventShapes[status];
+        if (shape.hasLength) {
+            const auto eventBytes = LengthEventBytes(buffer, size, at, status);
+            if (!eventBytes) {
                 return MessageText(kBadDataText);
             }
-            const std::int64_t eventBytes = typeBytes + length.bytes + length.value;
-            if (size - at < eventBytes) {
-                return MessageText(kBadDataText);
-            }
-            at += eventBytes;
-            break;
+            at += *eventBytes;
+            continue;
         }
-        default:
-            // Status 0: a data byte before any status. It is not skipped: it
-            // is read again as the next event's delta time.
-            break;
+        const std::uint8_t kind = shape.kind == kController ? kControllerKinds[buffer[at]] : shape.kind;
+        if (!recorder.Record(kind, at + 1, buffer[at + 1])) {
+            return MessageText(kTooManyLevelsText);
         }
+        at += shape.dataBytes;
     }
     if (at - start != trackLength) {
         return MessageText(kBadDataText);
@@ -154,18 +205,10 @@ std::array<std::uint8_t, 256> RescaleTable(int m, bool keepAudible)
 
 void RescaleList(std::uint8_t* buffer, const OffsetList& list, bool keepAudible)
 {
-    if (list.count == 0) {
-        return;
-    }
-    const auto* first = list.offsets.data();
-    const auto* last = first + list.count;
-    int m = 1;
-    for (const auto* offset = first; offset != last; ++offset) {
-        m = std::max<int>(m, buffer[*offset]);
-    }
-    const auto table = RescaleTable(m, keepAudible);
-    for (const auto* offset = first; offset != last; ++offset) {
-        buffer[*offset] = table[buffer[*offset]];
+    const auto table = RescaleTable(list.largest, keepAudible);
+    const std::int32_t* offsets = list.offsets.data();
+    for (std::int32_t i = 0; i < list.count; ++i) {
+        buffer[offsets[i]] = table[buffer[offsets[i]]];
     }
 }
 
@@ -173,9 +216,7 @@ void RescaleList(std::uint8_t* buffer, const OffsetList& list, bool keepAudible)
 
 MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists)
 {
-    for (OffsetList* list : {&lists.VolumeOffsets, &lists.ExpressionOffsets, &lists.NoteOnOffsets, &lists.NoteOffOffsets}) {
-        list->count = 0;
-    }
+    Recorder recorder(lists);
     if (!HeaderPasses(buffer)) {
         return MessageText(kUnsupportedFormatText);
     }
@@ -192,7 +233,7 @@ MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetL
         cur += kChunkHeaderBytes;
         // Events after an end-of-track meta event are scanned like any other:
         // the declared length, not the meta event, bounds the track.
-        MessageText text = ScanTrackEvents(buffer, size, cur, trackLength, lists, cur);
+        MessageText text = ScanTrackEvents(buffer, size, cur, trackLength, recorder, cur);
         if (!text.empty()) {
             return text;
         }

@@ -13,6 +13,9 @@ namespace mivo {
 struct OffsetList {
     std::array<std::int32_t, kOffsetListCapacity> offsets;
     std::int32_t count = 0;
+    // The largest value at the recorded offsets, and at least 1: taken while
+    // the scan has the byte at hand, so the rescale passes over the list once.
+    std::int32_t largest = 1;
 
     [[nodiscard]] bool Full() const { return static_cast<std::size_t>(count) == offsets.size(); }
 };
@@ -33,7 +36,8 @@ struct LevelOffsetLists {
 [[nodiscard]] MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists);
 
 // Rewrites the recorded bytes: per list, value v becomes the nearest integer
-// to 127 * v^2 / max^2; a note-on that was not silent never becomes silent.
+// to 127 * v^2 / largest^2; a note-on that was not silent never becomes
+// silent. The lists are those the scan filled for this same buffer.
 void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists);
 
 }  // namespace mivo

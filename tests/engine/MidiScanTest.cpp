@@ -174,6 +174,8 @@ TEST(RescaleLevels, MatchesTheDoubleFormulaForEveryValueAndMaximum)
         }
         lists.VolumeOffsets.count = m + 1;
         lists.NoteOnOffsets.count = m + 1;
+        lists.VolumeOffsets.largest = m;
+        lists.NoteOnOffsets.largest = m;
         RescaleLevels(buffer, lists);
         for (int v = 0; v <= m; ++v) {
             SCOPED_TRACE("m=" + std::to_string(m) + " v=" + std::to_string(v));
