@@ -67,7 +67,6 @@ FileErrorCause CauseFromErrno(int error)
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-    case EINVAL:
         return FileErrorCause::BadPath;
     case EMFILE:
     case ENFILE:
