@@ -174,6 +174,8 @@ MessageText ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::
             at += *eventBytes;
             continue;
         }
+        // Status 0 (a data byte before any status) records and skips nothing:
+        // that byte is read again as the next event's delta time.
         const std::uint8_t kind = shape.kind == kController ? kControllerKinds[buffer[at]] : shape.kind;
         if (!recorder.Record(kind, at + 1, buffer[at + 1])) {
             return MessageText(kTooManyLevelsText);

@@ -16,8 +16,6 @@ struct OffsetList {
     // The largest value at the recorded offsets, and at least 1: taken while
     // the scan has the byte at hand, so the rescale passes over the list once.
     std::int32_t largest = 1;
-
-    [[nodiscard]] bool Full() const { return static_cast<std::size_t>(count) == offsets.size(); }
 };
 
 // Where the four kinds of loudness data byte lie in one file. Large (256 MB of
