@@ -4,9 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
-# The Windows build (cross-built, the zip packed) and its tests under Wine.
+# The Windows build (cross-built, the zip packed) and its tests under Wine,
+# one at a time: a Wine program that outlives its test (the desktop process
+# a GUI test's program starts) holds that test's output open for as long as
+# other Wine programs run. One at a time they take about 20 seconds.
 bash scripts/build-windows.sh
-ctest --test-dir build-windows --output-on-failure -j"$(nproc)"
+ctest --test-dir build-windows --output-on-failure
 # Once more under AddressSanitizer and UndefinedBehaviorSanitizer, then a
 # minute of fuzzing the scan.
 bash scripts/test-sanitizers.sh

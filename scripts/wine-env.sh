@@ -23,6 +23,12 @@
 # by IPAPGothic (fonts-ipafont-gothic), so that Japanese texts render in
 # dialogs and message boxes alike.
 #
+# Run with a program, it first makes sure the prefix's wine server runs,
+# staying MIVO_WINE_LINGER seconds (default 30) after the last program ends,
+# with Wine's background programs (services, devices) started detached:
+# started by a test program, they would inherit its standard output and keep
+# ctest waiting for as long as any other Wine program runs.
+#
 # Files given to programs under Z: (the Unix root) make Wine print a notice
 # about the volume's label on standard error; tests that compare standard
 # error keep their files on C: ($WINEPREFIX/drive_c).
@@ -42,7 +48,7 @@ mivo_wine_prepare() {
     # One preparation, however many tests start at once.
     flock 9
     [ -e "$ready" ] && exit 0
-    wineboot -i >/dev/null 2>&1
+    wineboot -i >/dev/null 2>&1 9>&-
     cat >"$MIVO_WINE_ROOT/fonts.reg" <<'REG'
 REGEDIT4
 
@@ -51,7 +57,7 @@ REGEDIT4
 "MS Shell Dlg"="IPAPGothic"
 "Tahoma"="IPAPGothic"
 REG
-    wine regedit /S "$MIVO_WINE_ROOT/fonts.reg" >/dev/null 2>&1
+    wine regedit /S "$MIVO_WINE_ROOT/fonts.reg" >/dev/null 2>&1 9>&-
     mkdir -p "$MIVO_WINE_LOCPATH"
     # localedef reports the locale's warnings with status 1 and still writes it.
     localedef -i ja_JP -f UTF-8 "$MIVO_WINE_LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1 || true
@@ -64,6 +70,14 @@ REG
 mivo_wine_prepare || return 1 2>/dev/null || exit 1
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  (
+    flock 9
+    # Status 0: no server was running, and this one now is.
+    # (Without the lock: the server would hold it for as long as it runs.)
+    if setsid wineserver -p "${MIVO_WINE_LINGER:-30}" </dev/null >/dev/null 2>&1 9>&-; then
+      setsid wine wineboot </dev/null >/dev/null 2>&1 9>&-
+    fi
+  ) 9>"$MIVO_WINE_ROOT/.server.lock"
   if [ -n "${MIVO_WINE_LANG:-}" ]; then
     # Through env, so that this shell never tries the locale itself.
     exec env LOCPATH="$MIVO_WINE_LOCPATH" LANG="$MIVO_WINE_LANG" LC_ALL="$MIVO_WINE_LANG" wine "$@"
