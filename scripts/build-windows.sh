@@ -22,7 +22,7 @@ build=build-windows
 host=x86_64-w64-mingw32
 
 packages=(
-  cmake make zip
+  cmake make zip unzip
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   # GoogleTest's sources (/usr/src/googletest), built for Windows with the tests
   googletest
