@@ -102,7 +102,7 @@ protected:
 
 TEST_F(SystemCallFault, AFailingLengthQueryOfTheInputRaisesTheFileException)
 {
-    const std::string input = Input("measure.mid", WorkedInput());
+    const std::string input = Input("measure.mid", WorkedSong());
     // The open itself asks once, to tell a file from a directory.
     Arm(Call::Fstat, input, 1);
     const platform::FileException failure = ExpectBatchThrows(input);
@@ -113,7 +113,7 @@ TEST_F(SystemCallFault, AFailingLengthQueryOfTheInputRaisesTheFileException)
 
 TEST_F(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
 {
-    const std::string input = Input("close-in.mid", WorkedInput());
+    const std::string input = Input("close-in.mid", WorkedSong());
     Arm(Call::Close, input);
     const platform::FileException failure = ExpectBatchThrows(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
@@ -124,14 +124,14 @@ TEST_F(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
 
 TEST_F(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAfterTheWrite)
 {
-    const std::string input = Input("close-out.mid", WorkedInput());
+    const std::string input = Input("close-out.mid", WorkedSong());
     const std::string output = MakeOutputPath(input);
     Arm(Call::Close, output);
     const platform::FileException failure = ExpectBatchThrows(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
     EXPECT_EQ(failure.FullPath(), output);
     // The bytes were written before the close failed, and stay.
-    ExpectOutput("close-out.mid", WorkedOutput());
+    ExpectOutput("close-out.mid", ConvertedWorkedSong());
 }
 
 }  // namespace
