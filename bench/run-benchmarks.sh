@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (preset "bench", build-stress/) and prints every figure
+# Builds the benchmarks (preset "bench", build-bench/) and prints every figure
 # that bench/RESULTS.md records, each beside its goal:
 #   1. scan + rescale throughput over the 100 MB file against a scalar
 #      high-bit loop over the same bytes, both timed back to back in each
@@ -19,9 +19,9 @@ runs="${1:-20}"
 python=/usr/bin/python3
 
 cmake --preset bench >/dev/null
-cmake --build build-stress -j"$(nproc)" \
+cmake --build build-bench -j"$(nproc)" \
   --target mivo-convert mivo-generate mivo-bench-scan mivo-copy-loop mivo-scan-files >/dev/null
-bin=build-stress
+bin=build-bench
 
 # tmpfs, so that disk write-back stays out of the figures.
 work=$(mktemp -d /dev/shm/mivo-bench-XXXXXX)
