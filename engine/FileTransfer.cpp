@@ -56,7 +56,7 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
 {
     File file;
     FileErrorCause cause = FileErrorCause::None;
-    if (!file.Open(path, File::Mode::ReadExclusive, cause)) {
+    if (!file.Open(path, File::Mode::ReadExisting, cause)) {
         return {OpenFailureText(cause), {}};
     }
     const std::uint64_t length = file.Length();
@@ -86,7 +86,7 @@ MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int
 {
     File file;
     FileErrorCause cause = FileErrorCause::None;
-    if (!file.Open(path, File::Mode::CreateExclusive, cause)) {
+    if (!file.Open(path, File::Mode::CreateOrTruncate, cause)) {
         return MessageText(kCannotCreateText);
     }
     file.Write(data, static_cast<std::size_t>(size));

@@ -44,8 +44,34 @@ inline constexpr std::string_view kBadLengthText = "データ長が異常です"
 // One kind of loudness data occurs more often than an offset list can hold.
 inline constexpr std::string_view kTooManyLevelsText = "音量データが多過ぎます";
 
-// --- File-error texts, indexed by cause; %1 stands for the file's full path --
-inline constexpr std::array<std::string_view, 15> kFileErrorTexts = {
+// --- File errors ---------------------------------------------------------------
+// Why a file operation failed, and the English text reported for each cause
+// (%1 stands for the file's full path). The table is the one the program
+// reports from, so it keeps causes that no platform layer produces today:
+// RemoveCurrentDir and DirectoryFull are never raised (the program removes
+// nothing, and neither system reports a full directory apart from a full
+// disk); None is what an open refused by the path rules reports. Every other
+// cause is raised by the platform's file class (platform/*/File.cpp) from the
+// system's error codes (EndOfFile by the Windows one only).
+enum class FileErrorCause : int {
+    None = 0,
+    Generic = 1,
+    FileNotFound = 2,
+    BadPath = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    InvalidFile = 6,
+    RemoveCurrentDir = 7,
+    DirectoryFull = 8,
+    BadSeek = 9,
+    HardIO = 10,
+    SharingViolation = 11,
+    LockViolation = 12,
+    DiskFull = 13,
+    EndOfFile = 14,
+};
+inline constexpr std::size_t kFileErrorCauseCount = 15;
+inline constexpr std::array<std::string_view, kFileErrorCauseCount> kFileErrorTexts = {
     "No error occurred.",
     "An unknown error occurred while accessing %1.",
     "%1 was not found.",
@@ -62,6 +88,8 @@ inline constexpr std::array<std::string_view, 15> kFileErrorTexts = {
     "Disk full while accessing %1.",
     "An attempt was made to access %1 past its end.",
 };
+static_assert(static_cast<std::size_t>(FileErrorCause::EndOfFile) + 1 == kFileErrorTexts.size(),
+              "every file-error cause has its text, in the order of the causes");
 inline constexpr std::string_view kFilePathPlaceholder = "%1";
 // Stands in for the path when a file exception carries none.
 inline constexpr std::string_view kUnnamedFileText = "an unnamed file";

@@ -6,6 +6,11 @@
 // transfers fewer bytes than asked, throw FileException.
 #pragma once
 
+#include "../TextsAndLimits.h"
+// The platform's own way of holding an open file: the build puts posix/ or
+// win32/ on the include path.
+#include "SystemFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -13,27 +18,8 @@
 
 namespace mivo::platform {
 
-// Why a file operation failed. The numbers index kFileErrorTexts.
-enum class FileErrorCause : int {
-    None = 0,
-    Generic = 1,
-    FileNotFound = 2,
-    BadPath = 3,
-    TooManyOpenFiles = 4,
-    AccessDenied = 5,
-    InvalidFile = 6,
-    RemoveCurrentDir = 7,
-    DirectoryFull = 8,
-    BadSeek = 9,
-    HardIO = 10,
-    SharingViolation = 11,
-    LockViolation = 12,
-    DiskFull = 13,
-    EndOfFile = 14,
-};
-
-// Maps a system error number onto the cause that describes it best.
-[[nodiscard]] FileErrorCause CauseFromErrno(int error);
+// The causes and their texts live together in TextsAndLimits.h.
+using mivo::FileErrorCause;
 
 class FileException : public std::exception {
 public:
@@ -58,8 +44,10 @@ private:
 class File {
 public:
     enum class Mode {
-        ReadExclusive,    // existing regular file, read only, no sharing
-        CreateExclusive,  // created or truncated, write only, no sharing
+        // Both modes open without sharing: no other program may have the file
+        // open meanwhile.
+        ReadExisting,      // an existing regular file, read only
+        CreateOrTruncate,  // created, or emptied when it exists; write only
     };
 
     File() = default;
@@ -81,13 +69,13 @@ public:
     void Write(const void* from, std::size_t bytes);
     void Close();
 
-    [[nodiscard]] bool IsOpen() const { return descriptor_ >= 0; }
+    [[nodiscard]] bool IsOpen() const { return system_.IsOpen(); }
     [[nodiscard]] const std::string& FullPath() const { return fullPath_; }
 
 private:
     [[noreturn]] void ThrowLastError() const;
 
-    int descriptor_ = -1;
+    SystemFile system_;
     std::string fullPath_;
 };
 

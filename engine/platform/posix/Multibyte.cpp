@@ -1,4 +1,4 @@
-#include "Multibyte.h"
+#include "../Multibyte.h"
 
 #include <cwchar>
 

@@ -1,4 +1,4 @@
-#include "Runtime.h"
+#include "../Runtime.h"
 
 #include <clocale>
 #include <csignal>

@@ -1,7 +1,7 @@
-#include "File.h"
+#include "../File.h"
 
-#include "../TextsAndLimits.h"
-#include "PathRules.h"
+#include "../../TextsAndLimits.h"
+#include "../PathRules.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,9 +19,9 @@ namespace {
 int OpenFlags(File::Mode mode)
 {
     switch (mode) {
-    case File::Mode::ReadExclusive:
+    case File::Mode::ReadExisting:
         return O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    case File::Mode::CreateExclusive:
+    case File::Mode::CreateOrTruncate:
         // No O_TRUNC: the file is truncated only once it is locked.
         return O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
     }
@@ -37,7 +37,7 @@ FileErrorCause PrepareOpened(int descriptor, File::Mode mode)
         return CauseFromErrno(errno);
     }
     // Only regular files are read: a directory or a device is not a file here.
-    if (mode == File::Mode::ReadExclusive && !S_ISREG(status.st_mode)) {
+    if (mode == File::Mode::ReadExisting && !S_ISREG(status.st_mode)) {
         return FileErrorCause::AccessDenied;
     }
     // The lock stands in for opening without sharing: a file that another
@@ -45,7 +45,7 @@ FileErrorCause PrepareOpened(int descriptor, File::Mode mode)
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? FileErrorCause::SharingViolation : CauseFromErrno(errno);
     }
-    if (mode == File::Mode::CreateExclusive && S_ISREG(status.st_mode) && ::ftruncate(descriptor, 0) != 0) {
+    if (mode == File::Mode::CreateOrTruncate && S_ISREG(status.st_mode) && ::ftruncate(descriptor, 0) != 0) {
         return CauseFromErrno(errno);
     }
     const int flags = ::fcntl(descriptor, F_GETFL);
@@ -99,27 +99,10 @@ FileErrorCause CauseFromErrno(int error)
     }
 }
 
-std::string FileErrorText(FileErrorCause cause, const std::string& fullPath)
-{
-    const auto index = static_cast<std::size_t>(cause);
-    std::string text(index < kFileErrorTexts.size() ? kFileErrorTexts[index]
-                                                    : kFileErrorTexts[static_cast<int>(FileErrorCause::Generic)]);
-    const std::size_t at = text.find(kFilePathPlaceholder);
-    if (at != std::string::npos) {
-        text.replace(at, kFilePathPlaceholder.size(), fullPath.empty() ? std::string(kUnnamedFileText) : fullPath);
-    }
-    return text;
-}
-
-FileException::FileException(FileErrorCause cause, std::string fullPath)
-    : cause_(cause), fullPath_(std::move(fullPath)), message_(FileErrorText(cause_, fullPath_))
-{
-}
-
 File::~File()
 {
     if (IsOpen()) {
-        ::close(descriptor_);
+        ::close(system_.descriptor);
     }
 }
 
@@ -140,7 +123,7 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         ::close(descriptor);
         return false;
     }
-    descriptor_ = descriptor;
+    system_.descriptor = descriptor;
     fullPath_ = std::move(*full);
     return true;
 }
@@ -148,7 +131,7 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
 std::uint64_t File::Length() const
 {
     struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) {
+    if (::fstat(system_.descriptor, &status) != 0) {
         ThrowLastError();
     }
     return static_cast<std::uint64_t>(status.st_size);
@@ -158,7 +141,7 @@ std::size_t File::Read(void* into, std::size_t bytes)
 {
     ssize_t got = 0;
     do {
-        got = ::read(descriptor_, into, bytes);
+        got = ::read(system_.descriptor, into, bytes);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         ThrowLastError();
@@ -173,7 +156,7 @@ void File::Write(const void* from, std::size_t bytes)
     }
     ssize_t put = 0;
     do {
-        put = ::write(descriptor_, from, bytes);
+        put = ::write(system_.descriptor, from, bytes);
     } while (put < 0 && errno == EINTR);
     if (put < 0) {
         ThrowLastError();
@@ -185,8 +168,8 @@ void File::Write(const void* from, std::size_t bytes)
 
 void File::Close()
 {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
+    const int descriptor = system_.descriptor;
+    system_.descriptor = -1;
     // The descriptor is released even when close reports an error, so it is
     // never closed twice.
     if (::close(descriptor) != 0 && errno != EINTR) {

@@ -1,4 +1,4 @@
-#include "FixedMemory.h"
+#include "../FixedMemory.h"
 
 #include <cstdlib>
 
