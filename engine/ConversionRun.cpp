@@ -61,19 +61,6 @@ std::size_t NameStart(std::string_view base)
     return start;
 }
 
-// Fills the guard with the ramp 00 01 .. FF 00 ..: what the scan reads
-// wherever a short or broken file makes it run past the data.
-void FillGuardRamp(const GuardedBuffer& buffer)
-{
-    // Through a local pointer: a byte store could otherwise alias the
-    // buffer's own fields, which are then reloaded for every byte and keep
-    // the loop from being vectorised.
-    std::uint8_t* const guard = buffer.data + buffer.size;
-    for (std::int32_t k = 0; k < kGuardSize; ++k) {
-        guard[k] = static_cast<std::uint8_t>(k & 0xFF);
-    }
-}
-
 MessageText ConvertFile(const std::string& path)
 {
     if (!HasMidiName(path)) {
@@ -84,7 +71,7 @@ MessageText ConvertFile(const std::string& path)
         return loaded.text;
     }
     const GuardedBuffer& buffer = loaded.buffer;
-    FillGuardRamp(buffer);
+    LayOutGuard(buffer.data, buffer.size);
     MessageText text = ScanMidi(buffer.data, buffer.size, levelOffsets);
     if (!text.empty()) {
         return text;

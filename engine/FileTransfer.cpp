@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace mivo {
 
@@ -77,7 +76,6 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
     }
     const std::size_t got = file.Read(data, static_cast<std::size_t>(size));
     file.Close();
-    std::memset(data + size, 0, static_cast<std::size_t>(guard));
     MessageText text = got == static_cast<std::size_t>(size) ? MessageText() : MessageText(kReadErrorText);
     return {std::move(text), {data, size}};
 }

@@ -31,8 +31,8 @@ struct LoadResult {
     GuardedBuffer buffer;
 };
 
-// Reads the file at path whole into a pool block followed by guard zero
-// bytes. Throws platform::FileException when the open file cannot be
+// Reads the file at path whole into a pool block with guard bytes after it,
+// which it leaves as they are (the run lays them out for the scan). Throws platform::FileException when the open file cannot be
 // measured, read or closed.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 
