@@ -1,10 +1,12 @@
 #include "ConversionRun.h"
 
+#include "BatchRun.h"
 #include "DroppedFileList.h"
 #include "FileTransfer.h"
 #include "MidiScan.h"
 #include "platform/Multibyte.h"
 #include "platform/PathRules.h"
+#include "platform/Runtime.h"
 
 #include <string_view>
 
@@ -12,7 +14,7 @@ namespace mivo {
 
 namespace {
 
-// The offset lists of the file being converted: too large for the stack,
+// The offset lists of the calling thread's worker: too large for the stack,
 // and untouched pages of them cost no memory.
 LevelOffsetLists levelOffsets;
 
@@ -61,27 +63,6 @@ std::size_t NameStart(std::string_view base)
     return start;
 }
 
-MessageText ConvertFile(const std::string& path)
-{
-    if (!HasMidiName(path)) {
-        return MessageText(kNotMidiNameText);
-    }
-    LoadResult loaded = LoadFileWithGuard(path, kGuardSize);
-    if (!loaded.text.empty()) {
-        return loaded.text;
-    }
-    const GuardedBuffer& buffer = loaded.buffer;
-    LayOutGuard(buffer.data, buffer.size);
-    MessageText text = ScanMidi(buffer.data, buffer.size, levelOffsets);
-    if (!text.empty()) {
-        return text;
-    }
-    RescaleLevels(buffer.data, levelOffsets);
-    text = SaveFile(MakeOutputPath(path), buffer.data, buffer.size);
-    PoolBuffer(0);
-    return text;
-}
-
 // Ends a run on every way out, a file exception included.
 class RunScope {
 public:
@@ -119,14 +100,18 @@ std::string MakeOutputPath(const std::string& path)
 
 MessageText ConvertAll()
 {
+    return ConvertAll(platform::UsableCpuCount());
+}
+
+MessageText ConvertAll(std::size_t jobs)
+{
     MessageText message;
     {
         const RunScope run;
         if (droppedFileList.DroppedFileCount == 0) {
             message = kNoFilesText;
-        }
-        for (std::size_t i = 0; i < droppedFileList.DroppedFileCount && message.empty(); ++i) {
-            message = ConvertFile(droppedFileList.DroppedFiles[i]);
+        } else {
+            message = RunBatch(droppedFileList.DroppedFiles, droppedFileList.DroppedFileCount, jobs, levelOffsets);
         }
     }
     if (message.empty()) {

@@ -19,7 +19,9 @@ struct BufferPool {
     std::size_t used = 0;
 };
 
-BufferPool pool;
+// One pool per thread: each worker of a run empties its own after each file
+// without touching the blocks of the files other workers hold.
+thread_local BufferPool pool;
 
 MessageText OpenFailureText(FileErrorCause cause)
 {
@@ -56,7 +58,7 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
     File file;
     FileErrorCause cause = FileErrorCause::None;
     if (!file.Open(path, File::Mode::ReadExisting, cause)) {
-        return {OpenFailureText(cause), {}};
+        return {OpenFailureText(cause), {}, cause};
     }
     const std::uint64_t length = file.Length();
     // Sizes are signed 32-bit with room for the guard; a longer file cannot

@@ -129,6 +129,8 @@ inline constexpr std::size_t kMaxDroppedFiles = kDroppedFileSlots - 1;
 inline constexpr std::size_t kOffsetListCapacity = std::size_t{1} << 24;
 // Blocks the buffer pool remembers; a run holds one at a time.
 inline constexpr std::size_t kPoolSlots = 256;
+// Files converted at once, at most, when a run is asked for more.
+inline constexpr std::size_t kMaxJobs = 256;
 // A path of this many bytes or more is refused before it is opened.
 inline constexpr std::size_t kMaxPathBytes = 260;
 // A variable-length quantity in a MIDI file has at most four bytes.
