@@ -38,9 +38,8 @@ constexpr std::string_view kHelpText =
     "The result is printed on standard output; the exit status is 0 when every\n"
     "file was converted, 1 otherwise.\n"
     "\n"
-    "  -j, --jobs N  convert up to N files at once (default: one per CPU the\n"
-    "                process may use); --jobs 1 converts one file after another.\n"
-    "                Outputs and the result are the same for every N.\n"
+    "  -j, --jobs N  convert up to N files at once (default: one per usable CPU;\n"
+    "                1: one after another); the outcome is the same for every N\n"
     "  --help        show this text\n"
     "  --version     show the version\n";
 
