@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -43,9 +44,13 @@ std::string PathOfDescriptor(int descriptor)
     return bytes > 0 ? std::string(target, static_cast<std::size_t>(bytes)) : std::string();
 }
 
+// The run's workers make these calls from several threads at once.
+std::mutex faultMutex;
+
 // True when this call is the one to fail; disarms the fault then.
 bool FailsNow(Call call, int descriptor)
 {
+    const std::lock_guard lock(faultMutex);
     if (fault.call != call || PathOfDescriptor(descriptor) != fault.path) {
         return false;
     }
