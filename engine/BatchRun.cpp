@@ -28,6 +28,8 @@ struct Prepared {
     // lock on the same file named another way, or the memory they hold.
     bool mayComeFromOthers = false;
     GuardedBuffer buffer;
+    std::size_t index = 0;  // in the list
+    bool done = false;      // written (or failed to be) by whichever worker had the turn
 
     [[nodiscard]] bool Failed() const { return !text.empty() || exception != nullptr; }
 };
@@ -102,13 +104,15 @@ std::vector<std::size_t> ReadsAfter(const std::vector<std::string>& paths, std::
 class BatchRun {
 public:
     BatchRun(const std::vector<std::string>& paths, std::size_t count, std::size_t workers)
-        : paths_(paths), count_(count), turnSignals_(workers), stopAt_(count), workers_(workers),
+        : paths_(paths), count_(count), turnSignals_(workers), ready_(workers, nullptr), stopAt_(count), workers_(workers),
           readsAfter_(workers > 1 ? ReadsAfter(paths, count) : std::vector<std::size_t>(count, kNoFile))
     {
     }
 
     // One worker: takes the next file in list order until none is left or an
-    // earlier one has failed. Writes happen strictly in list order.
+    // earlier one has failed. Writes happen strictly in list order: the
+    // worker whose file has the turn writes it, then every following file
+    // that is ready, so that the turn never waits for a sleeping worker.
     void Work(LevelOffsetLists& lists)
     {
         for (;;) {
@@ -118,9 +122,14 @@ public:
             }
             const std::size_t i = *claimed;
             Prepared prepared = Prepare(paths_[i], lists);
-            if (!AwaitTurn(i, prepared)) {
+            prepared.index = i;
+            const Turn turn = AwaitTurn(prepared);
+            if (turn != Turn::Mine) {
                 PoolBuffer(0);
-                return;
+                if (turn == Turn::Stop) {
+                    return;
+                }
+                continue;
             }
             // Such a load is tried again at the file's turn, with no other
             // load running and every earlier file done, as in a run in order.
@@ -128,12 +137,17 @@ public:
                 BeginExclusiveLoad();
                 PoolBuffer(0);
                 prepared = Prepare(paths_[i], lists);
+                prepared.index = i;
             }
-            if (!prepared.Failed()) {
-                Write(paths_[i], prepared);
+            for (Prepared* writing = &prepared; writing != nullptr;) {
+                if (!writing->Failed()) {
+                    Write(paths_[writing->index], *writing);
+                }
+                if (writing == &prepared) {
+                    PoolBuffer(0);  // another worker's buffer is freed by its owner
+                }
+                writing = Finish(*writing);
             }
-            PoolBuffer(0);
-            Finish(i, prepared);
         }
     }
 
@@ -164,12 +178,19 @@ private:
         return i;
     }
 
-    // Waits until every earlier file is written; false when this file is
-    // not to be written: the run stopped at an earlier file meanwhile, or
-    // this one failed for good, which is final at once (no later file is
-    // written from then on, and there is nothing to wait for).
-    bool AwaitTurn(std::size_t i, const Prepared& prepared)
+    enum class Turn {
+        Mine,            // every earlier file is written: this one is to be written now
+        WrittenByOther,  // the worker that had the turn wrote it
+        Stop,            // not to be written: the run stops at or before it
+    };
+
+    // Waits until every earlier file is written, the file ready meanwhile
+    // for the worker with the turn to write. A failure other than a retried
+    // load's is final at once: no later file is written from then on, and
+    // there is nothing to wait for.
+    Turn AwaitTurn(Prepared& prepared)
     {
+        const std::size_t i = prepared.index;
         std::unique_lock lock(mutex_);
         --loading_;
         if (exclusive_ && loading_ == 0) {
@@ -177,10 +198,21 @@ private:
         }
         if (prepared.Failed() && !prepared.mayComeFromOthers) {
             Fail(i, prepared);
-            return false;
+            return Turn::Stop;
         }
-        TurnSignal(i).wait(lock, [&] { return turn_ == i || stopAt_ < i; });
-        return turn_ == i;
+        if (turn_ == i) {
+            return Turn::Mine;
+        }
+        Prepared*& parked = ReadySlot(i);
+        parked = &prepared;
+        TurnSignal(i).wait(lock, [&] { return prepared.done || stopAt_ < i || (turn_ == i && parked == &prepared); });
+        if (parked == &prepared) {
+            parked = nullptr;
+        }
+        if (prepared.done) {
+            return Turn::WrittenByOther;
+        }
+        return stopAt_ < i ? Turn::Stop : Turn::Mine;
     }
 
     void BeginExclusiveLoad()
@@ -190,20 +222,32 @@ private:
         AwaitRare(lock, [&] { return loading_ == 0; });
     }
 
-    void Finish(std::size_t i, const Prepared& prepared)
+    // Ends a file's write and passes the turn on; returns the next file when
+    // it is ready and may be written by this worker, which then goes on.
+    Prepared* Finish(Prepared& prepared)
     {
         const std::lock_guard lock(mutex_);
         if (exclusive_) {
             exclusive_ = false;
             NotifyRare();
         }
+        prepared.done = true;
         if (prepared.Failed()) {
-            Fail(i, prepared);
-            return;
+            Fail(prepared.index, prepared);
+            return nullptr;
         }
-        turn_ = i + 1;
-        TurnSignal(turn_).notify_one();
+        turn_ = prepared.index + 1;
+        TurnSignal(prepared.index).notify_all();
         NotifyRare();
+        Prepared*& next = ReadySlot(turn_);
+        // A load to be tried again is its own worker's to do, in its own pool.
+        if (next != nullptr && next->index == turn_ && !next->mayComeFromOthers) {
+            Prepared* const taken = next;
+            next = nullptr;
+            return taken;
+        }
+        TurnSignal(turn_).notify_all();
+        return nullptr;
     }
 
     // Called with the lock held: the earliest failure is the run's, and every
@@ -221,9 +265,11 @@ private:
         NotifyRare();
     }
 
-    // Files in flight lie between turn_ and next_, one per worker, so no two
-    // of them share a signal: only the worker whose turn it is wakes up.
+    // Files not yet written lie between turn_ and next_, one per worker, so
+    // no two of them share a slot; a written file's worker may still be
+    // waking up beside one later file, so a signal wakes all of its (two).
     std::condition_variable& TurnSignal(std::size_t i) { return turnSignals_[i % turnSignals_.size()]; }
+    Prepared*& ReadySlot(std::size_t i) { return ready_[i % ready_.size()]; }
 
     // Waits for what seldom happens (a file read after an earlier one, a load
     // with no other beside it), counted so that nobody is woken for nothing.
@@ -246,6 +292,7 @@ private:
     const std::size_t count_;
     std::mutex mutex_;
     std::vector<std::condition_variable> turnSignals_;
+    std::vector<Prepared*> ready_;  // files ready to be written, waiting for their turn
     std::condition_variable rare_;
     std::size_t rareWaiters_ = 0;
     std::size_t next_ = 0;     // the next file to claim
