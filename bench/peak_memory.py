@@ -6,8 +6,8 @@ import json, os, resource, shlex, subprocess, sys
 path, summary = sys.argv[1], json.loads(sys.argv[2])
 size, entries = os.path.getsize(path), summary["entries"]
 print(f"file {size / 2**20:.1f} MiB, {entries:,} list entries ({4 * entries / 2**20:.1f} MiB)")
-for spec in sys.argv[3:]:
-    name, workers, command = spec.split("=", 2)
+for entry in sys.argv[3:]:
+    name, workers, command = entry.split("=", 2)
     # Each command in a child of its own, so that one's peak is not another's.
     probe = ("import resource, subprocess, sys; subprocess.run(sys.argv[1:], capture_output=True); "
              "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024)")

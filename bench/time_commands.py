@@ -16,8 +16,8 @@ files = sys.argv[split + 1:]
 
 quoted = " ".join(shlex.quote(f) for f in files)
 hyperfine = ["hyperfine", "-N", "--warmup", "3", "--runs", str(args.runs), "--export-json", args.json]
-for spec in args.commands:
-    name, command = spec.split("=", 1)
+for entry in args.commands:
+    name, command = entry.split("=", 1)
     hyperfine += ["--command-name", name, f"{command} {quoted}"]
 subprocess.run(hyperfine, check=True, stdout=subprocess.DEVNULL)
 
