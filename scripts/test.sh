@@ -4,7 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
-# Once more under AddressSanitizer and UndefinedBehaviorSanitizer, then a
-# minute of fuzzing the scan.
+# Once more under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# engine, fault and command-line tests under ThreadSanitizer, then a minute of
+# fuzzing the scan.
 bash scripts/test-sanitizers.sh
+bash scripts/test-threads.sh
 bash scripts/fuzz.sh 60

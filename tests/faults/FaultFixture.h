@@ -99,4 +99,18 @@ constexpr bool kAddressSanitizerBuild =
     false;
 #endif
 
+// True in a build with ThreadSanitizer, which reserves its shadow memory too.
+constexpr bool kThreadSanitizerBuild =
+#if defined(__SANITIZE_THREAD__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 }  // namespace mivo::test

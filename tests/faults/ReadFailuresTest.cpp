@@ -88,11 +88,13 @@ TEST_F(ReadFailure, NoMemoryWhenTheAddressSpaceIsExhausted)
     // AddressSanitizer reserves terabytes of shadow memory, so a limit on the
     // address space would stop it from starting; its allocator is told to
     // fail large requests instead.
-    const std::vector<ChildLimit> limits =
-        kAddressSanitizerBuild ? std::vector<ChildLimit>{} : std::vector<ChildLimit>{{RLIMIT_AS, rlim_t{768} << 20}};
+    const std::vector<ChildLimit> limits = kAddressSanitizerBuild || kThreadSanitizerBuild
+                                               ? std::vector<ChildLimit>{}
+                                               : std::vector<ChildLimit>{{RLIMIT_AS, rlim_t{768} << 20}};
     const ProcessResult result =
         RunConverter({first, huge, last}, limits,
-                     {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=768:detect_leaks=0"});
+                     {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=768:detect_leaks=0",
+                      "TSAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=768"});
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(result.out, std::string(kNoMemoryText) + "\n");
     ExpectOutput("first.mid", ConvertedWorkedSong());
