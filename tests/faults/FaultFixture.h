@@ -84,33 +84,25 @@ private:
 ProcessResult RunConverter(const std::vector<std::string>& paths, const std::vector<ChildLimit>& limits,
                            const std::vector<std::string>& environment = {});
 
+#if defined(__has_feature)
+#define MIVO_HAS_FEATURE(feature) __has_feature(feature)
+#else
+#define MIVO_HAS_FEATURE(feature) 0
+#endif
+
 // True in a build with AddressSanitizer, which cannot live with a limit on
 // the address space.
-constexpr bool kAddressSanitizerBuild =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
+#if defined(__SANITIZE_ADDRESS__) || MIVO_HAS_FEATURE(address_sanitizer)
+constexpr bool kAddressSanitizerBuild = true;
 #else
-    false;
-#endif
-#else
-    false;
+constexpr bool kAddressSanitizerBuild = false;
 #endif
 
 // True in a build with ThreadSanitizer, which reserves its shadow memory too.
-constexpr bool kThreadSanitizerBuild =
-#if defined(__SANITIZE_THREAD__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    true;
+#if defined(__SANITIZE_THREAD__) || MIVO_HAS_FEATURE(thread_sanitizer)
+constexpr bool kThreadSanitizerBuild = true;
 #else
-    false;
-#endif
-#else
-    false;
+constexpr bool kThreadSanitizerBuild = false;
 #endif
 
 }  // namespace mivo::test
