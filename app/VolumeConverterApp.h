@@ -9,8 +9,8 @@ public:
     // program has no command line, and wx's parser would refuse arguments.
     bool OnInit() override;
 
-    // Shows the dialog modally; when it has ended, however, the program ends
-    // with status 0. There is no message loop besides the dialog's.
+    // Shows the dialog modally, and ends the program with status 0 however
+    // the dialog ended: the dialog's loop is the program's only one.
     int OnRun() override;
 
     // A file error that escaped a run is reported in the error box, and the

@@ -56,15 +56,15 @@ void ReplaceListItems(wxListBox& list, std::size_t count, const wxString* items)
 
 }  // namespace
 
-// The message map. Painting is left to wxDialog and there is no drag-icon
-// query: an iconified window is drawn by the window manager (on Windows by
-// the taskbar) from the icons set in OnInitDialog.
+// The message map: set-up, drops, the two buttons and the keys. wxDialog
+// paints the window itself.
 wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     EVT_INIT_DIALOG(CVolumeConverterDlg::OnInitDialog)
     EVT_DROP_FILES(CVolumeConverterDlg::OnDropFiles)
     EVT_BUTTON(IDC_CONVERT, CVolumeConverterDlg::OnBnClickedConvert)
     EVT_BUTTON(IDC_EXIT, CVolumeConverterDlg::OnBnClickedExit)
-    // The dialog manager's keys: the template has no OK or Cancel button.
+    // Esc ends the dialog with Cancel and Enter (outside a button) with OK:
+    // the layout has no OK or Cancel button to take them.
     EVT_CHAR_HOOK(CVolumeConverterDlg::OnCharHook)
 wxEND_EVENT_TABLE()
 

@@ -12,7 +12,7 @@
 //   ScanAndRescale/batch   scan and rescale over the 1,000 batch files, one
 //                          after another, each copied in just before (untimed)
 //
-// Buffers are laid out as the run lays them out (file, then the guard ramp),
+// Buffers are laid out as the run lays them out (file, then its guard),
 // untimed. The rescale of an already rescaled buffer walks and writes
 // the same bytes, so iterations need no fresh copy.
 #include "BenchmarkInputs.h"
@@ -35,13 +35,11 @@ using mivo::bench::GeneratedFile;
 
 mivo::LevelOffsetLists lists;
 
-// The file, then the guard ramp, as the run lays them out.
+// The file, then its guard, as the run lays them out.
 void LayOut(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& buffer)
 {
     std::copy(file.begin(), file.end(), buffer.begin());
-    for (std::int32_t k = 0; k < mivo::kGuardSize; ++k) {
-        buffer[file.size() + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k & 0xFF);
-    }
+    mivo::LayOutGuard(buffer.data(), static_cast<std::int32_t>(file.size()));
 }
 
 struct LaidOut {
@@ -53,7 +51,7 @@ LaidOut& LargeBuffer()
 {
     static LaidOut large = [] {
         const GeneratedFile file = mivo::bench::LargeFile();
-        LaidOut laidOut{std::vector<std::uint8_t>(file.bytes.size() + mivo::kGuardSize),
+        LaidOut laidOut{std::vector<std::uint8_t>(file.bytes.size() + mivo::kGuardReadBytes),
                         static_cast<std::int32_t>(file.bytes.size())};
         LayOut(file.bytes, laidOut.buffer);
         return laidOut;
@@ -145,7 +143,7 @@ void BM_ScanAndRescaleBatch(benchmark::State& state)
         largest = std::max(largest, file.bytes.size());
         bytes += static_cast<std::int64_t>(file.bytes.size());
     }
-    std::vector<std::uint8_t> buffer(largest + mivo::kGuardSize);
+    std::vector<std::uint8_t> buffer(largest + mivo::kGuardReadBytes);
     for (auto _ : state) {
         for (const GeneratedFile& file : batch) {
             state.PauseTiming();

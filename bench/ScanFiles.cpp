@@ -32,13 +32,11 @@ int main(int argc, char** argv)
         files.push_back(ReadWhole(argv[i]));
         largest = std::max(largest, files.back().size());
     }
-    std::vector<std::uint8_t> buffer(largest + mivo::kGuardSize);
+    std::vector<std::uint8_t> buffer(largest + mivo::kGuardReadBytes);
     Clock::duration spent{};
     for (const auto& file : files) {
         std::copy(file.begin(), file.end(), buffer.begin());
-        for (std::int32_t k = 0; k < mivo::kGuardSize; ++k) {
-            buffer[file.size() + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(k & 0xFF);
-        }
+        mivo::LayOutGuard(buffer.data(), static_cast<std::int32_t>(file.size()));
         const auto start = Clock::now();
         if (!mivo::ScanMidi(buffer.data(), static_cast<std::int32_t>(file.size()), lists).empty()) {
             std::fprintf(stderr, "a file does not convert\n");

@@ -8,7 +8,9 @@
 #include "platform/File.h"
 #include "platform/Runtime.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -17,15 +19,16 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 
 constexpr std::string_view kHelpText =
-    "使い方: mivo-convert ファイル...\n"
+    "使い方: mivo-convert [-j N] ファイル...\n"
     "\n"
     "標準MIDIファイル (フォーマット0と1) の音量 (コントロール7)、エクスプレッション\n"
     "(コントロール11)、ノートオンとノートオフのベロシティを種類ごとに二乗則で\n"
     "変換し、最大値を127にして、元のファイルと同じフォルダに Mivo_<名前>.mid\n"
     "として保存します。元のファイルは変更しません。\n"
-    "最初に失敗したファイルで処理を止めます。\n"
+    "最初に失敗したファイルで処理を止めます。-j N で最大 N 個のファイルを同時に\n"
+    "変換します (既定は使える CPU の数、-j 1 で一つずつ)。結果は N によらず同じです。\n"
     "\n"
-    "Usage: mivo-convert FILE...\n"
+    "Usage: mivo-convert [-j N] FILE...\n"
     "\n"
     "Rescales the channel volume (controller 7), expression (controller 11),\n"
     "note-on and note-off velocities of each Standard MIDI File (format 0 or 1)\n"
@@ -36,8 +39,36 @@ constexpr std::string_view kHelpText =
     "The result is printed on standard output; the exit status is 0 when every\n"
     "file was converted, 1 otherwise.\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  -j, --jobs N  convert up to N files at once (default: one per usable CPU;\n"
+    "                1: one after another); the outcome is the same for every N\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n";
+
+constexpr std::string_view kBadJobsText = "mivo-convert: --jobs needs a whole number from 1 to 256";
+
+// The value of a leading "--jobs N" or "-j N", and how many arguments it
+// took: 0 when there is none, nothing when its value is not a job count.
+struct JobsOption {
+    std::size_t arguments = 0;
+    std::optional<std::size_t> jobs;
+};
+
+JobsOption ParseJobs(int argc, char** argv)
+{
+    if (argc < 2 || (std::string_view(argv[1]) != "--jobs" && std::string_view(argv[1]) != "-j")) {
+        return {0, mivo::platform::UsableCpuCount()};
+    }
+    if (argc < 3) {
+        return {1, std::nullopt};
+    }
+    const std::string_view value(argv[2]);
+    unsigned long jobs = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+    if (error != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > mivo::kMaxJobs) {
+        return {2, std::nullopt};
+    }
+    return {2, jobs};
+}
 
 void PrintLine(std::FILE* stream, std::string_view text)
 {
@@ -59,13 +90,20 @@ int main(int argc, char** argv)
         PrintLine(stdout, mivo::kVersionText);
         return kExitSuccess;
     }
-    const auto outcome = mivo::ReplaceDroppedFiles(pathCount, [&](std::size_t i) { return std::string(argv[i + 1]); });
+    const JobsOption jobs = ParseJobs(argc, argv);
+    if (!jobs.jobs) {
+        PrintLine(stderr, kBadJobsText);
+        return kExitFailure;
+    }
+    const std::size_t firstPath = 1 + jobs.arguments;
+    const auto outcome = mivo::ReplaceDroppedFiles(pathCount - jobs.arguments,
+                                                   [&](std::size_t i) { return std::string(argv[firstPath + i]); });
     if (outcome == mivo::DropOutcome::TooMany) {
         PrintLine(stdout, mivo::kTooManyFilesText);
         return kExitFailure;
     }
     try {
-        const mivo::MessageText text = mivo::ConvertAll();
+        const mivo::MessageText text = mivo::ConvertAll(*jobs.jobs);
         PrintLine(stdout, text);
         return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
     } catch (const mivo::platform::FileException& failure) {

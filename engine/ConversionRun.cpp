@@ -1,10 +1,12 @@
 #include "ConversionRun.h"
 
+#include "BatchRun.h"
 #include "DroppedFileList.h"
 #include "FileTransfer.h"
 #include "MidiScan.h"
 #include "platform/Multibyte.h"
 #include "platform/PathRules.h"
+#include "platform/Runtime.h"
 
 #include <string_view>
 
@@ -12,7 +14,7 @@ namespace mivo {
 
 namespace {
 
-// The offset lists of the file being converted: too large for the stack,
+// The offset lists of the calling thread's worker: too large for the stack,
 // and untouched pages of them cost no memory.
 LevelOffsetLists levelOffsets;
 
@@ -61,40 +63,6 @@ std::size_t NameStart(std::string_view base)
     return start;
 }
 
-// Fills the guard with the ramp 00 01 .. FF 00 ..: what the scan reads
-// wherever a short or broken file makes it run past the data.
-void FillGuardRamp(const GuardedBuffer& buffer)
-{
-    // Through a local pointer: a byte store could otherwise alias the
-    // buffer's own fields, which are then reloaded for every byte and keep
-    // the loop from being vectorised.
-    std::uint8_t* const guard = buffer.data + buffer.size;
-    for (std::int32_t k = 0; k < kGuardSize; ++k) {
-        guard[k] = static_cast<std::uint8_t>(k & 0xFF);
-    }
-}
-
-MessageText ConvertFile(const std::string& path)
-{
-    if (!HasMidiName(path)) {
-        return MessageText(kNotMidiNameText);
-    }
-    LoadResult loaded = LoadFileWithGuard(path, kGuardSize);
-    if (!loaded.text.empty()) {
-        return loaded.text;
-    }
-    const GuardedBuffer& buffer = loaded.buffer;
-    FillGuardRamp(buffer);
-    MessageText text = ScanMidi(buffer.data, buffer.size, levelOffsets);
-    if (!text.empty()) {
-        return text;
-    }
-    RescaleLevels(buffer.data, levelOffsets);
-    text = SaveFile(MakeOutputPath(path), buffer.data, buffer.size);
-    PoolBuffer(0);
-    return text;
-}
-
 // Ends a run on every way out, a file exception included.
 class RunScope {
 public:
@@ -132,14 +100,18 @@ std::string MakeOutputPath(const std::string& path)
 
 MessageText ConvertAll()
 {
+    return ConvertAll(platform::UsableCpuCount());
+}
+
+MessageText ConvertAll(std::size_t jobs)
+{
     MessageText message;
     {
         const RunScope run;
         if (droppedFileList.DroppedFileCount == 0) {
             message = kNoFilesText;
-        }
-        for (std::size_t i = 0; i < droppedFileList.DroppedFileCount && message.empty(); ++i) {
-            message = ConvertFile(droppedFileList.DroppedFiles[i]);
+        } else {
+            message = RunBatch(droppedFileList.DroppedFiles, droppedFileList.DroppedFileCount, jobs, levelOffsets);
         }
     }
     if (message.empty()) {

@@ -14,6 +14,9 @@ DropOutcome ReplaceDroppedFiles(std::size_t count,
         droppedFileList.DroppedFileCount = 0;
         return DropOutcome::TooMany;
     }
+    if (droppedFileList.DroppedFiles.size() < count) {
+        droppedFileList.DroppedFiles.resize(count);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         droppedFileList.DroppedFiles[i] = pathAt(i);
     }

@@ -4,17 +4,19 @@
 
 #include "TextsAndLimits.h"
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace mivo {
 
 struct DroppedFileList {
     // Paths as bytes in the file-name encoding; only the first
-    // DroppedFileCount slots are valid.
-    std::array<std::string, kDroppedFileSlots> DroppedFiles;
+    // DroppedFileCount slots are valid. Up to kDroppedFileSlots slots, made
+    // as drops need them rather than all at start-up: the process pays for
+    // no slot before its first drop.
+    std::vector<std::string> DroppedFiles;
     std::size_t DroppedFileCount = 0;
     // Set while ConvertAll runs, so that no drop changes the list under it.
     bool ConversionBusy = false;

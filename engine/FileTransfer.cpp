@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace mivo {
 
@@ -20,7 +19,9 @@ struct BufferPool {
     std::size_t used = 0;
 };
 
-BufferPool pool;
+// One pool per thread: each worker of a run empties its own after each file
+// without touching the blocks of the files other workers hold.
+thread_local BufferPool pool;
 
 MessageText OpenFailureText(FileErrorCause cause)
 {
@@ -57,7 +58,7 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
     File file;
     FileErrorCause cause = FileErrorCause::None;
     if (!file.Open(path, File::Mode::ReadExisting, cause)) {
-        return {OpenFailureText(cause), {}};
+        return {OpenFailureText(cause), {}, cause};
     }
     const std::uint64_t length = file.Length();
     // Sizes are signed 32-bit with room for the guard; a longer file cannot
@@ -77,7 +78,6 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
     }
     const std::size_t got = file.Read(data, static_cast<std::size_t>(size));
     file.Close();
-    std::memset(data + size, 0, static_cast<std::size_t>(guard));
     MessageText text = got == static_cast<std::size_t>(size) ? MessageText() : MessageText(kReadErrorText);
     return {std::move(text), {data, size}};
 }

@@ -17,22 +17,24 @@ struct GuardedBuffer {
     std::int32_t size = 0;
 };
 
+// The pool is the calling thread's own: each worker of a run has one.
 // With bytes != 0: allocates a fixed block, remembers it in the next free
 // slot (also when the allocation failed) and returns it, or null. With
 // bytes == 0: frees every remembered block, last first, and returns null.
 // When all slots are taken nothing is allocated and null is returned.
 void* PoolBuffer(std::size_t bytes);
 
-// Number of blocks the pool remembers now.
+// Number of blocks the calling thread's pool remembers now.
 [[nodiscard]] std::size_t PoolBlockCount();
 
 struct LoadResult {
     MessageText text;  // empty on success
     GuardedBuffer buffer;
+    FileErrorCause openCause = FileErrorCause::None;  // why the open failed, when it did
 };
 
-// Reads the file at path whole into a pool block followed by guard zero
-// bytes. Throws platform::FileException when the open file cannot be
+// Reads the file at path whole into a pool block with guard bytes after it,
+// which it leaves as they are (the run lays them out for the scan). Throws platform::FileException when the open file cannot be
 // measured, read or closed.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 

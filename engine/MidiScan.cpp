@@ -76,50 +76,82 @@ constexpr std::array<std::uint8_t, 256> kControllerKinds = [] {
     return kinds;
 }();
 
-// Where the walk records, by kind. Events of no kind are written to a slot
-// that is never counted, so that every event takes the same path. Counts and
-// largest values are kept here during the walk and handed to the lists when
-// the walk ends, however it ends.
-class Recorder {
-public:
-    explicit Recorder(LevelOffsetLists& lists)
-        : targets_{nullptr, &lists.NoteOffOffsets, &lists.NoteOnOffsets, &lists.VolumeOffsets, &lists.ExpressionOffsets}
-    {
-        offsets_[kNone] = &discarded_;
-        for (int kind = kNoteOff; kind < kKindCount; ++kind) {
-            offsets_[kind] = targets_[kind]->offsets.data();
-        }
-    }
-    ~Recorder()
-    {
-        for (int kind = kNoteOff; kind < kKindCount; ++kind) {
-            targets_[kind]->count = counts_[kind];
-            targets_[kind]->largest = largest_[kind];
-        }
-    }
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
-
-    // False when the list of that kind is full.
-    [[nodiscard]] bool Record(std::uint8_t kind, std::int64_t offset, std::uint8_t value)
-    {
-        std::int32_t& count = counts_[kind];
-        if (static_cast<std::size_t>(count) == kOffsetListCapacity) {
-            return false;
-        }
-        offsets_[kind][count] = static_cast<std::int32_t>(offset);
-        largest_[kind] = std::max<std::int32_t>(largest_[kind], value);
-        count += kind != kNone;
-        return true;
-    }
-
-private:
-    std::array<OffsetList*, kKindCount> targets_;
-    std::array<std::int32_t*, kKindCount> offsets_{};
-    std::array<std::int32_t, kKindCount> counts_{};
-    std::array<std::int32_t, kKindCount> largest_{1, 1, 1, 1, 1};
-    std::int32_t discarded_ = 0;
+// How far each list's next slot moves for an event of a kind: by one for the
+// kind's own list. Looked up, since a comparison per list compiles to jumps.
+struct ListSteps {
+    std::uint8_t noteOff = 0;
+    std::uint8_t noteOn = 0;
+    std::uint8_t volume = 0;
+    std::uint8_t expression = 0;
 };
+
+constexpr std::array<ListSteps, kKindCount> kListSteps = {{
+    {},
+    {.noteOff = 1},
+    {.noteOn = 1},
+    {.volume = 1},
+    {.expression = 1},
+}};
+
+// Where the walk records: the next free slot of every list, the number of
+// entries over all lists, and which values each kind has shown (the largest
+// is picked out after the walk). Each track's walk copies the slots and the
+// number into locals, so that they stay in registers through its events.
+struct Tally {
+    explicit Tally(LevelOffsetLists& lists)
+        : noteOff(lists.NoteOffOffsets.offsets.data()), noteOn(lists.NoteOnOffsets.offsets.data()),
+          volume(lists.VolumeOffsets.offsets.data()), expression(lists.ExpressionOffsets.offsets.data())
+    {
+    }
+
+    std::int32_t* noteOff;
+    std::int32_t* noteOn;
+    std::int32_t* volume;
+    std::int32_t* expression;
+    std::int64_t recorded = 0;
+    // seen[kind][v]: a byte of that kind had the value v. A store without a
+    // load, where a running maximum would wait for the previous event's.
+    std::array<std::array<bool, 256>, kKindCount> seen{};
+};
+
+// True when the list that an event of kind goes to holds all it can.
+bool ListFull(std::uint8_t kind, const Tally& tally, const LevelOffsetLists& lists)
+{
+    const auto full = [](const std::int32_t* next, const OffsetList& list) {
+        return static_cast<std::size_t>(next - list.offsets.data()) == kOffsetListCapacity;
+    };
+    switch (kind) {
+    case kNoteOff:
+        return full(tally.noteOff, lists.NoteOffOffsets);
+    case kNoteOn:
+        return full(tally.noteOn, lists.NoteOnOffsets);
+    case kVolume:
+        return full(tally.volume, lists.VolumeOffsets);
+    case kExpression:
+        return full(tally.expression, lists.ExpressionOffsets);
+    default:
+        return false;
+    }
+}
+
+// Hands the walk's tally to the lists: counts and largest values.
+void HandOver(const Tally& tally, LevelOffsetLists& lists)
+{
+    const auto hand = [&](const std::int32_t* next, std::uint8_t kind, OffsetList& list) {
+        list.count = static_cast<std::int32_t>(next - list.offsets.data());
+        list.largest = 1;
+        for (int v = 255; v > 1; --v) {
+            if (tally.seen[kind][static_cast<std::size_t>(v)]) {
+                list.largest = v;
+                break;
+            }
+        }
+    };
+    hand(tally.noteOff, kNoteOff, lists.NoteOffOffsets);
+    hand(tally.noteOn, kNoteOn, lists.NoteOnOffsets);
+    hand(tally.volume, kVolume, lists.VolumeOffsets);
+    hand(tally.expression, kExpression, lists.ExpressionOffsets);
+}
 
 // The bytes a system-exclusive, escape or meta event takes after its status,
 // or nothing when its length is malformed or its bytes run past the file.
@@ -139,20 +171,35 @@ std::optional<std::int64_t> LengthEventBytes(const std::uint8_t* buffer, std::in
     return eventBytes;
 }
 
+// Where a track's walk stopped, and its failure text, empty when the track
+// ended exactly at its declared length.
+struct TrackEnd {
+    std::int64_t at = 0;
+    std::string_view failure;
+};
+
 // One track's events. Positions are absolute offsets into the buffer; an
 // event may start at most at the end of the file data, and everything a
-// channel event reads beyond that lies in the guard. Returns the empty text
-// and sets end to where the walk stopped, or a failure text.
-MessageText ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
-                            std::int32_t trackLength, Recorder& recorder, std::int64_t& end)
+// channel event reads beyond that lies in the guard.
+TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
+                         std::int32_t trackLength, Tally& tally, const LevelOffsetLists& lists)
 {
+    std::int32_t* noteOff = tally.noteOff;
+    std::int32_t* noteOn = tally.noteOn;
+    std::int32_t* volume = tally.volume;
+    std::int32_t* expression = tally.expression;
+    std::int64_t recorded = tally.recorded;
+    auto& seen = tally.seen;
     // Only channel statuses run on; 0 until the track has one, and a data
     // byte in status position then is an event that consumes nothing.
     std::uint8_t running = 0;
+    const std::int64_t end = start + trackLength;
     std::int64_t at = start;
-    while (at - start < trackLength) {
+    std::string_view failure;
+    while (at < end) {
         if (at > size) {
-            return MessageText(kBadDataText);
+            failure = kBadDataText;
+            break;
         }
         // Delta time: its value is not needed. The guard begins with 0x00,
         // so this stops at the end of the file data at the latest.
@@ -165,11 +212,12 @@ MessageText ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::
         const std::uint8_t status = isStatus ? byte : running;
         running = isStatus && byte < 0xF0 ? byte : running;
         at += isStatus;
-        const EventShape shape = kEventShapes[status];
+        const EventShape& shape = kEventShapes[status];
         if (shape.hasLength) {
             const auto eventBytes = LengthEventBytes(buffer, size, at, status);
             if (!eventBytes) {
-                return MessageText(kBadDataText);
+                failure = kBadDataText;
+                break;
             }
             at += *eventBytes;
             continue;
@@ -177,15 +225,71 @@ MessageText ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::
         // Status 0 (a data byte before any status) records and skips nothing:
         // that byte is read again as the next event's delta time.
         const std::uint8_t kind = shape.kind == kController ? kControllerKinds[buffer[at]] : shape.kind;
-        if (!recorder.Record(kind, at + 1, buffer[at + 1])) {
-            return MessageText(kTooManyLevelsText);
+        // No list can be full before all of them together hold a list's worth.
+        if (recorded >= static_cast<std::int64_t>(kOffsetListCapacity)) [[unlikely]] {
+            tally.noteOff = noteOff;
+            tally.noteOn = noteOn;
+            tally.volume = volume;
+            tally.expression = expression;
+            if (ListFull(kind, tally, lists)) {
+                failure = kTooManyLevelsText;
+                break;
+            }
         }
+        // Every list's next slot takes the offset and only the event's own
+        // list moves on: no branch on the kind, which real files mix too
+        // irregularly to predict. A full list's slot is its spare one.
+        const auto offset = static_cast<std::int32_t>(at + 1);
+        *noteOff = offset;
+        *noteOn = offset;
+        *volume = offset;
+        *expression = offset;
+        const ListSteps& step = kListSteps[kind];
+        noteOff += step.noteOff;
+        noteOn += step.noteOn;
+        volume += step.volume;
+        expression += step.expression;
+        recorded += kind != kNone;
+        seen[kind][buffer[at + 1]] = true;
         at += shape.dataBytes;
     }
-    if (at - start != trackLength) {
-        return MessageText(kBadDataText);
+    tally.noteOff = noteOff;
+    tally.noteOn = noteOn;
+    tally.volume = volume;
+    tally.expression = expression;
+    tally.recorded = recorded;
+    if (failure.empty() && at != end) {
+        failure = kBadDataText;
     }
-    end = at;
+    return {at, failure};
+}
+
+// The header and every track; the failure text, empty when all passed.
+std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tally, const LevelOffsetLists& lists)
+{
+    if (!HeaderPasses(buffer)) {
+        return kUnsupportedFormatText;
+    }
+    // The time division (bytes 12-13) does not matter here.
+    const int trackCount = buffer[10] * 256 + buffer[11];
+    std::int64_t cur = kHeaderBytes;
+    for (int track = 0; track < trackCount; ++track) {
+        // The ramp never spells "MTrk": a chunk that passes lies in the data.
+        if (std::memcmp(buffer + cur, "MTrk", 4) != 0) {
+            return kBadFormatText;
+        }
+        const std::int32_t trackLength = ReadSigned32(buffer + cur + 4);
+        // Events after an end-of-track meta event are scanned like any other:
+        // the declared length, not the meta event, bounds the track.
+        const TrackEnd trackEnd = ScanTrackEvents(buffer, size, cur + kChunkHeaderBytes, trackLength, tally, lists);
+        if (!trackEnd.failure.empty()) {
+            return trackEnd.failure;
+        }
+        cur = trackEnd.at;
+    }
+    if (cur != size) {
+        return kBadLengthText;
+    }
     return {};
 }
 
@@ -216,34 +320,21 @@ void RescaleList(std::uint8_t* buffer, const OffsetList& list, bool keepAudible)
 
 }  // namespace
 
+void LayOutGuard(std::uint8_t* buffer, std::int32_t size)
+{
+    std::uint8_t* const guard = buffer + size;
+    for (std::int32_t k = 0; k < kGuardReadBytes; ++k) {
+        guard[k] = static_cast<std::uint8_t>(k);
+    }
+}
+
 MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists)
 {
-    Recorder recorder(lists);
-    if (!HeaderPasses(buffer)) {
-        return MessageText(kUnsupportedFormatText);
-    }
-    // The time division (bytes 12-13) does not matter here.
-    const int trackCount = buffer[10] * 256 + buffer[11];
-    std::int64_t cur = kHeaderBytes;
-    for (int track = 0; track < trackCount; ++track) {
-        // cur never lies more than a few bytes past the file data here: every
-        // walk ends within a channel event of the end, well inside the guard.
-        if (std::memcmp(buffer + cur, "MTrk", 4) != 0) {
-            return MessageText(kBadFormatText);
-        }
-        const std::int32_t trackLength = ReadSigned32(buffer + cur + 4);
-        cur += kChunkHeaderBytes;
-        // Events after an end-of-track meta event are scanned like any other:
-        // the declared length, not the meta event, bounds the track.
-        MessageText text = ScanTrackEvents(buffer, size, cur, trackLength, recorder, cur);
-        if (!text.empty()) {
-            return text;
-        }
-    }
-    if (cur != size) {
-        return MessageText(kBadLengthText);
-    }
-    return {};
+    Tally tally(lists);
+    const std::string_view failure = Walk(buffer, size, tally, lists);
+    // However the walk ended, the lists say what it recorded.
+    HandOver(tally, lists);
+    return MessageText(failure);
 }
 
 void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists)

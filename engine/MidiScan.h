@@ -11,7 +11,9 @@ namespace mivo {
 
 // A fixed-capacity list of byte offsets into a buffer.
 struct OffsetList {
-    std::array<std::int32_t, kOffsetListCapacity> offsets;
+    // One spare slot past the capacity: the walk writes every event's offset
+    // to the next slot of every list, and a full list's next slot is this.
+    std::array<std::int32_t, kOffsetListCapacity + 1> offsets;
     std::int32_t count = 0;
     // The largest value at the recorded offsets, and at least 1: taken while
     // the scan has the byte at hand, so the rescale passes over the list once.
@@ -27,8 +29,13 @@ struct LevelOffsetLists {
     OffsetList NoteOffOffsets;     // velocity bytes of note-offs
 };
 
-// Walks the file of size bytes in buffer, which must be followed by
-// kGuardSize readable bytes, and records the loudness data bytes in lists
+// Lays the guard out after the size bytes of file data in buffer: the ramp
+// 00 01 02 .. over the kGuardReadBytes bytes there, all the scan can read past
+// the data. The rest of the guard area is never read and stays as it was.
+void LayOutGuard(std::uint8_t* buffer, std::int32_t size);
+
+// Walks the file of size bytes in buffer, whose guard LayOutGuard has laid
+// out, and records the loudness data bytes in lists
 // (whose counts start at zero). Returns the empty text on success. Never
 // writes to buffer.
 [[nodiscard]] MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists);

@@ -1,9 +1,9 @@
 // libFuzzer target for the MIDI scan and the rescale.
 //
-// Each input is laid out as the loader and the run lay out a file: its bytes,
-// then the guard filled with the ramp 00 01 .. FF 00 .., in one heap block of
-// exactly that size, so that AddressSanitizer reports any read or write past
-// the guard. The target then checks what the run relies on and aborts on a
+// Each input is laid out as the run lays out a file: its bytes, then the
+// guard, in one heap block that ends where the guard's readable bytes end
+// (kGuardReadBytes), so that AddressSanitizer reports any read past the bound
+// the scan promises, or any write past the data. The target then checks what the run relies on and aborts on a
 // breach:
 //   - a failed scan returns one of the scan's texts and leaves every byte of
 //     the block as it was;
@@ -38,16 +38,15 @@ LevelOffsetLists lists;
     std::abort();
 }
 
-const std::array<std::uint8_t, mivo::kGuardSize>& GuardRamp()
+// The guard bytes as the run lays them out.
+const std::array<std::uint8_t, mivo::kGuardReadBytes>& Guard()
 {
-    static const auto ramp = [] {
-        std::array<std::uint8_t, mivo::kGuardSize> bytes{};
-        for (std::size_t k = 0; k < bytes.size(); ++k) {
-            bytes[k] = static_cast<std::uint8_t>(k % 256);
-        }
+    static const auto guard = [] {
+        std::array<std::uint8_t, mivo::kGuardReadBytes> bytes{};
+        mivo::LayOutGuard(bytes.data(), 0);
         return bytes;
     }();
-    return ramp;
+    return guard;
 }
 
 bool IsScanFailureText(std::string_view text)
@@ -64,7 +63,7 @@ bool IsScanFailureText(std::string_view text)
 bool BlockUnchanged(const std::uint8_t* block, const std::uint8_t* file, std::size_t size)
 {
     return std::memcmp(block, file, size) == 0 &&
-           std::memcmp(block + size, GuardRamp().data(), GuardRamp().size()) == 0;
+           std::memcmp(block + size, Guard().data(), Guard().size()) == 0;
 }
 
 // The square-law value, computed in doubles in the order the format's
@@ -145,7 +144,7 @@ void CheckRescaled(const std::uint8_t* block, const std::uint8_t* file, std::siz
             Breach("rewritten byte is not the square-law value", static_cast<std::int64_t>(at));
         }
     }
-    if (std::memcmp(block + size, GuardRamp().data(), GuardRamp().size()) != 0) {
+    if (std::memcmp(block + size, Guard().data(), Guard().size()) != 0) {
         Breach("guard changed by the rescale", static_cast<std::int64_t>(size));
     }
 }
@@ -157,11 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t size
     if (size > static_cast<std::size_t>(mivo::kMaxFileSize)) {
         return 0;
     }
-    // Exactly file plus guard: one byte further is outside the block.
-    const std::size_t blockBytes = size + GuardRamp().size();
+    // Exactly file plus the guard's readable bytes: one byte further is
+    // outside the block.
+    const std::size_t blockBytes = size + mivo::kGuardReadBytes;
     const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[blockBytes]);
     std::memcpy(block.get(), file, size);
-    std::memcpy(block.get() + size, GuardRamp().data(), GuardRamp().size());
+    mivo::LayOutGuard(block.get(), static_cast<std::int32_t>(size));
 
     const mivo::MessageText text = mivo::ScanMidi(block.get(), static_cast<std::int32_t>(size), lists);
     if (!BlockUnchanged(block.get(), file, size)) {

@@ -10,7 +10,9 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 # other Wine programs run. One at a time they take about 20 seconds.
 bash scripts/build-windows.sh
 ctest --test-dir build-windows --output-on-failure
-# Once more under AddressSanitizer and UndefinedBehaviorSanitizer, then a
-# minute of fuzzing the scan.
+# Once more under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# engine, fault and command-line tests under ThreadSanitizer, then a minute of
+# fuzzing the scan.
 bash scripts/test-sanitizers.sh
+bash scripts/test-threads.sh
 bash scripts/fuzz.sh 60

@@ -11,4 +11,8 @@ namespace mivo::platform {
 // no preparation.
 void InitialiseRuntime();
 
+// The number of CPUs this process may run on (its affinity, where the system
+// has one), at least 1: how many files a run converts at once by default.
+[[nodiscard]] unsigned UsableCpuCount();
+
 }  // namespace mivo::platform

@@ -1,11 +1,12 @@
 // The main dialog, run modally as the program runs it, under Xvfb.
 #include "DialogDriver.h"
-#include "MidiBytes.h"
 #include "Resources.h"
+
+#include "EngineState.h"
 #include "TempDirectory.h"
+#include "WorkedSong.h"
 
 #include "DroppedFileList.h"
-#include "FileTransfer.h"
 #include "TextsAndLimits.h"
 
 #include <gtest/gtest.h>
@@ -36,31 +37,11 @@ wxString ExecutableName()
     return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetName();
 }
 
-// One track with two of each kind of loudness data, and what the program
-// makes of it: per kind the largest becomes 127, v becomes 127 v^2 / max^2.
-const Bytes kSong = SingleTrack({
-    0x00, 0xB0, 0x07, 100, 0x00, 0xB0, 0x07, 50,  // volume 100, 50
-    0x00, 0xB0, 0x0B, 80,                         // expression 80 (alone: the largest)
-    0x00, 0x90, 0x3C, 64, 0x00, 0x90, 0x3E, 127,  // note-ons 64, 127
-    0x60, 0x80, 0x3C, 64, 0x00, 0x80, 0x3E, 32,   // note-offs 64, 32
-    0x00, 0xFF, 0x2F, 0x00,
-});
-const Bytes kConvertedSong = SingleTrack({
-    0x00, 0xB0, 0x07, 127, 0x00, 0xB0, 0x07, 32,  // 127*50^2/100^2 = 31.75
-    0x00, 0xB0, 0x0B, 127,
-    0x00, 0x90, 0x3C, 32, 0x00, 0x90, 0x3E, 127,  // 127*64^2/127^2 = 32.25
-    0x60, 0x80, 0x3C, 127, 0x00, 0x80, 0x3E, 32,  // 127*32^2/64^2 = 31.75
-    0x00, 0xFF, 0x2F, 0x00,
-});
+const Bytes kSong = WorkedSong();
+const Bytes kConvertedSong = ConvertedWorkedSong();
 
-class DialogTest : public testing::Test {
+class DialogTest : public EngineTest {
 protected:
-    void SetUp() override
-    {
-        droppedFileList.DroppedFileCount = 0;
-        droppedFileList.ConversionBusy = false;
-    }
-
     [[nodiscard]] wxString PathOf(const std::string& name) const { return Utf8(dir_.Path(name)); }
 
     [[nodiscard]] std::vector<wxString> PathsOf(const std::vector<std::string>& names) const
@@ -299,8 +280,7 @@ TEST_F(DialogTest, DiskFullShowsTheErrorBoxAndTheDialogGoesOn)
         EXPECT_EQ(box.owner, &dialog);
         EXPECT_TRUE(box.generic) << "GTK's own box cannot show the stop icon";
         EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_STOP);
-        EXPECT_FALSE(droppedFileList.ConversionBusy);
-        EXPECT_EQ(PoolBlockCount(), 0u);
+        ExpectRunEndedCleanly();
 
         // Still running: the next run goes through.
         ASSERT_TRUE(dialog.IsModal());

@@ -1,20 +1,15 @@
 // mivo-convert run as a separate process, as scripts run it: its arguments,
 // its standard output and error, its exit status and the files it leaves.
+#include "ChildProcess.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
+#include "WorkedSong.h"
 #include "platform/File.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,74 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using mivo::test::Bytes;
+using mivo::test::ProcessResult;
+using mivo::test::RunProcess;
 
 constexpr const char* kProgram = MIVO_CONVERT_PATH;
 
-struct ProcessResult {
-    int exitStatus = -1;  // the negated signal number when a signal ended it
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with args in the working directory cwd, standard input
-// empty, and collects both output streams whole.
+// Runs the program with args in the working directory cwd.
 ProcessResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd)
 {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(kProgram));
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    int outPipe[2];
-    int errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
-        ADD_FAILURE() << "pipe: " << errno;
-        return {};
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        const int nothing = open("/dev/null", O_RDONLY);
-        if (chdir(cwd.c_str()) != 0 || dup2(nothing, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0) {
-            _exit(127);
-        }
-        for (const int fd : {nothing, outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
-            close(fd);
-        }
-        execv(kProgram, argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-
-    ProcessResult result;
-    // Both streams at once, so that neither pipe can fill up and stall the child.
-    std::array<pollfd, 2> streams = {{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}};
-    std::array<std::string*, 2> into = {&result.out, &result.err};
-    for (int openStreams = 2; openStreams > 0;) {
-        if (poll(streams.data(), streams.size(), -1) < 0 && errno != EINTR) {
-            break;
-        }
-        for (std::size_t i = 0; i < streams.size(); ++i) {
-            if (streams[i].fd < 0 || streams[i].revents == 0) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t got = read(streams[i].fd, chunk, sizeof chunk);
-            if (got > 0) {
-                into[i]->append(chunk, static_cast<std::size_t>(got));
-            } else {
-                close(streams[i].fd);
-                streams[i].fd = -1;
-                --openStreams;
-            }
-        }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return result;
+    return RunProcess(kProgram, args, {.workingDirectory = cwd.string(), .limits = {}, .environment = {}});
 }
 
 std::string Line(std::string_view text)
@@ -115,10 +51,8 @@ std::vector<std::string> NamesIn(const fs::path& directory)
     return names;
 }
 
-// A small song: note-on velocity 100 and note-off velocity 64, the loudest of
-// their kinds, so that both become 127.
-const Bytes kSong = mivo::test::SingleTrack({0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00});
-const Bytes kConvertedSong = mivo::test::SingleTrack({0x00, 0x90, 0x3C, 0x7F, 0x60, 0x80, 0x3C, 0x7F, 0x00, 0xFF, 0x2F, 0x00});
+const Bytes kSong = mivo::test::WorkedSong();
+const Bytes kConvertedSong = mivo::test::ConvertedWorkedSong();
 const Bytes kFormat2 = mivo::test::Smf(2, {{0x00, 0xFF, 0x2F, 0x00}});
 
 struct CliCase {

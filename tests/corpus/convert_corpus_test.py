@@ -318,6 +318,21 @@ class MivoConvertTest(unittest.TestCase):
         self.assertEqual(max(levels[VOLUME]), 127)
         self.assertEqual(max(levels[EXPRESSION]), 127)
 
+    def test_one_file_after_another_and_the_default_jobs_write_the_same_bytes(self):
+        folder = self.work / 'together'
+        folder.mkdir()
+        copies = [folder / s.name for s in self.samples if s.name not in self.failures]
+        for copy in copies:
+            shutil.copyfile(OPTIONS.corpus / 'midi' / copy.name, copy)
+        outputs = {}
+        for jobs in (['--jobs', '1'], []):
+            for output in folder.glob('Mivo_*'):
+                output.unlink()
+            result = subprocess.run([str(OPTIONS.convert), *jobs, *map(str, copies)], capture_output=True)
+            self.assertEqual(result.stdout.decode(), self.texts['kFinishedText'] + '\n', jobs)
+            outputs[tuple(jobs)] = {c.name: c.with_name('Mivo_' + c.name).read_bytes() for c in copies}
+        self.assertEqual(outputs[()], outputs[('--jobs', '1')])
+
     def test_refused_samples_give_their_text_and_write_nothing(self):
         for name, constant in self.failures.items():
             with self.subTest(file=name):

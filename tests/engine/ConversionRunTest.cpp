@@ -1,8 +1,9 @@
 #include "ConversionRun.h"
 #include "DroppedFileList.h"
-#include "FileTransfer.h"
+#include "EngineState.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
+#include "WorkedSong.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,8 @@
 namespace mivo::test {
 namespace {
 
-// The worked track and what it becomes.
-const Bytes kSong = SingleTrack({0x00, 0x90, 0x3C, 0x64, 0x10, 0x3E, 0x50, 0x10, 0x80, 0x3C, 0x40, 0x00, 0x3E,
-                                 0x20, 0x00, 0xFF, 0x2F, 0x00});
-const Bytes kConvertedSong = SingleTrack({0x00, 0x90, 0x3C, 0x7F, 0x10, 0x3E, 0x51, 0x10, 0x80, 0x3C, 0x7F,
-                                          0x00, 0x3E, 0x20, 0x00, 0xFF, 0x2F, 0x00});
+const Bytes kSong = WorkedSong();
+const Bytes kConvertedSong = ConvertedWorkedSong();
 
 // An ideographic space in UTF-8: a character, but not white space.
 const std::string kIdeographicSpace = "\xE3\x80\x80";
@@ -45,34 +43,39 @@ TEST(HasMidiName, AcceptsOnlyTheExtensionInAnyCase)
     }
 }
 
+// Input names and the output names the run gives them: "Mivo_" in front, the
+// extension in lower case, anything else in the name kept as it is.
+struct OutputName {
+    std::string input, output;
+};
+const OutputName kOutputNames[] = {
+    {"SONG.MID", "Mivo_SONG.mid"},
+    {"Mivo_a.mid", "Mivo_Mivo_a.mid"},
+    {"ソング.mid", "Mivo_ソング.mid"},
+    {"表 示.Mid", "Mivo_表 示.mid"},
+#ifndef _WIN32
+    {"back\\slash.mid", "Mivo_back\\slash.mid"},  // a backslash is part of the name here
+#endif
+};
+
 TEST(MakeOutputPath, PrefixesTheNameInTheSameDirectory)
 {
-    struct Case {
-        std::string in, out;
-    };
-    const Case table[] = {
-        {"/music/SONG.MID", "/music/Mivo_SONG.mid"},
-        {"/music/Mivo_a.mid", "/music/Mivo_Mivo_a.mid"},
-        {"/曲/ソング.mid", "/曲/Mivo_ソング.mid"},
-        {"song.mid", "Mivo_song.mid"},
-        {"/a.b/c.Mid", "/a.b/Mivo_c.mid"},
+    const std::vector<std::string> directories = {
+        "", "/music/", "/曲/", "/a.b/",
 #ifdef _WIN32
-        {"C:\\曲\\Song.MID", "C:\\曲\\Mivo_Song.mid"},
-        {"C:/music/a.mid", "C:/music/Mivo_a.mid"},  // a slash separates folders on Windows too
-        {"C:\\mixed/way\\a.mid", "C:\\mixed/way\\Mivo_a.mid"},
-#else
-        {"/music/back\\slash.mid", "/music/Mivo_back\\slash.mid"},  // a backslash is part of the name here
+        // Either separator ends the folder, whichever comes last.
+        "C:\\曲\\", "C:/music/", "C:\\mixed/way\\", "C:/mixed\\way/",
 #endif
     };
-    for (const Case& c : table) {
-        EXPECT_EQ(MakeOutputPath(c.in), c.out);
+    for (const std::string& directory : directories) {
+        for (const OutputName& name : kOutputNames) {
+            EXPECT_EQ(MakeOutputPath(directory + name.input), directory + name.output);
+        }
     }
 }
 
-class ConversionRun : public testing::Test {
+class ConversionRun : public EngineTest {
 protected:
-    void SetUp() override { List({}); }
-
     static void List(const std::vector<std::string>& paths)
     {
         ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
@@ -82,12 +85,11 @@ protected:
     static std::string Run()
     {
         std::string text = ConvertAll();
-        EXPECT_FALSE(droppedFileList.ConversionBusy);
-        EXPECT_EQ(PoolBlockCount(), 0u);
+        ExpectRunEndedCleanly();
         return text;
     }
 
-    TempDirectory dir;
+    TempDirectory dir_;
 };
 
 TEST_F(ConversionRun, AnEmptyListAsksForFiles)
@@ -97,37 +99,29 @@ TEST_F(ConversionRun, AnEmptyListAsksForFiles)
 
 TEST_F(ConversionRun, WritesTheOutputBesideTheInputAndLeavesInputAndListAlone)
 {
-    const std::string input = dir.Write("SONG.MID", kSong);
+    const std::string input = dir_.Write("SONG.MID", kSong);
     List({input});
     EXPECT_EQ(Run(), kFinishedText);
-    EXPECT_EQ(dir.Read("Mivo_SONG.mid"), kConvertedSong);
-    EXPECT_EQ(dir.Read("SONG.MID"), kSong);
+    EXPECT_EQ(dir_.Read("Mivo_SONG.mid"), kConvertedSong);
+    EXPECT_EQ(dir_.Read("SONG.MID"), kSong);
     EXPECT_EQ(droppedFileList.DroppedFileCount, 1u);
     EXPECT_EQ(droppedFileList.DroppedFiles[0], input);
 }
 
-TEST_F(ConversionRun, OutputNamesOnDisk)
+TEST_F(ConversionRun, WritesEachOutputUnderItsNameOnDisk)
 {
-    struct Case {
-        std::string in, out;
-    };
-    const Case table[] = {
-        {"Mivo_a.mid", "Mivo_Mivo_a.mid"},
-        {"ソング.mid", "Mivo_ソング.mid"},
-        {"表 示.Mid", "Mivo_表 示.mid"},
-    };
-    for (const Case& c : table) {
-        List({dir.Write(c.in, kSong)});
-        EXPECT_EQ(Run(), kFinishedText) << c.in;
-        EXPECT_EQ(dir.Read(c.out), kConvertedSong) << c.out;
+    for (const OutputName& name : kOutputNames) {
+        List({dir_.Write(name.input, kSong)});
+        EXPECT_EQ(Run(), kFinishedText) << name.input;
+        EXPECT_EQ(dir_.Read(name.output), kConvertedSong) << name.output;
     }
 }
 
 TEST_F(ConversionRun, AZeroTrackFileComesOutIdentical)
 {
-    List({dir.Write("empty.mid", Header(1, 0))});
+    List({dir_.Write("empty.mid", Header(1, 0))});
     EXPECT_EQ(Run(), kFinishedText);
-    EXPECT_EQ(dir.Read("Mivo_empty.mid"), Header(1, 0));
+    EXPECT_EQ(dir_.Read("Mivo_empty.mid"), Header(1, 0));
 }
 
 TEST_F(ConversionRun, TheBatchStopsAtTheFirstFailure)
@@ -159,21 +153,21 @@ TEST_F(ConversionRun, TheBatchStopsAtTheFirstFailure)
 
 TEST_F(ConversionRun, ASecondRunReplacesTheOutputsWhole)
 {
-    List({dir.Write("a.mid", kSong), dir.Write("b.mid", kSong)});
+    List({dir_.Write("a.mid", kSong), dir_.Write("b.mid", kSong)});
     EXPECT_EQ(Run(), kFinishedText);
     // Something longer under an output's name must not leave a tail behind.
-    dir.Write("Mivo_a.mid", Filler(4096));
+    dir_.Write("Mivo_a.mid", Filler(4096));
     EXPECT_EQ(Run(), kFinishedText);
-    EXPECT_EQ(dir.Read("Mivo_a.mid"), kConvertedSong);
-    EXPECT_EQ(dir.Read("Mivo_b.mid"), kConvertedSong);
+    EXPECT_EQ(dir_.Read("Mivo_a.mid"), kConvertedSong);
+    EXPECT_EQ(dir_.Read("Mivo_b.mid"), kConvertedSong);
 }
 
 TEST_F(ConversionRun, TheSameFileTwiceIsConvertedTwiceFromTheInput)
 {
-    const std::string input = dir.Write("a.mid", kSong);
+    const std::string input = dir_.Write("a.mid", kSong);
     List({input, input});
     EXPECT_EQ(Run(), kFinishedText);
-    EXPECT_EQ(dir.Read("Mivo_a.mid"), kConvertedSong);
+    EXPECT_EQ(dir_.Read("Mivo_a.mid"), kConvertedSong);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "DroppedFileList.h"
+#include "EngineState.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@ DropOutcome Drop(std::size_t count, const std::string& tag = "")
     return ReplaceDroppedFiles(count, [&](std::size_t i) { return Numbered(i) + tag; });
 }
 
-TEST(DroppedFileList, ADropReplacesTheListInDropOrder)
+// Each test starts from an empty list, and a failing one leaves no busy flag set.
+class DroppedFileListTest : public EngineTest {};
+
+TEST_F(DroppedFileListTest, ADropReplacesTheListInDropOrder)
 {
     ASSERT_EQ(Drop(20, "old"), DropOutcome::Accepted);
     ASSERT_EQ(Drop(3), DropOutcome::Accepted);
@@ -27,7 +31,7 @@ TEST(DroppedFileList, ADropReplacesTheListInDropOrder)
     }
 }
 
-TEST(DroppedFileList, ADropDuringARunIsIgnored)
+TEST_F(DroppedFileListTest, ADropDuringARunIsIgnored)
 {
     ASSERT_EQ(Drop(2), DropOutcome::Accepted);
     droppedFileList.ConversionBusy = true;
@@ -37,7 +41,7 @@ TEST(DroppedFileList, ADropDuringARunIsIgnored)
     EXPECT_EQ(droppedFileList.DroppedFiles[1], Numbered(1));
 }
 
-TEST(DroppedFileList, TheLargestDropIsAcceptedAndOneMoreEmptiesTheList)
+TEST_F(DroppedFileListTest, TheLargestDropIsAcceptedAndOneMoreEmptiesTheList)
 {
     EXPECT_EQ(Drop(kMaxDroppedFiles), DropOutcome::Accepted);
     EXPECT_EQ(droppedFileList.DroppedFileCount, kMaxDroppedFiles);

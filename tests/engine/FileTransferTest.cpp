@@ -1,3 +1,4 @@
+#include "EngineState.h"
 #include "FileTransfer.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
@@ -9,47 +10,46 @@
 namespace mivo::test {
 namespace {
 
-class FileTransfer : public testing::Test {
+class FileTransfer : public EngineTest {
 protected:
-    void TearDown() override { PoolBuffer(0); }
-    TempDirectory dir;
+    TempDirectory dir_;
 };
 
-TEST_F(FileTransfer, LoadsTheWholeFileFollowedByAZeroGuard)
+class BufferPool : public EngineTest {};
+
+TEST_F(FileTransfer, LoadsTheWholeFileIntoOnePoolBlock)
 {
     const Bytes content = Concat({Filler(1000, 0x90), Filler(1000, 0x7F)});
-    const LoadResult loaded = LoadFileWithGuard(dir.Write("a.mid", content), kGuardSize);
+    const LoadResult loaded = LoadFileWithGuard(dir_.Write("a.mid", content), kGuardSize);
     ASSERT_EQ(loaded.text, "");
     ASSERT_EQ(loaded.buffer.size, 2000);
     EXPECT_TRUE(std::equal(content.begin(), content.end(), loaded.buffer.data));
-    const std::uint8_t* guard = loaded.buffer.data + loaded.buffer.size;
-    EXPECT_TRUE(std::all_of(guard, guard + kGuardSize, [](std::uint8_t b) { return b == 0; }));
     EXPECT_EQ(PoolBlockCount(), 1u);
 }
 
 TEST_F(FileTransfer, AnEmptyFileLoadsAsTheGuardAlone)
 {
-    const LoadResult loaded = LoadFileWithGuard(dir.Write("a.mid", {}), kGuardSize);
+    const LoadResult loaded = LoadFileWithGuard(dir_.Write("a.mid", {}), kGuardSize);
     EXPECT_EQ(loaded.text, "");
     EXPECT_EQ(loaded.buffer.size, 0);
-    EXPECT_EQ(loaded.buffer.data[kGuardSize - 1], 0);
+    EXPECT_NE(loaded.buffer.data, nullptr);
 }
 
 TEST_F(FileTransfer, SavingReplacesALongerFileExactly)
 {
-    dir.Write("out.mid", Filler(10000));
+    dir_.Write("out.mid", Filler(10000));
     const Bytes content = {1, 2, 3};
-    EXPECT_EQ(SaveFile(dir.Path("out.mid"), content.data(), 3), "");
-    EXPECT_EQ(dir.Read("out.mid"), content);
+    EXPECT_EQ(SaveFile(dir_.Path("out.mid"), content.data(), 3), "");
+    EXPECT_EQ(dir_.Read("out.mid"), content);
 }
 
-TEST(BufferPool, EmptyingAnEmptyPoolDoesNothing)
+TEST_F(BufferPool, EmptyingAnEmptyPoolDoesNothing)
 {
     EXPECT_EQ(PoolBuffer(0), nullptr);
     EXPECT_EQ(PoolBlockCount(), 0u);
 }
 
-TEST(BufferPool, RefusesBlocksBeyondItsSlotsAndFreesAllAtOnce)
+TEST_F(BufferPool, RefusesBlocksBeyondItsSlotsAndFreesAllAtOnce)
 {
     for (std::size_t i = 0; i < kPoolSlots; ++i) {
         ASSERT_NE(PoolBuffer(16), nullptr);

@@ -1,5 +1,7 @@
 #include "MidiBytes.h"
 #include "MidiScan.h"
+#include "TestNames.h"
+#include "WorkedSong.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +36,9 @@ Outcome Convert(const Bytes& file)
 
 TEST(MidiScan, WorkedTrackComesOutByteForByte)
 {
-    // Note-on maximum 100: 100 -> 127, 80 -> 81. Note-off maximum 64: 64 -> 127, 32 stays 32.
-    const Bytes in = SingleTrack({0x00, 0x90, 0x3C, 0x64, 0x10, 0x3E, 0x50, 0x10, 0x80, 0x3C, 0x40,
-                                  0x00, 0x3E, 0x20, 0x00, 0xFF, 0x2F, 0x00});
-    const Bytes out = SingleTrack({0x00, 0x90, 0x3C, 0x7F, 0x10, 0x3E, 0x51, 0x10, 0x80, 0x3C, 0x7F,
-                                   0x00, 0x3E, 0x20, 0x00, 0xFF, 0x2F, 0x00});
-    const Outcome result = Convert(in);
+    const Outcome result = Convert(WorkedSong());
     EXPECT_EQ(result.text, "");
-    EXPECT_EQ(result.file, out);
+    EXPECT_EQ(result.file, ConvertedWorkedSong());
     EXPECT_EQ(lists.NoteOnOffsets.count, 2);
     EXPECT_EQ(lists.NoteOffOffsets.count, 2);
 }
@@ -118,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"program change and channel pressure have one data byte, pitch bend two",
                     {0x00, 0xC0, 0x05, 0x00, 0xD0, 0x07, 0x00, 0xE0, 0x00, 0x40, 0x00, 0x90, 0x3C, 0x40},
                     {0x00, 0xC0, 0x05, 0x00, 0xD0, 0x07, 0x00, 0xE0, 0x00, 0x40, 0x00, 0x90, 0x3C, 0x7F}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return TestNameFrom(info.param.proves); });
 
 TEST(MidiScan, KindsSpanTracksAndChannels)
 {
@@ -269,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kBadDataText},
         FailCase{"a meta event whose type byte is the last byte of the file", TrackDeclaring(3, {0x00, 0xFF, 0x01}),
                  kBadDataText}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return TestNameFrom(info.param.proves); });
 
 TEST(MidiScan, TheFileIsRefusedWhenOneKindOverflowsItsList)
 {

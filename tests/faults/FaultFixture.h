@@ -3,13 +3,16 @@
 // and mivo-convert run as a child process under resource limits.
 #pragma once
 
+#include "ChildProcess.h"
+#include "EngineState.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
+#include "WholeFile.h"
+#include "WorkedSong.h"
 #include "platform/File.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <map>
@@ -20,11 +23,6 @@
 
 namespace mivo::test {
 
-// A small file and what the run writes for it: note-on velocities 100 and
-// 80 become 127 and 81, note-off velocities 64 and 32 become 127 and 32.
-Bytes WorkedInput();
-Bytes WorkedOutput();
-
 // A file of about bytes bytes with no loudness data: it converts to itself.
 Bytes TextOnlyInput(std::size_t bytes);
 
@@ -34,10 +32,8 @@ struct RunOutcome {
     std::optional<platform::FileException> failure;  // set when it threw
 };
 
-class FaultTest : public testing::Test {
+class FaultTest : public EngineTest {
 protected:
-    void TearDown() override;
-
     // Writes name in the temporary directory and remembers its bytes, so that
     // ExpectInputsUnchanged can compare them afterwards.
     std::string Input(const std::string& name, const Bytes& bytes);
@@ -56,21 +52,16 @@ protected:
 
     // Every remembered file has its old bytes.
     void ExpectInputsUnchanged() const;
-    // The pool holds no block and the busy flag is clear.
-    static void ExpectRunEndedCleanly();
     // The output beside a converted input holds exactly expected.
     void ExpectOutput(const std::string& inputName, const Bytes& expected) const;
     // No output was written for the input.
     void ExpectNoOutput(const std::string& inputName) const;
 
-    TempDirectory dir;
+    TempDirectory dir_;
 
 private:
     std::map<std::string, Bytes> remembered_;
 };
-
-// Bytes of the file at path, or nothing when it cannot be read.
-std::optional<Bytes> ReadFile(const std::string& path);
 
 // A child process that holds an exclusive flock on a file until destroyed.
 class LockHolder {
@@ -88,35 +79,30 @@ private:
     bool holding_ = false;
 };
 
-struct ProcessResult {
-    int exitStatus = -1;  // the negated signal number when a signal ended it
-    std::string out;
-    std::string err;
-};
-
-struct ChildLimit {
-    int resource;
-    rlim_t bytes;
-};
-
 // Runs mivo-convert on paths in a child process with the given limits and
 // extra environment entries ("NAME=value").
 ProcessResult RunConverter(const std::vector<std::string>& paths, const std::vector<ChildLimit>& limits,
                            const std::vector<std::string>& environment = {});
 
+#if defined(__has_feature)
+#define MIVO_HAS_FEATURE(feature) __has_feature(feature)
+#else
+#define MIVO_HAS_FEATURE(feature) 0
+#endif
+
 // True in a build with AddressSanitizer, which cannot live with a limit on
 // the address space.
-constexpr bool kAddressSanitizerBuild =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
+#if defined(__SANITIZE_ADDRESS__) || MIVO_HAS_FEATURE(address_sanitizer)
+constexpr bool kAddressSanitizerBuild = true;
 #else
-    false;
+constexpr bool kAddressSanitizerBuild = false;
 #endif
+
+// True in a build with ThreadSanitizer, which reserves its shadow memory too.
+#if defined(__SANITIZE_THREAD__) || MIVO_HAS_FEATURE(thread_sanitizer)
+constexpr bool kThreadSanitizerBuild = true;
 #else
-    false;
+constexpr bool kThreadSanitizerBuild = false;
 #endif
 
 }  // namespace mivo::test

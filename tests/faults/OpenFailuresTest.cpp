@@ -24,9 +24,9 @@ protected:
     // bytes bytes and ends in ".mid".
     [[nodiscard]] std::string PathOfLength(std::size_t bytes) const
     {
-        const std::size_t rootBytes = dir.Path("").size();
+        const std::size_t rootBytes = dir_.Path("").size();
         EXPECT_GT(bytes, rootBytes + 4);
-        return dir.Path(std::string(bytes - rootBytes - 4, 'p') + ".mid");
+        return dir_.Path(std::string(bytes - rootBytes - 4, 'p') + ".mid");
     }
 
 private:
@@ -35,53 +35,53 @@ private:
 
 TEST_F(OpenFailure, AMissingFileIsNotFound)
 {
-    ExpectBatchStopsWith(dir.Path("missing.mid"), kFileNotFoundText);
+    ExpectBatchStopsWith(dir_.Path("missing.mid"), kFileNotFoundText);
 }
 
 TEST_F(OpenFailure, AFileInAMissingDirectoryCannotBeOpened)
 {
-    ExpectBatchStopsWith(dir.Path("no-such-directory/a.mid"), kCannotOpenText);
+    ExpectBatchStopsWith(dir_.Path("no-such-directory/a.mid"), kCannotOpenText);
 }
 
 TEST_F(OpenFailure, APathOf260BytesIsRefusedAndOneOf259Opens)
 {
     const std::string longest = PathOfLength(kMaxPathBytes - 1);
     const std::string tooLong = PathOfLength(kMaxPathBytes);
-    Input(fs::path(tooLong).filename(), WorkedInput());
+    Input(fs::path(tooLong).filename(), WorkedSong());
     ExpectBatchStopsWith(tooLong, kCannotOpenText);
     // One byte shorter opens; only its output name is then too long.
-    Input(fs::path(longest).filename(), WorkedInput());
+    Input(fs::path(longest).filename(), WorkedSong());
     ExpectBatchStopsWith(longest, kCannotCreateText);
 }
 
 TEST_F(OpenFailure, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
 {
     // The working directory's path leaves exactly 260 bytes for "/a.mid".
-    const std::size_t rootBytes = dir.Path("").size();
-    const std::string deep = dir.Path(std::string(kMaxPathBytes - rootBytes - 6, 'd'));
+    const std::size_t rootBytes = dir_.Path("").size();
+    const std::string deep = dir_.Path(std::string(kMaxPathBytes - rootBytes - 6, 'd'));
     fs::create_directory(deep);
     fs::current_path(deep);
-    Input(fs::path(deep).filename() / "a.mid", WorkedInput());
+    Input(fs::path(deep).filename() / "a.mid", WorkedSong());
     ASSERT_EQ(fs::absolute("a.mid").string().size(), kMaxPathBytes);
     ExpectBatchStopsWith("a.mid", kCannotOpenText);
 }
 
 TEST_F(OpenFailure, ADirectoryNamedLikeAMidiFileCannotBeOpened)
 {
-    fs::create_directory(dir.Path("folder.mid"));
-    ExpectBatchStopsWith(dir.Path("folder.mid"), kCannotOpenText);
-    EXPECT_TRUE(fs::is_directory(dir.Path("folder.mid")));
+    fs::create_directory(dir_.Path("folder.mid"));
+    ExpectBatchStopsWith(dir_.Path("folder.mid"), kCannotOpenText);
+    EXPECT_TRUE(fs::is_directory(dir_.Path("folder.mid")));
 }
 
 TEST_F(OpenFailure, AFifoIsNotAFileAndDoesNotStallTheRun)
 {
-    ASSERT_EQ(::mkfifo(dir.Path("pipe.mid").c_str(), 0600), 0);
-    ExpectBatchStopsWith(dir.Path("pipe.mid"), kCannotOpenText);
+    ASSERT_EQ(::mkfifo(dir_.Path("pipe.mid").c_str(), 0600), 0);
+    ExpectBatchStopsWith(dir_.Path("pipe.mid"), kCannotOpenText);
 }
 
 TEST_F(OpenFailure, AFileLockedByAnotherProcessCannotBeOpened)
 {
-    const std::string locked = Input("locked.mid", WorkedInput());
+    const std::string locked = Input("locked.mid", WorkedSong());
     const LockHolder holder(locked);
     ASSERT_TRUE(holder.Holding());
     ExpectBatchStopsWith(locked, kCannotOpenText);

@@ -56,7 +56,7 @@ void ExpectSparseUntouched(const std::string& path, const FileState& before)
 
 TEST_F(ReadFailure, NoMemoryWhenThePoolHasNoFreeSlot)
 {
-    const std::string input = Input("a.mid", WorkedInput());
+    const std::string input = Input("a.mid", WorkedSong());
     for (std::size_t i = 0; i < kPoolSlots; ++i) {
         ASSERT_NE(PoolBuffer(1), nullptr);
     }
@@ -72,7 +72,7 @@ TEST_F(ReadFailure, NoMemoryWhenThePoolHasNoFreeSlot)
 
 TEST_F(ReadFailure, NoMemoryForAFileLargerThanABufferCanHold)
 {
-    const std::string huge = WriteSparse(dir, "huge.mid", static_cast<off_t>(kMaxFileSize) + 1);
+    const std::string huge = WriteSparse(dir_, "huge.mid", static_cast<off_t>(kMaxFileSize) + 1);
     const FileState before = StateOf(huge);
     ExpectBatchStopsWith(huge, kNoMemoryText);
     ExpectSparseUntouched(huge, before);
@@ -81,21 +81,23 @@ TEST_F(ReadFailure, NoMemoryForAFileLargerThanABufferCanHold)
 TEST_F(ReadFailure, NoMemoryWhenTheAddressSpaceIsExhausted)
 {
     // 1.5 GB of holes: within the file-size limit, beyond what the child may map.
-    const std::string first = Input("first.mid", WorkedInput());
-    const std::string huge = WriteSparse(dir, "huge.mid", off_t{1536} << 20);
-    const std::string last = Input("last.mid", WorkedInput());
+    const std::string first = Input("first.mid", WorkedSong());
+    const std::string huge = WriteSparse(dir_, "huge.mid", off_t{1536} << 20);
+    const std::string last = Input("last.mid", WorkedSong());
     const FileState before = StateOf(huge);
     // AddressSanitizer reserves terabytes of shadow memory, so a limit on the
     // address space would stop it from starting; its allocator is told to
     // fail large requests instead.
-    const std::vector<ChildLimit> limits =
-        kAddressSanitizerBuild ? std::vector<ChildLimit>{} : std::vector<ChildLimit>{{RLIMIT_AS, rlim_t{768} << 20}};
+    const std::vector<ChildLimit> limits = kAddressSanitizerBuild || kThreadSanitizerBuild
+                                               ? std::vector<ChildLimit>{}
+                                               : std::vector<ChildLimit>{{RLIMIT_AS, rlim_t{768} << 20}};
     const ProcessResult result =
         RunConverter({first, huge, last}, limits,
-                     {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=768:detect_leaks=0"});
+                     {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=768:detect_leaks=0",
+                      "TSAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=768"});
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(result.out, std::string(kNoMemoryText) + "\n");
-    ExpectOutput("first.mid", WorkedOutput());
+    ExpectOutput("first.mid", ConvertedWorkedSong());
     ExpectNoOutput("huge.mid");
     ExpectNoOutput("last.mid");
     ExpectInputsUnchanged();
@@ -110,7 +112,7 @@ constexpr const char* kUnreadableSystemFile = "/sys/class/net/lo/speed";
 bool ReadsShort(const char* path)
 {
     struct stat status {};
-    const auto bytes = ReadFile(path);
+    const auto bytes = ReadWholeFile(path);
     return ::stat(path, &status) == 0 && bytes && static_cast<off_t>(bytes->size()) < status.st_size;
 }
 
@@ -131,7 +133,7 @@ TEST_F(ReadFailure, AReadThatBringsFewerBytesThanTheLengthIsAReadError)
     if (!ReadsShort(kShortSystemFile)) {
         GTEST_SKIP() << kShortSystemFile << " does not read short on this system";
     }
-    const std::string input = dir.Path("short.mid");
+    const std::string input = dir_.Path("short.mid");
     fs::create_symlink(kShortSystemFile, input);
     Remember(input);
     ExpectBatchStopsWith(input, kReadErrorText);
@@ -144,7 +146,7 @@ TEST_F(ReadFailure, AReadTheSystemRefusesRaisesTheFileException)
     if (error == 0) {
         GTEST_SKIP() << kUnreadableSystemFile << " can be read on this system";
     }
-    const std::string input = dir.Path("unreadable.mid");
+    const std::string input = dir_.Path("unreadable.mid");
     fs::create_symlink(kUnreadableSystemFile, input);
     const platform::FileException failure = ExpectBatchThrows(input);
     EXPECT_EQ(failure.Cause(), platform::CauseFromErrno(error));

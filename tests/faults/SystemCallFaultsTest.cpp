@@ -1,5 +1,5 @@
 // Failures that Linux does not produce on demand for an ordinary file: a
-// length query or a close that the system refuses. This test program (and
+// status query or a close that the system refuses. This test program (and
 // only this one) puts its own fstat and close in front of the C library's;
 // they fail once, for one file, when a test arms them, and otherwise pass
 // every call on. The engine's code runs unchanged.
@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -43,9 +44,13 @@ std::string PathOfDescriptor(int descriptor)
     return bytes > 0 ? std::string(target, static_cast<std::size_t>(bytes)) : std::string();
 }
 
+// The run's workers make these calls from several threads at once.
+std::mutex faultMutex;
+
 // True when this call is the one to fail; disarms the fault then.
 bool FailsNow(Call call, int descriptor)
 {
+    const std::lock_guard lock(faultMutex);
     if (fault.call != call || PathOfDescriptor(descriptor) != fault.path) {
         return false;
     }
@@ -100,20 +105,18 @@ protected:
     }
 };
 
-TEST_F(SystemCallFault, AFailingLengthQueryOfTheInputRaisesTheFileException)
+TEST_F(SystemCallFault, AFailingStatusQueryOfTheInputMeansItCannotBeOpened)
 {
-    const std::string input = Input("measure.mid", WorkedInput());
-    // The open itself asks once, to tell a file from a directory.
-    Arm(Call::Fstat, input, 1);
-    const platform::FileException failure = ExpectBatchThrows(input);
-    EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
-    EXPECT_EQ(failure.FullPath(), input);
+    // The open asks once, both whether it is a file and how long it is.
+    const std::string input = Input("measure.mid", WorkedSong());
+    Arm(Call::Fstat, input);
+    ExpectBatchStopsWith(input, kCannotOpenText);
     ExpectNoOutput("measure.mid");
 }
 
 TEST_F(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
 {
-    const std::string input = Input("close-in.mid", WorkedInput());
+    const std::string input = Input("close-in.mid", WorkedSong());
     Arm(Call::Close, input);
     const platform::FileException failure = ExpectBatchThrows(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
@@ -124,14 +127,14 @@ TEST_F(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
 
 TEST_F(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAfterTheWrite)
 {
-    const std::string input = Input("close-out.mid", WorkedInput());
+    const std::string input = Input("close-out.mid", WorkedSong());
     const std::string output = MakeOutputPath(input);
     Arm(Call::Close, output);
     const platform::FileException failure = ExpectBatchThrows(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
     EXPECT_EQ(failure.FullPath(), output);
     // The bytes were written before the close failed, and stay.
-    ExpectOutput("close-out.mid", WorkedOutput());
+    ExpectOutput("close-out.mid", ConvertedWorkedSong());
 }
 
 }  // namespace

@@ -15,21 +15,21 @@ namespace fs = std::filesystem;
 class WriteFailure : public FaultTest {
 protected:
     // The output path of the input called name in the temporary directory.
-    [[nodiscard]] std::string OutputOf(const std::string& name) const { return MakeOutputPath(dir.Path(name)); }
+    [[nodiscard]] std::string OutputOf(const std::string& name) const { return MakeOutputPath(dir_.Path(name)); }
 };
 
 TEST_F(WriteFailure, AnOutputNameTakenByADirectoryCannotBeCreated)
 {
-    const std::string input = Input("taken.mid", WorkedInput());
+    const std::string input = Input("taken.mid", WorkedSong());
     fs::create_directory(OutputOf("taken.mid"));
-    Input(fs::path(OutputOf("taken.mid")).filename() / "keep.mid", WorkedInput());
+    Input(fs::path(OutputOf("taken.mid")).filename() / "keep.mid", WorkedSong());
     ExpectBatchStopsWith(input, kCannotCreateText);
     EXPECT_TRUE(fs::is_directory(OutputOf("taken.mid")));
 }
 
 TEST_F(WriteFailure, AnOutputLockedByAnotherProcessIsNotCreatedNorTruncated)
 {
-    const std::string input = Input("busy.mid", WorkedInput());
+    const std::string input = Input("busy.mid", WorkedSong());
     const std::string output = Input(fs::path(OutputOf("busy.mid")).filename(), Filler(5000, 'o'));
     const LockHolder holder(output);
     ASSERT_TRUE(holder.Holding());
@@ -38,15 +38,15 @@ TEST_F(WriteFailure, AnOutputLockedByAnotherProcessIsNotCreatedNorTruncated)
 
 TEST_F(WriteFailure, AnOutputLinkedIntoAMissingDirectoryCannotBeCreated)
 {
-    const std::string input = Input("dangling.mid", WorkedInput());
-    fs::create_symlink(dir.Path("no-such-directory/out.mid"), OutputOf("dangling.mid"));
+    const std::string input = Input("dangling.mid", WorkedSong());
+    fs::create_symlink(dir_.Path("no-such-directory/out.mid"), OutputOf("dangling.mid"));
     ExpectBatchStopsWith(input, kCannotCreateText);
-    EXPECT_FALSE(fs::exists(dir.Path("no-such-directory")));
+    EXPECT_FALSE(fs::exists(dir_.Path("no-such-directory")));
 }
 
 TEST_F(WriteFailure, AFullDiskRaisesTheFileExceptionWithTheOutputsFullPath)
 {
-    const std::string input = Input("full.mid", WorkedInput());
+    const std::string input = Input("full.mid", WorkedSong());
     fs::create_symlink("/dev/full", OutputOf("full.mid"));
     const platform::FileException failure = ExpectBatchThrows(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::DiskFull);
@@ -59,17 +59,17 @@ TEST_F(WriteFailure, AFullDiskRaisesTheFileExceptionWithTheOutputsFullPath)
 TEST_F(WriteFailure, AWriteOverTheFileSizeLimitFailsAndLeavesThePartWritten)
 {
     constexpr rlim_t kLimit = 8192;
-    const std::string first = Input("first.mid", WorkedInput());
+    const std::string first = Input("first.mid", WorkedSong());
     const Bytes bigBytes = TextOnlyInput(3 * kLimit);
     const std::string big = Input("big.mid", bigBytes);
-    const std::string last = Input("last.mid", WorkedInput());
+    const std::string last = Input("last.mid", WorkedSong());
     const ProcessResult result = RunConverter({first, big, last}, {{RLIMIT_FSIZE, kLimit}});
     // The program ends normally (the limit's signal is ignored) and reports
     // the write as a full disk, naming the output.
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, platform::FileErrorText(platform::FileErrorCause::DiskFull, OutputOf("big.mid")) + "\n");
-    ExpectOutput("first.mid", WorkedOutput());
+    ExpectOutput("first.mid", ConvertedWorkedSong());
     // The file holds no loudness data, so its output is its own bytes, cut at
     // the limit.
     ExpectOutput("big.mid", Bytes(bigBytes.begin(), bigBytes.begin() + kLimit));

@@ -1,9 +1,11 @@
 // Small builders for MIDI bytes in tests, and a buffer laid out as the run
-// lays it out: the file, then the guard filled with the ramp.
+// lays it out: the file, then its guard.
 #pragma once
 
+#include "MidiScan.h"
 #include "TextsAndLimits.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -78,15 +80,14 @@ inline Bytes Filler(std::size_t n, std::uint8_t value = 'x')
     return Bytes(n, value);
 }
 
-// The file bytes followed by the guard ramp, as the scan sees them.
+// The file bytes followed by their guard, laid out as the run lays it out,
+// and exactly as long as the scan may read: a sanitizer build sees any read
+// beyond.
 inline Bytes Guarded(const Bytes& file)
 {
-    Bytes buffer = file;
-    for (std::int32_t k = 0; k < kGuardSize; ++k) {
-        buffer.push_back(static_cast<std::uint8_t>(k & 0xFF));
-    }
-    // Exactly file plus guard, so that a sanitizer build sees any read beyond.
-    buffer.shrink_to_fit();
+    Bytes buffer(file.size() + kGuardReadBytes);
+    std::copy(file.begin(), file.end(), buffer.begin());
+    LayOutGuard(buffer.data(), static_cast<std::int32_t>(file.size()));
     return buffer;
 }
 

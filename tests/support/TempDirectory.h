@@ -2,12 +2,12 @@
 #pragma once
 
 #include "MidiBytes.h"
+#include "WholeFile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -49,11 +49,8 @@ public:
         return path;
     }
 
-    [[nodiscard]] Bytes Read(const std::string& name) const
-    {
-        std::ifstream in(Path(name), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    // The file's bytes; none when it cannot be read.
+    [[nodiscard]] Bytes Read(const std::string& name) const { return ReadWholeFile(Path(name)).value_or(Bytes{}); }
 
     [[nodiscard]] bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 

@@ -15,7 +15,7 @@ namespace mivo::platform {
 namespace {
 
 // Open flags for each mode. O_NONBLOCK keeps a FIFO from stalling the open;
-// it is cleared again before any transfer.
+// on a regular file it changes nothing, so only other files have it cleared.
 int OpenFlags(File::Mode mode)
 {
     switch (mode) {
@@ -28,31 +28,59 @@ int OpenFlags(File::Mode mode)
     return O_RDONLY;
 }
 
-// Makes an open descriptor usable the way the mode requires, or returns the
-// cause why it is not.
-FileErrorCause PrepareOpened(int descriptor, File::Mode mode)
+// The lock stands in for opening without sharing: a file that another
+// process holds locked cannot be opened, and others cannot lock it now.
+FileErrorCause Lock(int descriptor)
 {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        return CauseFromErrno(errno);
-    }
-    // Only regular files are read: a directory or a device is not a file here.
-    if (mode == File::Mode::ReadExisting && !S_ISREG(status.st_mode)) {
-        return FileErrorCause::AccessDenied;
-    }
-    // The lock stands in for opening without sharing: a file that another
-    // process holds locked cannot be opened, and others cannot lock it now.
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? FileErrorCause::SharingViolation : CauseFromErrno(errno);
     }
-    if (mode == File::Mode::CreateOrTruncate && S_ISREG(status.st_mode) && ::ftruncate(descriptor, 0) != 0) {
-        return CauseFromErrno(errno);
-    }
+    return FileErrorCause::None;
+}
+
+FileErrorCause ClearNonBlocking(int descriptor)
+{
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         return CauseFromErrno(errno);
     }
     return FileErrorCause::None;
+}
+
+// An input must be a regular file (a directory or a device is not a file
+// here); its one status query also gives its length.
+FileErrorCause PrepareInput(int descriptor, std::uint64_t& length)
+{
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return CauseFromErrno(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return FileErrorCause::AccessDenied;
+    }
+    length = static_cast<std::uint64_t>(status.st_size);
+    return Lock(descriptor);
+}
+
+// An output is emptied once it is locked. Truncation refuses only what is
+// not a regular file (EINVAL), such as a device the output name links to:
+// that is written as it is, in blocking mode.
+FileErrorCause PrepareOutput(int descriptor)
+{
+    if (const FileErrorCause locked = Lock(descriptor); locked != FileErrorCause::None) {
+        return locked;
+    }
+    if (::ftruncate(descriptor, 0) == 0) {
+        return FileErrorCause::None;
+    }
+    if (errno != EINVAL) {
+        return CauseFromErrno(errno);
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return CauseFromErrno(errno);
+    }
+    return S_ISREG(status.st_mode) ? FileErrorCause::Generic : ClearNonBlocking(descriptor);
 }
 
 }  // namespace
@@ -118,23 +146,22 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         cause = CauseFromErrno(errno);
         return false;
     }
-    cause = PrepareOpened(descriptor, mode);
+    std::uint64_t length = 0;
+    cause = mode == Mode::ReadExisting ? PrepareInput(descriptor, length) : PrepareOutput(descriptor);
     if (cause != FileErrorCause::None) {
         ::close(descriptor);
         return false;
     }
     system_.descriptor = descriptor;
+    system_.length = length;
     fullPath_ = std::move(*full);
     return true;
 }
 
+// The length that the open's one status query gave, just before the lock.
 std::uint64_t File::Length() const
 {
-    struct stat status {};
-    if (::fstat(system_.descriptor, &status) != 0) {
-        ThrowLastError();
-    }
-    return static_cast<std::uint64_t>(status.st_size);
+    return system_.length;
 }
 
 std::size_t File::Read(void* into, std::size_t bytes)

@@ -50,6 +50,26 @@ std::string DirectoryOf(const std::string& fullPath)
     return separator == 0 ? std::string(1, kPathSeparator) : fullPath.substr(0, separator);
 }
 
+// Whether the volume holding directory answers a query. An input and then
+// its output lie in the same directory, opened one after the other by the
+// same thread: one query serves both, so a directory just found readable is
+// not asked again by the next open, and is forgotten after it.
+bool VolumeReadable(const std::string& directory)
+{
+    thread_local std::string lastReadable;
+    if (!lastReadable.empty() && lastReadable == directory) {
+        lastReadable.clear();
+        return true;
+    }
+    struct statvfs volume {};
+    if (::statvfs(directory.c_str(), &volume) != 0) {
+        lastReadable.clear();
+        return false;
+    }
+    lastReadable = directory;
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> FullPathOf(const std::string& path)
@@ -92,8 +112,7 @@ std::optional<std::string> AdmitPath(const std::string& path)
     if (!full || full->size() >= kMaxPathBytes) {
         return std::nullopt;
     }
-    struct statvfs volume {};
-    if (::statvfs(DirectoryOf(*full).c_str(), &volume) != 0) {
+    if (!VolumeReadable(DirectoryOf(*full))) {
         return std::nullopt;
     }
     return full;

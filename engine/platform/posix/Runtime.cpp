@@ -1,7 +1,13 @@
 #include "../Runtime.h"
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace mivo::platform {
 
@@ -13,6 +19,21 @@ void InitialiseRuntime()
     // write fails with EFBIG and is reported like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+}
+
+unsigned UsableCpuCount()
+{
+#ifdef __linux__
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (::sched_getaffinity(0, sizeof usable, &usable) == 0) {
+        const int count = CPU_COUNT(&usable);
+        if (count > 0) {
+            return static_cast<unsigned>(count);
+        }
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace mivo::platform

@@ -1,5 +1,11 @@
 #include "../Runtime.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <bit>
+#include <thread>
+
 namespace mivo::platform {
 
 // Paths are stepped by the ANSI code page through the Windows API, which
@@ -7,6 +13,16 @@ namespace mivo::platform {
 // locale is left alone, since nothing of the program reads it.
 void InitialiseRuntime()
 {
+}
+
+unsigned UsableCpuCount()
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+        return static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace mivo::platform

@@ -6,19 +6,20 @@
 // same length, without touching the input. A failure names the file.
 #include "ConversionRun.h"
 #include "DroppedFileList.h"
+#include "EngineState.h"
 #include "MidiScan.h"
-#include "TextsAndLimits.h"
 #include "TempDirectory.h"
+#include "TestNames.h"
+#include "TextsAndLimits.h"
+#include "WholeFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -53,10 +54,11 @@ void PrintTo(const SampleFile& sample, std::ostream* out)
     *out << sample.name;
 }
 
-Bytes ReadBytes(const fs::path& path)
+Bytes SampleBytes(const std::string& name)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto bytes = mivo::test::ReadWholeFile((kCorpusDir / "midi" / name).string());
+    EXPECT_TRUE(bytes.has_value()) << "cannot read " << name;
+    return bytes.value_or(Bytes{});
 }
 
 // File name -> constant name, from the table of refused samples.
@@ -118,7 +120,7 @@ std::array<NamedList, 4> NamedLists()
              {"NoteOffOffsets", &lists.NoteOffOffsets}}};
 }
 
-class CorpusSweep : public testing::TestWithParam<SampleFile> {
+class CorpusSweep : public mivo::test::EngineTest, public testing::WithParamInterface<SampleFile> {
 protected:
     // Checks the four lists and notes in owner, for every byte, the list that holds its offset.
     void CheckRecordedOffsets(std::int32_t size, std::vector<const char*>& owner)
@@ -140,18 +142,18 @@ protected:
     // Runs the conversion of a copy of file; returns the run's text.
     std::string ConvertCopy(const std::string& name, const Bytes& file)
     {
-        const std::string path = workDir_.Write(name, file);
+        const std::string path = dir_.Write(name, file);
         EXPECT_EQ(mivo::ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), mivo::DropOutcome::Accepted);
         return mivo::ConvertAll();
     }
 
-    mivo::test::TempDirectory workDir_;
+    mivo::test::TempDirectory dir_;
 };
 
 TEST_P(CorpusSweep, RewritesOnlyRecordedLoudnessBytes)
 {
     const SampleFile& sample = GetParam();
-    const Bytes file = ReadBytes(kCorpusDir / "midi" / sample.name);
+    const Bytes file = SampleBytes(sample.name);
     const auto size = static_cast<std::int32_t>(file.size());
     const Bytes scanned = Guarded(file);
     ASSERT_EQ(mivo::ScanMidi(scanned.data(), size, lists), sample.expectedText);
@@ -180,13 +182,13 @@ TEST_P(CorpusSweep, RewritesOnlyRecordedLoudnessBytes)
 TEST_P(CorpusSweep, RunWritesTheRescaledBytesBesideTheInput)
 {
     const SampleFile& sample = GetParam();
-    const Bytes file = ReadBytes(kCorpusDir / "midi" / sample.name);
+    const Bytes file = SampleBytes(sample.name);
     const std::string text = ConvertCopy(sample.name, file);
-    EXPECT_EQ(workDir_.Read(sample.name), file) << "the input was modified";
+    EXPECT_EQ(dir_.Read(sample.name), file) << "the input was modified";
     const std::string output = std::string(mivo::kOutputPrefix) + sample.name;
     if (!sample.expectedText.empty()) {
         EXPECT_EQ(text, sample.expectedText);
-        EXPECT_FALSE(workDir_.Exists(output));
+        EXPECT_FALSE(dir_.Exists(output));
         return;
     }
     ASSERT_EQ(text, mivo::kFinishedText);
@@ -194,17 +196,11 @@ TEST_P(CorpusSweep, RunWritesTheRescaledBytesBesideTheInput)
     ASSERT_EQ(mivo::ScanMidi(expected.data(), static_cast<std::int32_t>(file.size()), lists), "");
     mivo::RescaleLevels(expected.data(), lists);
     expected.resize(file.size());
-    EXPECT_EQ(workDir_.Read(output), expected);
+    EXPECT_EQ(dir_.Read(output), expected);
 }
 
-std::string TestNameOf(const testing::TestParamInfo<SampleFile>& info)
-{
-    std::string name = info.param.name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(SampleFiles, CorpusSweep, testing::ValuesIn(SampleFiles()), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(SampleFiles, CorpusSweep, testing::ValuesIn(SampleFiles()),
+                         [](const auto& info) { return mivo::test::TestNameFrom(info.param.name); });
 
 // A renamed sample or a mistyped constant must not quietly turn a refusal
 // into a conversion nobody expects.
