@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test.
+# Installs every Debian package the project needs to build, run and test
+# on Linux (scripts/build-windows.sh names its own).
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,11 @@ packages=(
   # docs/take_screenshot.py: a window manager for the title bar, xwininfo and xprop
   openbox x11-utils
 )
+
+# Given package names, it installs those that are missing instead.
+if [ "$#" -gt 0 ]; then
+  packages=("$@")
+fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then

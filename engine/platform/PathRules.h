@@ -39,4 +39,8 @@ inline constexpr char kPathSeparator = '/';
 // queried. Nothing otherwise.
 [[nodiscard]] std::optional<std::string> AdmitPath(const std::string& path);
 
+// Whether the volume that holds the folder of the file at fullPath answers a
+// query of its information: the platform's part of AdmitPath.
+[[nodiscard]] bool FolderVolumeIsReadable(const std::string& fullPath);
+
 }  // namespace mivo::platform

@@ -1,7 +1,5 @@
 #include "../PathRules.h"
 
-#include "../../TextsAndLimits.h"
-
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -103,19 +101,9 @@ std::optional<std::string> FullPathOf(const std::string& path)
     return full.empty() ? std::string(1, kPathSeparator) : full;
 }
 
-std::optional<std::string> AdmitPath(const std::string& path)
+bool FolderVolumeIsReadable(const std::string& fullPath)
 {
-    if (path.size() >= kMaxPathBytes) {
-        return std::nullopt;
-    }
-    auto full = FullPathOf(path);
-    if (!full || full->size() >= kMaxPathBytes) {
-        return std::nullopt;
-    }
-    if (!VolumeReadable(DirectoryOf(*full))) {
-        return std::nullopt;
-    }
-    return full;
+    return VolumeReadable(DirectoryOf(fullPath));
 }
 
 }  // namespace mivo::platform

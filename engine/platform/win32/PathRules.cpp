@@ -1,6 +1,5 @@
 #include "../PathRules.h"
 
-#include "../../TextsAndLimits.h"
 #include "../Multibyte.h"
 
 #include <windows.h>
@@ -57,19 +56,9 @@ std::optional<std::string> FullPathOf(const std::string& path)
     }
 }
 
-std::optional<std::string> AdmitPath(const std::string& path)
+bool FolderVolumeIsReadable(const std::string& fullPath)
 {
-    if (path.size() >= kMaxPathBytes) {
-        return std::nullopt;
-    }
-    auto full = FullPathOf(path);
-    if (!full || full->size() >= kMaxPathBytes) {
-        return std::nullopt;
-    }
-    if (!VolumeIsReadable(FolderOf(*full))) {
-        return std::nullopt;
-    }
-    return full;
+    return VolumeIsReadable(FolderOf(fullPath));
 }
 
 }  // namespace mivo::platform
