@@ -27,7 +27,7 @@ void ShowMessageBox(wxWindow* owner, std::string_view text)
 void ShowFileErrorBox(wxWindow* owner, std::string_view text)
 {
     // The native GTK box shows no icon at all; the generic one draws the stop sign.
-    wxGenericMessageDialog box(owner, PathText(text), Caption(), wxOK | wxICON_STOP);
+    wxGenericMessageDialog box(owner, MessageString(text), Caption(), wxOK | wxICON_STOP);
     box.ShowModal();
 }
 

@@ -1,0 +1,22 @@
+// The file list box, tuned to the native control beneath it: what the
+// dialog needs from the list that the toolkit's port does not give as the
+// template describes it. One implementation per port, chosen by CMake.
+#pragma once
+
+#include <cstddef>
+
+class wxListBox;
+class wxString;
+
+namespace mivo::app {
+
+// Once, after the dialog is loaded: no horizontal scroll bar (long paths are
+// cut off at the right edge) and whatever else the port needs for the list to
+// look and behave as the template says.
+void PrepareFileList(wxListBox& list);
+
+// Replaces the list box's items in one call, as fast as the port allows for
+// up to the largest drop the list takes.
+void ReplaceListItems(wxListBox& list, std::size_t count, const wxString* items);
+
+}  // namespace mivo::app
