@@ -21,8 +21,12 @@ constexpr int kClientHeightInDialogUnits = 140;
 }  // namespace
 
 // The message map. Painting is left to wxDialog and there is no drag-icon
-// query: an iconified window is drawn by the window manager (on Windows by
-// the taskbar) from the icons set in OnInitDialog.
+// query: an iconified window is drawn by the window manager, on Windows by
+// the taskbar and Alt+Tab, from the icons set in OnInitDialog (wxMSW hands
+// the bundle's 16- and 32-pixel icons to WM_SETICON as ICON_SMALL and
+// ICON_BIG). Windows paints no client area of a minimized window and asks
+// WM_QUERYDRAGICON only of one dragged while minimized without a taskbar, so
+// both are left to the system's defaults.
 wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     EVT_INIT_DIALOG(CVolumeConverterDlg::OnInitDialog)
     EVT_DROP_FILES(CVolumeConverterDlg::OnDropFiles)
