@@ -1,5 +1,6 @@
 // mivo-convert: the conversion run for batch use and scripts. Its arguments
 // are the paths a drop would carry, in the same order.
+#include "ConsoleOutput.h"
 #include "ConversionRun.h"
 #include "DroppedFileList.h"
 #include "TextsAndLimits.h"
@@ -40,8 +41,8 @@ constexpr std::string_view kHelpText =
 
 void PrintLine(std::FILE* stream, std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
+    mivo::cli::WriteText(stream, text);
+    mivo::cli::WriteText(stream, "\n");
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     mivo::platform::InitialiseRuntime();
     const std::size_t pathCount = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
     if (pathCount == 1 && std::string_view(argv[1]) == "--help") {
-        std::fwrite(kHelpText.data(), 1, kHelpText.size(), stdout);
+        mivo::cli::WriteText(stdout, kHelpText);
         return kExitSuccess;
     }
     if (pathCount == 1 && std::string_view(argv[1]) == "--version") {

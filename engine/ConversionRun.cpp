@@ -54,7 +54,7 @@ std::size_t NameStart(std::string_view base)
 {
     std::size_t start = 0;
     platform::ForEachCharacter(base, [&](std::size_t at, std::size_t length) {
-        if (length == 1 && base[at] == platform::kPathSeparator) {
+        if (length == 1 && platform::IsPathSeparator(base[at])) {
             start = at + 1;
         }
     });

@@ -1,7 +1,8 @@
 // The program's own texts and its fixed limits, each defined once.
 //
-// Message texts are byte strings in the user's multibyte encoding (UTF-8 on
-// Linux desktops). The empty text means success everywhere in the engine.
+// Message texts are UTF-8 byte strings on every platform; paths are bytes in
+// the encoding of paths (platform/Multibyte.h), which on Windows is the ANSI
+// code page. The empty text means success everywhere in the engine.
 #pragma once
 
 #include <array>
@@ -47,12 +48,13 @@ inline constexpr std::string_view kTooManyLevelsText = "音量データが多過
 // --- File errors ---------------------------------------------------------------
 // Why a file operation failed, and the English text reported for each cause
 // (%1 stands for the file's full path). The table is the one the program
-// reports from, so it keeps causes that no platform layer produces today:
-// RemoveCurrentDir and DirectoryFull are never raised (the program removes
-// nothing, and neither system reports a full directory apart from a full
-// disk); None is what an open refused by the path rules reports. Every other
-// cause is raised by the platform's file class (platform/*/File.cpp) from the
-// system's error codes (EndOfFile by the Windows one only).
+// reports from, so it keeps causes that the program hardly meets:
+// DirectoryFull is never raised (neither system reports a full directory
+// apart from a full disk), and RemoveCurrentDir only if Windows reported its
+// error for a file; None is what an open refused by the path rules reports.
+// Every other cause is raised by the platform's file class
+// (platform/*/File.cpp) from the system's error codes (EndOfFile by the
+// Windows one only).
 enum class FileErrorCause : int {
     None = 0,
     Generic = 1,

@@ -28,7 +28,8 @@ public:
     [[nodiscard]] FileErrorCause Cause() const { return cause_; }
     // The full path of the file, empty when the failure concerns no named file.
     [[nodiscard]] const std::string& FullPath() const { return fullPath_; }
-    // The English file-error text with the path filled in.
+    // The English file-error text with the path filled in, in UTF-8 like
+    // every text of the program (FullPath stays in the encoding of paths).
     [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
 
 private:
@@ -37,8 +38,8 @@ private:
     std::string message_;
 };
 
-// The English text for a cause, with %1 replaced by the path, or by
-// "an unnamed file" when the path is empty.
+// The English text for a cause, with %1 replaced by the path as UTF-8 text,
+// or by "an unnamed file" when the path is empty.
 [[nodiscard]] std::string FileErrorText(FileErrorCause cause, const std::string& fullPath);
 
 class File {

@@ -1,5 +1,6 @@
 // The file exception and its text: the same on every platform.
 #include "File.h"
+#include "Multibyte.h"
 
 namespace mivo::platform {
 
@@ -10,7 +11,7 @@ std::string FileErrorText(FileErrorCause cause, const std::string& fullPath)
                                                     : kFileErrorTexts[static_cast<int>(FileErrorCause::Generic)]);
     const std::size_t at = text.find(kFilePathPlaceholder);
     if (at != std::string::npos) {
-        text.replace(at, kFilePathPlaceholder.size(), fullPath.empty() ? std::string(kUnnamedFileText) : fullPath);
+        text.replace(at, kFilePathPlaceholder.size(), fullPath.empty() ? std::string(kUnnamedFileText) : PathAsText(fullPath));
     }
     return text;
 }

@@ -8,11 +8,27 @@
 namespace mivo::platform {
 
 #ifdef _WIN32
+// The separator the system writes in full paths.
 inline constexpr char kPathSeparator = '\\';
 #else
 // A backslash is an ordinary file-name character on POSIX systems.
 inline constexpr char kPathSeparator = '/';
 #endif
+
+// Whether a single-byte character separates folders in a path. Windows takes
+// a slash as well as a backslash, and paths typed in a console often have
+// it. (A mended fault: the program once knew only the backslash there, so
+// that C:/music/a.mid was given the output name Mivo_C:/music/a.mid.) Callers
+// step by character first: the second byte of a double-byte character is
+// never a separator, even where its value is that of a backslash.
+[[nodiscard]] constexpr bool IsPathSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
 
 // The absolute, lexically normalised form of path ("." and ".." resolved,
 // repeated separators collapsed), or nothing when it cannot be formed.

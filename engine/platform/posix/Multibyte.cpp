@@ -15,4 +15,9 @@ std::size_t CharacterLength(std::string_view text, std::size_t at)
     return length;
 }
 
+std::string PathAsText(const std::string& path)
+{
+    return path;
+}
+
 }  // namespace mivo::platform

@@ -28,7 +28,7 @@ std::vector<std::string> SplitComponents(const std::string& path)
     std::vector<std::string> components;
     std::string current;
     for (const char c : path) {
-        if (c == kPathSeparator) {
+        if (IsPathSeparator(c)) {
             if (!current.empty()) {
                 components.push_back(std::move(current));
                 current.clear();
@@ -55,7 +55,7 @@ std::string DirectoryOf(const std::string& fullPath)
 std::optional<std::string> FullPathOf(const std::string& path)
 {
     std::string absolute = path;
-    if (path.empty() || path.front() != kPathSeparator) {
+    if (path.empty() || !IsPathSeparator(path.front())) {
         const auto cwd = CurrentDirectory();
         if (!cwd) {
             return std::nullopt;

@@ -1,0 +1,166 @@
+#include "../File.h"
+
+#include "../../TextsAndLimits.h"
+#include "../PathRules.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace mivo::platform {
+
+namespace {
+
+struct OpenRequest {
+    DWORD access;
+    DWORD disposition;
+};
+
+OpenRequest RequestFor(File::Mode mode)
+{
+    switch (mode) {
+    case File::Mode::ReadExisting:
+        return {GENERIC_READ, OPEN_EXISTING};
+    case File::Mode::CreateOrTruncate:
+        // Replaces and empties a file of that name; refused for a read-only,
+        // hidden or system file, which keeps its attributes otherwise.
+        return {GENERIC_WRITE, CREATE_ALWAYS};
+    }
+    return {GENERIC_READ, OPEN_EXISTING};
+}
+
+HANDLE HandleOf(const SystemFile& file)
+{
+    return static_cast<HANDLE>(file.handle);
+}
+
+}  // namespace
+
+FileErrorCause CauseFromWin32Error(unsigned long error)
+{
+    switch (error) {
+    case NO_ERROR:
+        return FileErrorCause::None;
+    // What the file class has always called "not found": besides a missing
+    // file, an invalid handle, no more files and a changed disk.
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_NO_MORE_FILES:
+    case ERROR_DISK_CHANGE:
+        return FileErrorCause::FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+        return FileErrorCause::BadPath;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return FileErrorCause::TooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+        return FileErrorCause::AccessDenied;
+    case ERROR_CURRENT_DIRECTORY:
+        return FileErrorCause::RemoveCurrentDir;
+    case ERROR_SEEK:
+    case ERROR_NEGATIVE_SEEK:
+        return FileErrorCause::BadSeek;
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_CRC:
+        return FileErrorCause::HardIO;
+    case ERROR_SHARING_VIOLATION:
+        return FileErrorCause::SharingViolation;
+    case ERROR_LOCK_VIOLATION:
+        return FileErrorCause::LockViolation;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return FileErrorCause::DiskFull;
+    case ERROR_HANDLE_EOF:
+        return FileErrorCause::EndOfFile;
+    default:
+        return FileErrorCause::Generic;
+    }
+}
+
+File::~File()
+{
+    if (IsOpen()) {
+        ::CloseHandle(HandleOf(system_));
+    }
+}
+
+bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
+{
+    auto full = AdmitPath(path);
+    if (!full) {
+        cause = FileErrorCause::None;
+        return false;
+    }
+    const OpenRequest request = RequestFor(mode);
+    // Share mode 0: no other program may have the file open meanwhile, and
+    // none can open it while the program holds it.
+    const HANDLE handle = ::CreateFileA(full->c_str(), request.access, 0, nullptr, request.disposition,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        cause = CauseFromWin32Error(::GetLastError());
+        return false;
+    }
+    // Only disk files are files: a console, a pipe or a device is not.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        cause = FileErrorCause::AccessDenied;
+        return false;
+    }
+    system_.handle = handle;
+    fullPath_ = std::move(*full);
+    cause = FileErrorCause::None;
+    return true;
+}
+
+std::uint64_t File::Length() const
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(HandleOf(system_), &size)) {
+        ThrowLastError();
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t File::Read(void* into, std::size_t bytes)
+{
+    // The run's sizes are signed 32-bit, so one request always covers them.
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(bytes, std::numeric_limits<DWORD>::max()));
+    DWORD got = 0;
+    if (!::ReadFile(HandleOf(system_), into, asked, &got, nullptr)) {
+        ThrowLastError();
+    }
+    return got;
+}
+
+void File::Write(const void* from, std::size_t bytes)
+{
+    if (bytes == 0) {
+        return;
+    }
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(bytes, std::numeric_limits<DWORD>::max()));
+    DWORD put = 0;
+    if (!::WriteFile(HandleOf(system_), from, asked, &put, nullptr)) {
+        ThrowLastError();
+    }
+    if (put < bytes) {
+        throw FileException(FileErrorCause::DiskFull, fullPath_);
+    }
+}
+
+void File::Close()
+{
+    const HANDLE handle = HandleOf(system_);
+    // Released even when closing reports an error, so it is never closed twice.
+    system_.handle = nullptr;
+    if (!::CloseHandle(handle)) {
+        ThrowLastError();
+    }
+}
+
+void File::ThrowLastError() const
+{
+    throw FileException(CauseFromWin32Error(::GetLastError()), fullPath_);
+}
+
+}  // namespace mivo::platform

@@ -1,0 +1,75 @@
+#include "../PathRules.h"
+
+#include "../../TextsAndLimits.h"
+#include "../Multibyte.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace mivo::platform {
+
+namespace {
+
+// The folder that holds the file at fullPath, up to and with its last
+// separator (C:\ stays C:\), found by character: in code page 932 a
+// backslash byte may be the second half of a character such as ソ.
+std::string FolderOf(const std::string& fullPath)
+{
+    std::size_t end = 0;
+    ForEachCharacter(fullPath, [&](std::size_t at, std::size_t length) {
+        if (length == 1 && IsPathSeparator(fullPath[at])) {
+            end = at + 1;
+        }
+    });
+    return fullPath.substr(0, end);
+}
+
+// Whether the volume that holds folder answers a query of its information:
+// it fails for a drive with no medium, or one that is not there.
+bool VolumeIsReadable(const std::string& folder)
+{
+    std::vector<char> volume(MAX_PATH + 1);
+    if (!::GetVolumePathNameA(folder.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) {
+        return false;
+    }
+    return ::GetVolumeInformationA(volume.data(), nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0) != FALSE;
+}
+
+}  // namespace
+
+std::optional<std::string> FullPathOf(const std::string& path)
+{
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < buffer.size()) {
+            return std::string(buffer.data(), length);
+        }
+        // Too small: length is then the size needed, its NUL included.
+        buffer.resize(length);
+    }
+}
+
+std::optional<std::string> AdmitPath(const std::string& path)
+{
+    if (path.size() >= kMaxPathBytes) {
+        return std::nullopt;
+    }
+    auto full = FullPathOf(path);
+    if (!full || full->size() >= kMaxPathBytes) {
+        return std::nullopt;
+    }
+    if (!VolumeIsReadable(FolderOf(*full))) {
+        return std::nullopt;
+    }
+    return full;
+}
+
+}  // namespace mivo::platform
