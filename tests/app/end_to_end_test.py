@@ -126,7 +126,7 @@ def drag(source, target, steps=20):
 
 
 class Program:
-    def __init__(self, executable, launcher):
+    def __init__(self, executable, launcher=()):
         self.process = subprocess.Popen([*launcher, str(executable)])
         self.name = pathlib.Path(executable).stem
         self.window = wait_for("the dialog", lambda: visible_windows(DIALOG_TITLE))[0]
