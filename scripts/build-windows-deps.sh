@@ -50,7 +50,7 @@ fi
 # Source records of the archive the machine already uses: the same URIs,
 # suites and keys as its binary entries, as deb-src.
 deb_src_list=/etc/apt/sources.list.d/mivochord-deb-src.sources
-if ! apt-cache showsrc wxwidgets3.2 2>/dev/null | grep -q '^Package:'; then
+if [ -z "$(apt-cache showsrc wxwidgets3.2 2>/dev/null)" ]; then
   stanzas="$(
     for sources in /etc/apt/sources.list.d/*.sources; do
       [ -f "$sources" ] && [ "$sources" != "$deb_src_list" ] && { cat "$sources"; echo; }
