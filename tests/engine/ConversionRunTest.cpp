@@ -56,7 +56,13 @@ TEST(MakeOutputPath, PrefixesTheNameInTheSameDirectory)
         {"/曲/ソング.mid", "/曲/Mivo_ソング.mid"},
         {"song.mid", "Mivo_song.mid"},
         {"/a.b/c.Mid", "/a.b/Mivo_c.mid"},
+#ifdef _WIN32
+        {"C:\\曲\\Song.MID", "C:\\曲\\Mivo_Song.mid"},
+        {"C:/music/a.mid", "C:/music/Mivo_a.mid"},  // a slash separates folders on Windows too
+        {"C:\\mixed/way\\a.mid", "C:\\mixed/way\\Mivo_a.mid"},
+#else
         {"/music/back\\slash.mid", "/music/Mivo_back\\slash.mid"},  // a backslash is part of the name here
+#endif
     };
     for (const Case& c : table) {
         EXPECT_EQ(MakeOutputPath(c.in), c.out);

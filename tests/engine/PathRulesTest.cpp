@@ -18,8 +18,16 @@ TEST(FullPathOf, NormalisesLexically)
         std::string in, out;
     };
     const Case table[] = {
+#ifdef _WIN32
+        {"C:\\a\\b\\c.mid", "C:\\a\\b\\c.mid"},
+        {"C:\\a\\.\\b\\..\\c.mid", "C:\\a\\c.mid"},
+        {"C:/a/b/c.mid", "C:\\a\\b\\c.mid"},  // the system writes its own separator
+        {"C:\\..\\a", "C:\\a"},
+        {"C:\\", "C:\\"},
+#else
         {"/a/b/c.mid", "/a/b/c.mid"}, {"/a/./b/../c.mid", "/a/c.mid"}, {"//a///b//", "/a/b"},
         {"/../a", "/a"},              {"/", "/"},                      {"/a/..", "/"},
+#endif
     };
     for (const Case& c : table) {
         EXPECT_EQ(FullPathOf(c.in), c.out) << c.in;
@@ -29,7 +37,7 @@ TEST(FullPathOf, NormalisesLexically)
 TEST(FullPathOf, ARelativePathStartsAtTheWorkingDirectory)
 {
     const std::string cwd = std::filesystem::current_path().string();
-    EXPECT_EQ(FullPathOf("x/../y.mid"), cwd + "/y.mid");
+    EXPECT_EQ(FullPathOf("x/../y.mid"), cwd + platform::kPathSeparator + "y.mid");
 }
 
 TEST(AdmitPath, TheLimitHoldsForThePathAndForItsFullForm)
@@ -46,8 +54,11 @@ TEST(AdmitPath, TheLimitHoldsForThePathAndForItsFullForm)
     std::filesystem::current_path(base);
     EXPECT_EQ(AdmitPath(std::string(kMaxPathBytes - base.size(), 'b')), std::nullopt);
     std::filesystem::current_path(previous);
-    // A directory that does not exist has no volume to ask.
+#ifndef _WIN32
+    // A directory that does not exist has no volume to ask. (Windows names
+    // the volume of a path that does not exist yet; the open then fails.)
     EXPECT_EQ(AdmitPath(dir.Path("missing/a.mid")), std::nullopt);
+#endif
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace mivo::test {
@@ -17,13 +17,25 @@ class TempDirectory {
 public:
     TempDirectory()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mivo-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
+        // A fresh random name, as mkdtemp would make it (Windows has none).
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && root_.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() / ("mivo-test-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                root_ = candidate;
+            }
+        }
+        if (root_.empty()) {
             ADD_FAILURE() << "cannot create a temporary directory";
         }
-        root_ = pattern;
     }
-    ~TempDirectory() { std::filesystem::remove_all(root_); }
+    ~TempDirectory()
+    {
+        if (!root_.empty()) {
+            std::filesystem::remove_all(root_);
+        }
+    }
     TempDirectory(const TempDirectory&) = delete;
     TempDirectory& operator=(const TempDirectory&) = delete;
 

@@ -1,0 +1,120 @@
+// Japanese file names through the run in the code page the process has:
+// built once with the manifest (UTF-8) and once without it, and run with a
+// Japanese locale, where Windows (and Wine) give code page 932. Names are
+// written here as UTF-16 and turned into the process's ANSI bytes, as the
+// shell turns dropped names into engine paths.
+#include "ConversionRun.h"
+#include "DroppedFileList.h"
+#include "MidiBytes.h"
+#include "TextsAndLimits.h"
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Note-on velocities 100 and 80 become 127 and 81.
+const Bytes kSong = SingleTrack({0x00, 0x90, 0x3C, 0x64, 0x10, 0x3E, 0x50, 0x00, 0xFF, 0x2F, 0x00});
+const Bytes kConvertedSong = SingleTrack({0x00, 0x90, 0x3C, 0x7F, 0x10, 0x3E, 0x51, 0x00, 0xFF, 0x2F, 0x00});
+
+std::string Narrowed(UINT codePage, const std::wstring& text)
+{
+    const int size = static_cast<int>(text.size());
+    const int bytes = ::WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(codePage, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+// What the engine is given for a name: its bytes in the ANSI code page.
+std::string EnginePath(const fs::path& path)
+{
+    return Narrowed(CP_ACP, path.wstring());
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh folder, named and handled in UTF-16 only.
+class WideTempFolder {
+public:
+    WideTempFolder()
+    {
+        std::random_device random;
+        root_ = fs::temp_directory_path() / (L"mivo-cp-" + std::to_wstring(random()));
+        fs::create_directory(root_);
+    }
+    ~WideTempFolder() { fs::remove_all(root_); }
+    WideTempFolder(const WideTempFolder&) = delete;
+    WideTempFolder& operator=(const WideTempFolder&) = delete;
+
+    [[nodiscard]] const fs::path& Root() const { return root_; }
+
+private:
+    fs::path root_;
+};
+
+TEST(CodePage, IsTheOneThisProgramWasBuiltToRunUnder)
+{
+    // Anything else (1252 for a C locale) would not hold these names at all.
+    EXPECT_EQ(::GetACP(), static_cast<UINT>(MIVO_EXPECTED_CODE_PAGE));
+}
+
+TEST(CodePage, JapaneseNamesConvertBesideTheInput)
+{
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* name;
+        const wchar_t* output;
+    };
+    // ソ and 表 end in the byte of a backslash in code page 932; ッ ends in
+    // 0x83, which code page 932 takes for a lead byte, in UTF-8.
+    const Case table[] = {
+        {L"曲", L"ソング.mid", L"Mivo_ソング.mid"},
+        {L"ソ", L"表.MID", L"Mivo_表.mid"},
+        {L"ッ", L"x.mid", L"Mivo_x.mid"},
+        {L"表 示", L"ドレミ 表.Mid", L"Mivo_ドレミ 表.mid"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(EnginePath(c.name));
+        const WideTempFolder dir;
+        const fs::path folder = dir.Root() / c.folder;
+        fs::create_directory(folder);
+        WriteFile(folder / c.name, kSong);
+        const std::string input = EnginePath(folder / c.name);
+        ASSERT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return input; }), DropOutcome::Accepted);
+        EXPECT_EQ(ConvertAll(), kFinishedText);
+        EXPECT_EQ(ReadFile(folder / c.output), kConvertedSong);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    }
+}
+
+TEST(CodePage, AFileErrorShowsThePathInUtf8)
+{
+    const std::wstring path = L"C:\\曲\\ソング.mid";
+    EXPECT_EQ(platform::FileErrorText(FileErrorCause::AccessDenied, Narrowed(CP_ACP, path)),
+              "Access to " + Narrowed(CP_UTF8, path) + " was denied.");
+}
+
+}  // namespace
+}  // namespace mivo::test

@@ -1,0 +1,207 @@
+// The file rules Windows has of its own, through the run as the shell calls
+// it: a file held open by another program, both separators, the path limit
+// on drive paths, a missing folder, and folders where files are expected.
+#include "ConversionRun.h"
+#include "DroppedFileList.h"
+#include "FileTransfer.h"
+#include "MidiBytes.h"
+#include "TempDirectory.h"
+#include "TextsAndLimits.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Note-on velocities 100 and 80 become 127 and 81.
+const Bytes kSong = SingleTrack({0x00, 0x90, 0x3C, 0x64, 0x10, 0x3E, 0x50, 0x00, 0xFF, 0x2F, 0x00});
+const Bytes kConvertedSong = SingleTrack({0x00, 0x90, 0x3C, 0x7F, 0x10, 0x3E, 0x51, 0x00, 0xFF, 0x2F, 0x00});
+
+// mivo-hold-open, built beside this program.
+std::string HelperPath()
+{
+    std::vector<char> self(MAX_PATH);
+    const DWORD length = ::GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    return (fs::path(std::string(self.data(), length)).parent_path() / "mivo-hold-open.exe").string();
+}
+
+// Another process that holds a file open without sharing until destroyed.
+class OpenElsewhere {
+public:
+    explicit OpenElsewhere(const std::string& path)
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE childOut = nullptr;
+        HANDLE childIn = nullptr;
+        if (!::CreatePipe(&fromChild_, &childOut, &inherit, 0) || !::CreatePipe(&childIn, &toChild_, &inherit, 0)) {
+            ADD_FAILURE() << "no pipes";
+            return;
+        }
+        ::SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
+        ::SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childIn;
+        startup.hStdOutput = childOut;
+        startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+        std::string commandLine;
+        for (const std::string& word : {HelperPath(), path}) {
+            commandLine.append(commandLine.empty() ? "\"" : " \"").append(word).append("\"");
+        }
+        const BOOL started = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                              &startup, &process_);
+        ::CloseHandle(childOut);
+        ::CloseHandle(childIn);
+        if (!started) {
+            ADD_FAILURE() << "cannot start " << commandLine;
+            return;
+        }
+        char reply[8] = {};
+        DWORD got = 0;
+        holding_ = ::ReadFile(fromChild_, reply, 5, &got, nullptr) && std::string(reply, got) == "held\n";
+    }
+
+    ~OpenElsewhere()
+    {
+        ::CloseHandle(toChild_);  // the helper's input ends: it lets go and exits
+        if (process_.hProcess != nullptr) {
+            ::WaitForSingleObject(process_.hProcess, 30000);
+            ::CloseHandle(process_.hProcess);
+            ::CloseHandle(process_.hThread);
+        }
+        ::CloseHandle(fromChild_);
+    }
+    OpenElsewhere(const OpenElsewhere&) = delete;
+    OpenElsewhere& operator=(const OpenElsewhere&) = delete;
+
+    [[nodiscard]] bool Holding() const { return holding_; }
+
+private:
+    HANDLE fromChild_ = nullptr;
+    HANDLE toChild_ = nullptr;
+    PROCESS_INFORMATION process_{};
+    bool holding_ = false;
+};
+
+class WindowsFileRules : public testing::Test {
+protected:
+    void TearDown() override { fs::current_path(startFolder_); }
+
+    // Runs the batch first.mid, path, last.mid and expects it to stop at path
+    // with text: first.mid converted, last.mid not, the run ended cleanly.
+    void ExpectBatchStopsWith(const std::string& path, std::string_view text)
+    {
+        const std::vector<std::string> paths = {dir.Write("first.mid", kSong), path, dir.Write("last.mid", kSong)};
+        ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
+        EXPECT_EQ(ConvertAll(), text);
+        EXPECT_FALSE(droppedFileList.ConversionBusy);
+        EXPECT_EQ(PoolBlockCount(), 0u);
+        EXPECT_EQ(dir.Read("Mivo_first.mid"), kConvertedSong);
+        EXPECT_FALSE(dir.Exists("Mivo_last.mid"));
+    }
+
+    static std::string Converted(const std::string& path)
+    {
+        EXPECT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), DropOutcome::Accepted);
+        return ConvertAll();
+    }
+
+    // The path of a name in the temporary folder that has exactly bytes bytes.
+    [[nodiscard]] std::string PathOfLength(std::size_t bytes) const
+    {
+        const std::size_t rootBytes = dir.Path("").size();
+        EXPECT_GT(bytes, rootBytes + 4);
+        return dir.Path(std::string(bytes - rootBytes - 4, 'p') + ".mid");
+    }
+
+    TempDirectory dir;
+
+private:
+    fs::path startFolder_ = fs::current_path();
+};
+
+TEST_F(WindowsFileRules, AnInputOpenInAnotherProgramCannotBeOpened)
+{
+    const std::string input = dir.Write("held.mid", kSong);
+    const OpenElsewhere other(input);
+    ASSERT_TRUE(other.Holding());
+    ExpectBatchStopsWith(input, kCannotOpenText);
+    EXPECT_FALSE(dir.Exists("Mivo_held.mid"));
+}
+
+TEST_F(WindowsFileRules, AnOutputOpenInAnotherProgramCannotBeCreated)
+{
+    const std::string input = dir.Write("busy.mid", kSong);
+    dir.Write("Mivo_busy.mid", Filler(10));
+    {
+        const OpenElsewhere other(dir.Path("Mivo_busy.mid"));
+        ASSERT_TRUE(other.Holding());
+        ExpectBatchStopsWith(input, kCannotCreateText);
+    }
+    EXPECT_EQ(dir.Read("Mivo_busy.mid"), Filler(10));
+}
+
+TEST_F(WindowsFileRules, SlashesAndBackslashesBothSeparateFolders)
+{
+    std::string slashed = dir.Write("song.mid", kSong);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    EXPECT_EQ(Converted(slashed), kFinishedText);
+    EXPECT_EQ(dir.Read("Mivo_song.mid"), kConvertedSong);
+    // The last separator of either kind ends the folder.
+    fs::create_directory(dir.Path("sub"));
+    const std::string mixed = dir.Path("") + "sub/" + "mixed.mid";
+    dir.Write("sub\\mixed.mid", kSong);
+    EXPECT_EQ(Converted(mixed), kFinishedText);
+    EXPECT_EQ(dir.Read("sub\\Mivo_mixed.mid"), kConvertedSong);
+}
+
+TEST_F(WindowsFileRules, APathOf260BytesIsRefusedAndOneOf259Opens)
+{
+    const std::string tooLong = PathOfLength(kMaxPathBytes);
+    dir.Write(fs::path(tooLong).filename().string(), kSong);
+    ExpectBatchStopsWith(tooLong, kCannotOpenText);
+    // One byte shorter opens; only its output name is then too long.
+    const std::string longest = PathOfLength(kMaxPathBytes - 1);
+    dir.Write(fs::path(longest).filename().string(), kSong);
+    ExpectBatchStopsWith(longest, kCannotCreateText);
+}
+
+TEST_F(WindowsFileRules, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
+{
+    // The working folder leaves exactly 260 bytes for "\a.mid".
+    const std::size_t rootBytes = dir.Path("").size();
+    const std::string deep = dir.Path(std::string(kMaxPathBytes - rootBytes - 6, 'd'));
+    fs::create_directory(deep);
+    dir.Write(fs::path(deep).filename().string() + "\\a.mid", kSong);
+    fs::current_path(deep);
+    ExpectBatchStopsWith("a.mid", kCannotOpenText);
+}
+
+TEST_F(WindowsFileRules, AFileInAMissingFolderCannotBeOpened)
+{
+    ExpectBatchStopsWith(dir.Path("no-such-folder\\a.mid"), kCannotOpenText);
+    ExpectBatchStopsWith(dir.Path("missing.mid"), kFileNotFoundText);
+}
+
+TEST_F(WindowsFileRules, FoldersAreNeitherInputsNorOutputs)
+{
+    fs::create_directory(dir.Path("folder.mid"));
+    ExpectBatchStopsWith(dir.Path("folder.mid"), kCannotOpenText);
+    const std::string input = dir.Write("a.mid", kSong);
+    fs::create_directory(dir.Path("Mivo_a.mid"));
+    ExpectBatchStopsWith(input, kCannotCreateText);
+    EXPECT_TRUE(fs::is_directory(dir.Path("Mivo_a.mid")));
+}
+
+}  // namespace
+}  // namespace mivo::test

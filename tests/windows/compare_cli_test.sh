@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# mivo-convert.exe under Wine must do exactly what the Linux build does: for
+# every sample file, the same standard output and error, byte for byte, the
+# same exit status and the same output file (or none); the same for a batch
+# of all samples in one run, for a missing file and a name that is not
+# ".mid", and for --help, --version and no arguments.
+#
+# Usage: compare_cli_test.sh WINDOWS_EXE LINUX_PROGRAM SAMPLE_FOLDER
+set -euo pipefail
+windows_exe=$(realpath "$1")
+linux_program=$(realpath "$2")
+samples=$3
+. "$(dirname "$0")/../../scripts/wine-env.sh"
+
+# The Windows side works on C:, where Wine adds nothing to standard error.
+windows_dir=$(mktemp -d "$WINEPREFIX/drive_c/mivo-compare-XXXXXX")
+linux_dir=$(mktemp -d)
+results=$(mktemp -d)
+trap 'rm -rf "$windows_dir" "$linux_dir" "$results"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+
+# Runs both programs with the same arguments, each in its own folder holding
+# the same files, and compares what they print, return and leave behind.
+compare() {
+  local label=$1
+  shift
+  local linux_status=0 windows_status=0
+  (cd "$linux_dir" && "$linux_program" "$@" >"$results/linux.out" 2>"$results/linux.err") || linux_status=$?
+  (cd "$windows_dir" && wine "$windows_exe" "$@" >"$results/windows.out" 2>"$results/windows.err") || windows_status=$?
+  [ "$linux_status" = "$windows_status" ] || fail "$label: exit status $linux_status on Linux, $windows_status under Wine"
+  cmp -s "$results/linux.out" "$results/windows.out" || fail "$label: standard output differs:" \
+    "$(od -c "$results/linux.out" | head -3)" "/" "$(od -c "$results/windows.out" | head -3)"
+  cmp -s "$results/linux.err" "$results/windows.err" || fail "$label: standard error differs:" \
+    "$(head -c 300 "$results/linux.err")" "/" "$(head -c 300 "$results/windows.err")"
+  # The same files, with the same bytes, in both folders.
+  local listing_linux listing_windows
+  listing_linux=$(cd "$linux_dir" && ls -A)
+  listing_windows=$(cd "$windows_dir" && ls -A)
+  [ "$listing_linux" = "$listing_windows" ] || fail "$label: different files left:" \
+    "$(diff <(echo "$listing_linux") <(echo "$listing_windows") | head -5)"
+  local name
+  while IFS= read -r name; do
+    [ -n "$name" ] && [ -f "$windows_dir/$name" ] && ! cmp -s "$linux_dir/$name" "$windows_dir/$name" &&
+      fail "$label: $name differs"
+  done <<<"$listing_linux"
+  return 0
+}
+
+# Both folders start empty, then get copies of the given samples.
+fresh_folders() {
+  find "$linux_dir" "$windows_dir" -mindepth 1 -delete
+  local sample
+  for sample in "$@"; do
+    cp "$sample" "$linux_dir/"
+    cp "$sample" "$windows_dir/"
+  done
+}
+
+compare "--help" --help
+compare "--version" --version
+compare "no arguments"
+compare "a missing file" missing.mid
+compare "a name that is not .mid" song.txt
+
+count=0
+for sample in "$samples"/*.mid; do
+  name=$(basename "$sample")
+  fresh_folders "$sample"
+  compare "$name" "$name"
+  count=$((count + 1))
+done
+
+# All samples in one run: it stops at the same first failure on both.
+fresh_folders "$samples"/*.mid
+names=()
+for sample in "$samples"/*.mid; do
+  names+=("$(basename "$sample")")
+done
+compare "all samples in one run" "${names[@]}"
+
+echo "$count samples compared, $failures differences"
+[ "$failures" -eq 0 ]
