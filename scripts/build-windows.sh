@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs on Debian with MinGW-w64 (64-bit, linked
+# statically) into build-windows/ and packs
+# dist/MivoChord_Volume_Converter-<version>-win64.zip. Installs what it needs
+# on a fresh Debian 12 machine (root, or sudo).
+#
+# The desktop program needs wxMSW, expat and libpng cross-built from Debian's
+# sources: scripts/build-windows-deps.sh does that once into a cache outside
+# the clone and prints the prefix as its last line. Without that script only
+# mivo-convert.exe and the tests are built.
+#
+# The Windows tests run with `ctest --test-dir build-windows` (under Wine,
+# scripts/wine-env.sh). When the Linux build is there (build/, made by
+# scripts/build.sh), mivo-convert.exe is also compared with it.
+#
+# MIVO_JOBS sets the parallel jobs (default: every core).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs="${MIVO_JOBS:-$(nproc)}"
+build=build-windows
+host=x86_64-w64-mingw32
+
+packages=(
+  cmake make zip
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+  # GoogleTest's sources (/usr/src/googletest), built for Windows with the tests
+  googletest
+  # Wine for the tests, its Japanese locale and fonts
+  wine64 wine locales fonts-ipafont-gothic
+  # the host's wxrc compiles the dialog layout
+  wx-common
+)
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW-w64.cmake" -DCMAKE_BUILD_TYPE=Release)
+deps=""
+if [ -f scripts/build-windows-deps.sh ]; then
+  deps=$(MIVO_JOBS="$jobs" bash scripts/build-windows-deps.sh | tail -n 1)
+  # The toolchain file reads it from the environment too (try_compile).
+  export MIVO_WINDOWS_DEPS="$deps"
+  configure+=(-DMIVO_BUILD_APP=ON -DMIVO_WINDOWS_DEPS="$deps"
+              -DwxWidgets_CONFIG_EXECUTABLE="$deps/bin/wx-config" -DwxWidgets_wxrc_EXECUTABLE=/usr/bin/wxrc)
+else
+  echo "build-windows.sh: no scripts/build-windows-deps.sh, so no wxMSW: building without the desktop program" >&2
+  configure+=(-DMIVO_BUILD_APP=OFF)
+fi
+if [ -x build/cli/mivo-convert ]; then
+  configure+=(-DMIVO_LINUX_CONVERT="$root/build/cli/mivo-convert")
+else
+  echo "build-windows.sh: no Linux build in build/: mivo-convert.exe will not be compared with it" >&2
+  configure+=(-DMIVO_LINUX_CONVERT=)
+fi
+
+cmake -S . -B "$build" "${configure[@]}"
+cmake --build "$build" -j"$jobs"
+# Prepares the Wine prefix once, before ctest starts tests side by side.
+. scripts/wine-env.sh
+
+# --- The zip ----------------------------------------------------------------
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+name="MivoChord_Volume_Converter-$version-win64"
+stage="$build/dist/$name"
+rm -rf "$stage"
+mkdir -p "$stage/licenses" dist
+
+programs=("$build/cli/mivo-convert.exe")
+[ -f "$build/app/MivoChord_Volume_Converter.exe" ] && programs+=("$build/app/MivoChord_Volume_Converter.exe")
+for program in "${programs[@]}"; do
+  $host-strip -o "$stage/$(basename "$program")" "$program"
+done
+# Windows line ends, so that every editor shows the lines.
+sed 's/$/\r/' res/windows/README.txt >"$stage/README.txt"
+
+# Licences of everything linked in. wxWidgets, expat and libpng: the texts
+# from their unpacked sources, which build-windows-deps.sh leaves in the
+# prefix under share/licenses/; zlib and the MinGW-w64 runtime (its C
+# runtime and winpthreads, and GCC's libstdc++ and libgcc): Debian's
+# copyright files of the packages linked from.
+if [ -n "$deps" ]; then
+  for library in wxWidgets expat libpng; do
+    [ -d "$deps/share/licenses/$library" ] || { echo "build-windows.sh: $deps/share/licenses/$library missing" >&2; exit 1; }
+    mkdir -p "$stage/licenses/$library"
+    cp "$deps/share/licenses/$library"/* "$stage/licenses/$library/"
+  done
+fi
+cp /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/licenses/zlib.txt"
+cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/MinGW-w64-runtime.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/GCC-runtime-libraries.txt"
+
+zip_file="$root/dist/$name.zip"
+rm -f "$zip_file"
+(cd "$build/dist" && zip -q -r -X "$zip_file" "$name")
+echo "Packed dist/$name.zip:"
+unzip -l "$zip_file" | sed -n '4,$p' | head -n -2
