@@ -1,21 +1,40 @@
 #include "EngineStrings.h"
 
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
+
 namespace mivo::app {
 
+#ifdef __WXMSW__
+// wxString is UTF-16 on Windows. The conversion is the one the "A" functions
+// make themselves (as DragQueryFileA would have given the name): a character
+// the code page lacks becomes its best fit or "?", and the open then fails as
+// it would for a name typed wrongly.
+std::string PathBytes(const wxString& path)
+{
+    const wchar_t* wide = path.wc_str();
+    const int wideLength = static_cast<int>(path.length());
+    const int length = ::WideCharToMultiByte(CP_ACP, 0, wide, wideLength, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (length > 0) {
+        ::WideCharToMultiByte(CP_ACP, 0, wide, wideLength, bytes.data(), length, nullptr, nullptr);
+    }
+    return bytes;
+}
+#else
 std::string PathBytes(const wxString& path)
 {
     const wxCharBuffer bytes = path.fn_str();
     return std::string(bytes.data(), bytes.length());
 }
+#endif
 
-wxString PathText(std::string_view bytes)
-{
-    return wxString(bytes.data(), *wxConvFileName, bytes.size());
-}
-
+// wx's "whatever works" conversion reads UTF-8 first, then the locale's
+// encoding, then Latin-1, so that a text is never shown empty.
 wxString MessageString(std::string_view text)
 {
-    return wxString::FromUTF8(text.data(), text.size());
+    return wxString(text.data(), wxConvWhateverWorks, text.size());
 }
 
 }  // namespace mivo::app

@@ -2,6 +2,7 @@
 
 #include "EngineStrings.h"
 #include "MessageBoxes.h"
+#include "NativePort.h"
 #include "Resources.h"
 
 #include "ConversionRun.h"
@@ -12,52 +13,20 @@
 #include <wx/listbox.h>
 #include <wx/xrc/xmlres.h>
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
-
 namespace {
 
 constexpr int kClientWidthInDialogUnits = 322;
 constexpr int kClientHeightInDialogUnits = 140;
 
-// The list box as the template describes it, where GTK differs: GTK gives a
-// list box an overlay horizontal scroll bar for long paths, but this one has
-// none, so long paths are cut off at the right edge; and rows of one fixed
-// height, so that GTK does not measure each of up to 99,999 rows.
-void PrepareFileList(wxListBox& list)
-{
-#ifdef __WXGTK__
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(list.GetHandle()), GTK_POLICY_EXTERNAL, GTK_POLICY_AUTOMATIC);
-    GtkTreeView* view = GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(list.GetHandle())));
-    gtk_tree_view_column_set_sizing(gtk_tree_view_get_column(view, 0), GTK_TREE_VIEW_COLUMN_FIXED);
-    gtk_tree_view_set_fixed_height_mode(view, TRUE);
-#else
-    (void)list;
-#endif
-}
-
-// Replaces the list box's items in one call. On GTK the tree view is detached
-// from its rows meanwhile, or it would lay itself out again after every row
-// removed or added.
-void ReplaceListItems(wxListBox& list, std::size_t count, const wxString* items)
-{
-#ifdef __WXGTK__
-    GtkTreeView* view = GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(list.GetHandle())));
-    GtkTreeModel* rows = GTK_TREE_MODEL(g_object_ref(gtk_tree_view_get_model(view)));
-    gtk_tree_view_set_model(view, nullptr);
-    list.Set(static_cast<unsigned int>(count), items);
-    gtk_tree_view_set_model(view, rows);
-    g_object_unref(rows);
-#else
-    list.Set(static_cast<unsigned int>(count), items);
-#endif
-}
-
 }  // namespace
 
-// The message map: set-up, drops, the two buttons and the keys. wxDialog
-// paints the window itself.
+// The message map: set-up, drops, the two buttons and the keys. Painting is left to wxDialog and there is no drag-icon
+// query: an iconified window is drawn by the window manager, on Windows by
+// the taskbar and Alt+Tab, from the icons set in OnInitDialog (wxMSW hands
+// the bundle's 16- and 32-pixel icons to WM_SETICON as ICON_SMALL and
+// ICON_BIG). Windows paints no client area of a minimized window and asks
+// WM_QUERYDRAGICON only of one dragged while minimized without a taskbar, so
+// both are left to the system's defaults.
 wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     EVT_INIT_DIALOG(CVolumeConverterDlg::OnInitDialog)
     EVT_DROP_FILES(CVolumeConverterDlg::OnDropFiles)
@@ -73,7 +42,7 @@ CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent)
 {
     wxXmlResource::Get()->LoadDialog(this, parent, mivo::app::kMainDialogName);
     fileList_ = XRCCTRL(*this, "IDC_FILE_LIST", wxListBox);
-    PrepareFileList(*fileList_);
+    mivo::app::PrepareFileList(*fileList_);
     // The template's size was measured in the default font; measure it again
     // in the dialog's own.
     SetClientSize(ConvertDialogToPixels(wxSize(kClientWidthInDialogUnits, kClientHeightInDialogUnits)));
@@ -103,10 +72,10 @@ void CVolumeConverterDlg::OnDropFiles(wxDropFilesEvent& event)
         return;
     case mivo::DropOutcome::Accepted:
         // The engine now holds exactly these paths, as bytes.
-        ReplaceListItems(*fileList_, count, files);
+        mivo::app::ReplaceListItems(*fileList_, count, files);
         return;
     case mivo::DropOutcome::TooMany:
-        ReplaceListItems(*fileList_, 0, nullptr);
+        mivo::app::ReplaceListItems(*fileList_, 0, nullptr);
         mivo::app::ShowMessageBox(this, mivo::kTooManyFilesText);
         return;
     }

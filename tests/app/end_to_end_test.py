@@ -10,6 +10,10 @@
         A copy of the program under another name, in a folder of its own (so
         nothing but the executable is there), captions its boxes with that
         name; Esc ends it with status 0.
+
+A launcher after PROGRAM starts it (the Windows build: a script that runs
+Wine in the tests' prefix); Wine hands the XDND drop to the dialog as
+WM_DROPFILES, with the paths as Z:\\...
 """
 
 import os
@@ -113,8 +117,8 @@ def drag(source, target, steps=20):
 
 
 class Program:
-    def __init__(self, executable):
-        self.process = subprocess.Popen([str(executable)])
+    def __init__(self, executable, launcher=()):
+        self.process = subprocess.Popen([*launcher, str(executable)])
         self.name = pathlib.Path(executable).stem
         self.window = wait_for("the dialog", lambda: visible_windows(DIALOG_TITLE))[0]
 
@@ -138,11 +142,11 @@ class Program:
             self.process.kill()
 
 
-def drop_and_convert(program_path, folder):
+def drop_and_convert(program_path, launcher, folder):
     names = ["first.mid", "夜想曲 第2番.mid", "last.mid"]
     for name in names:
         (folder / name).write_bytes(SONG)
-    program = Program(program_path)
+    program = Program(program_path, launcher)
     try:
         source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_source.py"),
                                    *[str(folder / name) for name in names]],
@@ -171,10 +175,11 @@ def drop_and_convert(program_path, folder):
         program.kill()
 
 
-def renamed_copy(program_path, folder):
-    copy = folder / "Renamed_Copy.bin"
+def renamed_copy(program_path, launcher, folder):
+    # Windows starts only an .exe; elsewhere any name goes.
+    copy = folder / ("Renamed_Copy" + (program_path.suffix if program_path.suffix == ".exe" else ".bin"))
     shutil.copy2(program_path, copy)
-    program = Program(copy)
+    program = Program(copy, launcher)
     try:
         assert program.name == "Renamed_Copy"
         box = program.click_for_box(CONVERT_CENTRE)  # "ファイルを指定して下さい", captioned Renamed_Copy
@@ -192,9 +197,10 @@ SCENARIOS = {"drop-and-convert": drop_and_convert, "renamed-copy": renamed_copy}
 
 def main():
     scenario, program = SCENARIOS[sys.argv[1]], pathlib.Path(sys.argv[2]).resolve()
+    launcher = sys.argv[3:]
     assert os.environ.get("DISPLAY"), "run under xvfb-run"
     with tempfile.TemporaryDirectory(prefix="mivo-e2e-") as folder:
-        scenario(program, pathlib.Path(folder))
+        scenario(program, launcher, pathlib.Path(folder))
     print(f"{sys.argv[1]}: 1 passed, 0 failed")
 
 

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Cross-builds the libraries the Windows program links statically (expat,
+# libpng, a minimal wxMSW 3.2) from the sources of Debian's own packages, with
+# MinGW-w64, into a cache outside the clone:
+#   ${XDG_CACHE_HOME:-$HOME/.cache}/mivochord/windows-deps-<hash of this script>
+# A prefix that is there already is reused as it is; a new one is built in a
+# temporary folder beside it and moved into place when complete, so an
+# interrupted build never leaves a half prefix behind. Changing this script
+# changes the hash, and so builds afresh.
+#
+# Progress goes to stderr; the last line on stdout is the prefix.
+# MIVO_JOBS sets the parallel jobs (default: every core).
+set -euo pipefail
+
+exec 3>&1 1>&2
+
+script="$(readlink -f "${BASH_SOURCE[0]}")"
+hash="$(sha256sum "$script" | cut -c1-16)"
+cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/mivochord"
+prefix="$cache_root/windows-deps-$hash"
+jobs="${MIVO_JOBS:-$(nproc)}"
+host=x86_64-w64-mingw32
+
+if [ -f "$prefix/bin/wx-config" ]; then
+  echo "Windows dependencies: reusing $prefix"
+  echo "$prefix" >&3
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+
+packages=(
+  dpkg-dev make cmake xz-utils
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Source records of the archive the machine already uses: the same URIs,
+# suites and keys as its binary entries, as deb-src.
+deb_src_list=/etc/apt/sources.list.d/mivochord-deb-src.sources
+if [ -z "$(apt-cache showsrc wxwidgets3.2 2>/dev/null)" ]; then
+  stanzas="$(
+    for sources in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$sources" ] && [ "$sources" != "$deb_src_list" ] && { cat "$sources"; echo; }
+    done | awk '
+      BEGIN { RS = ""; FS = "\n" }
+      $0 ~ /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|$|\n)/ {
+        out = ""
+        for (i = 1; i <= NF; i++) {
+          line = $i
+          if (line ~ /^#/) continue
+          if (line ~ /^Types:/) line = "Types: deb-src"
+          out = out line "\n"
+        }
+        printf "%s\n", out
+      }'
+    if [ -f /etc/apt/sources.list ]; then
+      sed -n 's/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\)[[:space:]]\+\([^[:space:]]\+\)[[:space:]]\+\(.*\)$/Types: deb-src\nURIs: \2\nSuites: \3\nComponents: \4\n/p' \
+        /etc/apt/sources.list
+    fi
+  )"
+  if [ -z "$stanzas" ]; then
+    echo "No Debian archive found in /etc/apt to take the sources from" >&2
+    exit 1
+  fi
+  printf '%s\n' "$stanzas" | "${sudo[@]}" tee "$deb_src_list" >/dev/null
+  "${sudo[@]}" apt-get update
+fi
+
+mkdir -p "$cache_root"
+work="$(mktemp -d "$cache_root/.building-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+stage="$work/stage"
+staged_prefix="$stage$prefix"
+
+# Fetches and unpacks one source package into $work/src, trying the listed
+# versions newest first (the newest one's .dsc is not always in the archive).
+# Prints the unpacked folder.
+fetch_source() {
+  local package="$1" version folder
+  mkdir -p "$work/src"
+  for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -u -r -V); do
+    if (cd "$work/src" && apt-get source -q --only-source "$package=$version" >&2); then
+      folder="$(find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n 1)"
+      [ -n "$folder" ] && { echo "$folder"; return 0; }
+    fi
+    echo "apt-get source $package=$version failed; trying an older version" >&2
+  done
+  echo "No source of $package could be fetched" >&2
+  return 1
+}
+
+export CC="$host-gcc-posix" CXX="$host-g++-posix"
+export AR="$host-ar" RANLIB="$host-ranlib" RC="$host-windres" WINDRES="$host-windres"
+started=$SECONDS
+
+# expat: the XML parser behind XRC.
+expat_src="$(fetch_source expat)"
+expat_dir="$expat_src"
+[ -f "$expat_dir/expat/CMakeLists.txt" ] && expat_dir="$expat_dir/expat"
+cmake -S "$expat_dir" -B "$work/build-expat" \
+  -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" \
+  -DCMAKE_RC_COMPILER="$RC" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+  -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON
+# Debian's security patch tests "#if XML_DTD == 1"; the generated header
+# defines XML_DTD without a value.
+sed -i 's/^#define XML_DTD[[:space:]]*$/#define XML_DTD 1/' "$work/build-expat/expat_config.h"
+cmake --build "$work/build-expat" -j"$jobs"
+DESTDIR="$stage" cmake --install "$work/build-expat"
+
+# libpng: the window icons are PNGs.
+png_src="$(fetch_source libpng1.6)"
+(
+  cd "$png_src"
+  ./configure --host="$host" --build=x86_64-pc-linux-gnu --prefix="$prefix" \
+    --disable-shared --enable-static --disable-dependency-tracking --disable-tools
+  make -j"$jobs"
+  make install DESTDIR="$stage"
+)
+
+# wxMSW: only what the dialog, its XRC layout and its message boxes use (the
+# last four features are ones the port does not build without).
+wx_src="$(fetch_source wxwidgets3.2)"
+wx_features=(
+  xrc dnd ole dataobj listbox button stattext statbmp statline msgdlg image ico_cur wxdib
+  uxtheme filesystem streams file ffile textbuf textfile fontenum fontmap intl datetime log
+  longlong exceptions dynlib dynamicloader timer stopwatch sysoptions display validators
+  accel mousewheel cmdline variant regkey menus menubar textctrl
+)
+mkdir -p "$work/build-wx"
+(
+  cd "$work/build-wx"
+  "$wx_src/configure" --host="$host" --build=x86_64-pc-linux-gnu --prefix="$prefix" \
+    --with-msw --disable-shared --disable-dependency-tracking --enable-pch \
+    --disable-all-features --with-zlib=sys --with-expat=sys --with-libpng=sys \
+    --without-libjpeg --without-libtiff --without-liblzma --without-libcurl \
+    --without-regex --without-opengl --without-nanosvg \
+    "${wx_features[@]/#/--enable-}" \
+    CPPFLAGS="-I$staged_prefix/include" LDFLAGS="-L$staged_prefix/lib"
+  make -j"$jobs"
+  make install DESTDIR="$stage"
+)
+
+# The licence texts that go into the program's zip.
+install_licence() {
+  local name="$1"; shift
+  mkdir -p "$staged_prefix/share/licenses/$name"
+  cp "$@" "$staged_prefix/share/licenses/$name/"
+}
+install_licence wxWidgets "$wx_src/docs/licence.txt" "$wx_src/docs/licendoc.txt" \
+  "$wx_src/docs/preamble.txt" "$wx_src/docs/lgpl.txt"
+install_licence expat "$expat_dir/COPYING"
+install_licence libpng "$png_src/LICENSE"
+
+# Text files (wx-config and its config, .la, .pc) may name the staging folder,
+# from the flags that found expat and libpng; binaries name it only in their
+# debug paths, which are left as they are.
+grep -rlIF "$staged_prefix" "$staged_prefix/bin" "$staged_prefix/lib" | while read -r file; do
+  sed -i "s|$staged_prefix|$prefix|g" "$file"
+done
+mv "$staged_prefix" "$prefix"
+echo "Windows dependencies built in $((SECONDS - started)) s: $prefix"
+echo "$prefix" >&3
