@@ -21,6 +21,24 @@ namespace mivo::platform {
 // The causes and their texts live together in TextsAndLimits.h.
 using mivo::FileErrorCause;
 
+// One row of a platform's table from its error codes to the causes.
+struct SystemErrorCause {
+    long error;
+    FileErrorCause cause;
+};
+
+// The cause of error in table, or Generic for an error it does not list.
+template <std::size_t N>
+[[nodiscard]] constexpr FileErrorCause CauseFromTable(const SystemErrorCause (&table)[N], long error)
+{
+    for (const SystemErrorCause& row : table) {
+        if (row.error == error) {
+            return row.cause;
+        }
+    }
+    return FileErrorCause::Generic;
+}
+
 class FileException : public std::exception {
 public:
     FileException(FileErrorCause cause, std::string fullPath);

@@ -85,46 +85,37 @@ FileErrorCause PrepareOutput(int descriptor)
 
 }  // namespace
 
+// The cause for each system error the file class can meet; any other is
+// an unknown error.
+constexpr SystemErrorCause kErrnoCauses[] = {
+    {0, FileErrorCause::None},
+    {ENOENT, FileErrorCause::FileNotFound},
+    {ENOTDIR, FileErrorCause::BadPath},
+    {ENAMETOOLONG, FileErrorCause::BadPath},
+    {ELOOP, FileErrorCause::BadPath},
+    {EMFILE, FileErrorCause::TooManyOpenFiles},
+    {ENFILE, FileErrorCause::TooManyOpenFiles},
+    {EACCES, FileErrorCause::AccessDenied},
+    {EPERM, FileErrorCause::AccessDenied},
+    {EROFS, FileErrorCause::AccessDenied},
+    {EISDIR, FileErrorCause::AccessDenied},
+    {ETXTBSY, FileErrorCause::AccessDenied},
+    {EBADF, FileErrorCause::InvalidFile},
+    {EBUSY, FileErrorCause::SharingViolation},
+    {EWOULDBLOCK, FileErrorCause::SharingViolation},
+    {ENOLCK, FileErrorCause::LockViolation},
+    {ENOSPC, FileErrorCause::DiskFull},
+    {EDQUOT, FileErrorCause::DiskFull},
+    {EFBIG, FileErrorCause::DiskFull},
+    {ESPIPE, FileErrorCause::BadSeek},
+    {EIO, FileErrorCause::HardIO},
+    {ENXIO, FileErrorCause::HardIO},
+    {ENODEV, FileErrorCause::HardIO},
+};
+
 FileErrorCause CauseFromErrno(int error)
 {
-    switch (error) {
-    case 0:
-        return FileErrorCause::None;
-    case ENOENT:
-        return FileErrorCause::FileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-        return FileErrorCause::BadPath;
-    case EMFILE:
-    case ENFILE:
-        return FileErrorCause::TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-        return FileErrorCause::AccessDenied;
-    case EBADF:
-        return FileErrorCause::InvalidFile;
-    case EBUSY:
-    case EWOULDBLOCK:
-        return FileErrorCause::SharingViolation;
-    case ENOLCK:
-        return FileErrorCause::LockViolation;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return FileErrorCause::DiskFull;
-    case ESPIPE:
-        return FileErrorCause::BadSeek;
-    case EIO:
-    case ENXIO:
-    case ENODEV:
-        return FileErrorCause::HardIO;
-    default:
-        return FileErrorCause::Generic;
-    }
+    return CauseFromTable(kErrnoCauses, error);
 }
 
 File::~File()

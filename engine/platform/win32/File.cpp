@@ -37,45 +37,35 @@ HANDLE HandleOf(const SystemFile& file)
 
 }  // namespace
 
-FileErrorCause CauseFromWin32Error(unsigned long error)
-{
-    switch (error) {
-    case NO_ERROR:
-        return FileErrorCause::None;
+// The cause for each system error the file class can meet; any other is
+// an unknown error.
+constexpr SystemErrorCause kWin32ErrorCauses[] = {
+    {NO_ERROR, FileErrorCause::None},
     // What the file class has always called "not found": besides a missing
     // file, an invalid handle, no more files and a changed disk.
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_INVALID_HANDLE:
-    case ERROR_NO_MORE_FILES:
-    case ERROR_DISK_CHANGE:
-        return FileErrorCause::FileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-        return FileErrorCause::BadPath;
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return FileErrorCause::TooManyOpenFiles;
-    case ERROR_ACCESS_DENIED:
-        return FileErrorCause::AccessDenied;
-    case ERROR_CURRENT_DIRECTORY:
-        return FileErrorCause::RemoveCurrentDir;
-    case ERROR_SEEK:
-    case ERROR_NEGATIVE_SEEK:
-        return FileErrorCause::BadSeek;
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-    case ERROR_CRC:
-        return FileErrorCause::HardIO;
-    case ERROR_SHARING_VIOLATION:
-        return FileErrorCause::SharingViolation;
-    case ERROR_LOCK_VIOLATION:
-        return FileErrorCause::LockViolation;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return FileErrorCause::DiskFull;
-    case ERROR_HANDLE_EOF:
-        return FileErrorCause::EndOfFile;
-    default:
-        return FileErrorCause::Generic;
-    }
+    {ERROR_FILE_NOT_FOUND, FileErrorCause::FileNotFound},
+    {ERROR_INVALID_HANDLE, FileErrorCause::FileNotFound},
+    {ERROR_NO_MORE_FILES, FileErrorCause::FileNotFound},
+    {ERROR_DISK_CHANGE, FileErrorCause::FileNotFound},
+    {ERROR_PATH_NOT_FOUND, FileErrorCause::BadPath},
+    {ERROR_TOO_MANY_OPEN_FILES, FileErrorCause::TooManyOpenFiles},
+    {ERROR_ACCESS_DENIED, FileErrorCause::AccessDenied},
+    {ERROR_CURRENT_DIRECTORY, FileErrorCause::RemoveCurrentDir},
+    {ERROR_SEEK, FileErrorCause::BadSeek},
+    {ERROR_NEGATIVE_SEEK, FileErrorCause::BadSeek},
+    {ERROR_READ_FAULT, FileErrorCause::HardIO},
+    {ERROR_WRITE_FAULT, FileErrorCause::HardIO},
+    {ERROR_CRC, FileErrorCause::HardIO},
+    {ERROR_SHARING_VIOLATION, FileErrorCause::SharingViolation},
+    {ERROR_LOCK_VIOLATION, FileErrorCause::LockViolation},
+    {ERROR_DISK_FULL, FileErrorCause::DiskFull},
+    {ERROR_HANDLE_DISK_FULL, FileErrorCause::DiskFull},
+    {ERROR_HANDLE_EOF, FileErrorCause::EndOfFile},
+};
+
+FileErrorCause CauseFromWin32Error(unsigned long error)
+{
+    return CauseFromTable(kWin32ErrorCauses, static_cast<long>(error));
 }
 
 File::~File()
