@@ -83,6 +83,17 @@ FileErrorCause PrepareOutput(int descriptor)
     return S_ISREG(status.st_mode) ? FileErrorCause::Generic : ClearNonBlocking(descriptor);
 }
 
+// Repeats a transfer that a signal interrupted before it moved any byte.
+template <typename Transfer>
+ssize_t Uninterrupted(Transfer transfer)
+{
+    ssize_t moved = 0;
+    do {
+        moved = transfer();
+    } while (moved < 0 && errno == EINTR);
+    return moved;
+}
+
 }  // namespace
 
 // The cause for each system error the file class can meet; any other is
@@ -157,10 +168,7 @@ std::uint64_t File::Length() const
 
 std::size_t File::Read(void* into, std::size_t bytes)
 {
-    ssize_t got = 0;
-    do {
-        got = ::read(system_.descriptor, into, bytes);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = Uninterrupted([&] { return ::read(system_.descriptor, into, bytes); });
     if (got < 0) {
         ThrowLastError();
     }
@@ -172,10 +180,7 @@ void File::Write(const void* from, std::size_t bytes)
     if (bytes == 0) {
         return;
     }
-    ssize_t put = 0;
-    do {
-        put = ::write(system_.descriptor, from, bytes);
-    } while (put < 0 && errno == EINTR);
+    const ssize_t put = Uninterrupted([&] { return ::write(system_.descriptor, from, bytes); });
     if (put < 0) {
         ThrowLastError();
     }
