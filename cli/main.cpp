@@ -46,28 +46,37 @@ constexpr std::string_view kHelpText =
 
 constexpr std::string_view kBadJobsText = "mivo-convert: --jobs needs a whole number from 1 to 256";
 
-// The value of a leading "--jobs N" or "-j N", and how many arguments it
-// took: 0 when there is none, nothing when its value is not a job count.
+// The value of a leading "--jobs N" or "-j N" (or "--jobs=N", "-jN"), and
+// how many arguments it took: 0 when there is none, nothing when its value is
+// not a job count.
 struct JobsOption {
     std::size_t arguments = 0;
     std::optional<std::size_t> jobs;
 };
 
-JobsOption ParseJobs(int argc, char** argv)
+std::optional<std::size_t> JobCount(std::string_view value)
 {
-    if (argc < 2 || (std::string_view(argv[1]) != "--jobs" && std::string_view(argv[1]) != "-j")) {
-        return {0, mivo::platform::UsableCpuCount()};
-    }
-    if (argc < 3) {
-        return {1, std::nullopt};
-    }
-    const std::string_view value(argv[2]);
     unsigned long jobs = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-    if (error != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > mivo::kMaxJobs) {
-        return {2, std::nullopt};
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || jobs < 1 ||
+        jobs > mivo::kMaxJobs) {
+        return std::nullopt;
     }
-    return {2, jobs};
+    return jobs;
+}
+
+JobsOption ParseJobs(int argc, char** argv)
+{
+    const std::string_view first = argc > 1 ? std::string_view(argv[1]) : std::string_view();
+    if (first == "--jobs" || first == "-j") {
+        return argc < 3 ? JobsOption{1, std::nullopt} : JobsOption{2, JobCount(argv[2])};
+    }
+    for (const std::string_view joined : {std::string_view("--jobs="), std::string_view("-j")}) {
+        if (first.starts_with(joined)) {
+            return {1, JobCount(first.substr(joined.size()))};
+        }
+    }
+    return {0, mivo::platform::UsableCpuCount()};
 }
 
 void PrintLine(std::FILE* stream, std::string_view text)

@@ -91,6 +91,18 @@ const CliCase kCases[] = {
     // As many paths as the list holds: all are taken, the first fails the name test.
     {"MostPathsTheListHolds", {}, Repeated("a", mivo::kMaxDroppedFiles), 1, mivo::kNotMidiNameText, {}},
     {"TooManyPaths", {}, Repeated("a", mivo::kMaxDroppedFiles + 1), 1, mivo::kTooManyFilesText, {}},
+    // A leading job count, in each of its spellings, is no path.
+    {"JobsAsTwoArguments", {{"a.mid", kSong}}, {"--jobs", "2", "a.mid"}, 0, mivo::kFinishedText,
+     {{"Mivo_a.mid", kConvertedSong}}},
+    {"ShortJobsAsTwoArguments", {{"a.mid", kSong}}, {"-j", "1", "a.mid"}, 0, mivo::kFinishedText,
+     {{"Mivo_a.mid", kConvertedSong}}},
+    {"JobsJoinedByEquals", {{"a.mid", kSong}}, {"--jobs=3", "a.mid"}, 0, mivo::kFinishedText,
+     {{"Mivo_a.mid", kConvertedSong}}},
+    {"ShortJobsJoined", {{"a.mid", kSong}}, {"-j4", "a.mid"}, 0, mivo::kFinishedText,
+     {{"Mivo_a.mid", kConvertedSong}}},
+    // Only the first argument may be the option: later, it is a path like any other.
+    {"JobsAfterAPathIsAPath", {{"a.mid", kSong}}, {"a.mid", "-j2"}, 1, mivo::kNotMidiNameText,
+     {{"Mivo_a.mid", kConvertedSong}}},
 };
 
 class MivoConvert : public testing::TestWithParam<CliCase> {
@@ -123,6 +135,25 @@ TEST_P(MivoConvert, PrintsTheTextAndLeavesTheFiles)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MivoConvert, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
+
+// A job count that is no whole number from 1 to the limit stops the program
+// before any file is touched.
+TEST(MivoConvertJobs, ABadJobCountConvertsNothing)
+{
+    const std::vector<std::vector<std::string>> badArguments = {
+        {"-j", "0", "a.mid"}, {"--jobs=257", "a.mid"}, {"-jx", "a.mid"}, {"--jobs=", "a.mid"}, {"--jobs"},
+    };
+    for (const auto& args : badArguments) {
+        SCOPED_TRACE(args.front());
+        const mivo::test::TempDirectory dir;
+        dir.Write("a.mid", kSong);
+        const ProcessResult result = RunProgram(args, dir.Path(""));
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("--jobs"), std::string::npos) << result.err;
+        EXPECT_EQ(NamesIn(dir.Path("")), std::vector<std::string>{"a.mid"});
+    }
+}
 
 TEST(MivoConvertHelp, ExplainsTheProgramInJapaneseAndEnglishOnOneScreen)
 {
