@@ -28,6 +28,8 @@ packages=(
   googletest
   # Wine for the tests, its Japanese locale and fonts
   wine64 wine locales fonts-ipafont-gothic
+  # Wine's own fonts: the title bar's buttons in docs/take_screenshot_windows.py
+  fonts-wine
   # the host's wxrc compiles the dialog layout
   wx-common
 )
