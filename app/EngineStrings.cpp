@@ -1,6 +1,8 @@
 #include "EngineStrings.h"
 
 #ifdef __WXMSW__
+#include "WideText.h"
+
 #include <wx/msw/wrapwin.h>
 #endif
 
@@ -13,14 +15,7 @@ namespace mivo::app {
 // it would for a name typed wrongly.
 std::string PathBytes(const wxString& path)
 {
-    const wchar_t* wide = path.wc_str();
-    const int wideLength = static_cast<int>(path.length());
-    const int length = ::WideCharToMultiByte(CP_ACP, 0, wide, wideLength, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (length > 0) {
-        ::WideCharToMultiByte(CP_ACP, 0, wide, wideLength, bytes.data(), length, nullptr, nullptr);
-    }
-    return bytes;
+    return platform::Narrowed(CP_ACP, std::wstring_view(path.wc_str(), path.length()));
 }
 #else
 std::string PathBytes(const wxString& path)

@@ -1,6 +1,8 @@
 #include "ConsoleOutput.h"
 
 #ifdef _WIN32
+#include "WideText.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -22,24 +24,13 @@ HANDLE ConsoleOf(std::FILE* stream)
     return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
-std::wstring Utf16Of(std::string_view utf8Text)
-{
-    const int size = static_cast<int>(utf8Text.size());
-    const int wide = ::MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), size, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(wide > 0 ? wide : 0), L'\0');
-    if (wide > 0) {
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), size, out.data(), wide);
-    }
-    return out;
-}
-
 }  // namespace
 
 void WriteText(std::FILE* stream, std::string_view utf8Text)
 {
     if (const HANDLE console = ConsoleOf(stream)) {
         std::fflush(stream);
-        const std::wstring wide = Utf16Of(utf8Text);
+        const std::wstring wide = platform::Widened(CP_UTF8, utf8Text);
         DWORD written = 0;
         ::WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;

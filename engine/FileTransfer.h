@@ -34,8 +34,9 @@ struct LoadResult {
 };
 
 // Reads the file at path whole into a pool block with guard bytes after it,
-// which it leaves as they are (the run lays them out for the scan). Throws platform::FileException when the open file cannot be
-// measured, read or closed.
+// which it leaves as they are (the run lays them out for the scan). Throws
+// platform::FileException when the open file cannot be measured, read or
+// closed.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 
 // Creates or truncates the file at path and writes size bytes from data in

@@ -7,6 +7,7 @@
 #include "DroppedFileList.h"
 #include "MidiBytes.h"
 #include "TextsAndLimits.h"
+#include "WideText.h"
 #include "platform/File.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +29,10 @@ namespace fs = std::filesystem;
 const Bytes kSong = SingleTrack({0x00, 0x90, 0x3C, 0x64, 0x10, 0x3E, 0x50, 0x00, 0xFF, 0x2F, 0x00});
 const Bytes kConvertedSong = SingleTrack({0x00, 0x90, 0x3C, 0x7F, 0x10, 0x3E, 0x51, 0x00, 0xFF, 0x2F, 0x00});
 
-std::string Narrowed(UINT codePage, const std::wstring& text)
-{
-    const int size = static_cast<int>(text.size());
-    const int bytes = ::WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(codePage, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
-    return out;
-}
-
 // What the engine is given for a name: its bytes in the ANSI code page.
 std::string EnginePath(const fs::path& path)
 {
-    return Narrowed(CP_ACP, path.wstring());
+    return platform::Narrowed(CP_ACP, path.wstring());
 }
 
 void WriteFile(const fs::path& path, const Bytes& bytes)
@@ -112,8 +104,8 @@ TEST(CodePage, JapaneseNamesConvertBesideTheInput)
 TEST(CodePage, AFileErrorShowsThePathInUtf8)
 {
     const std::wstring path = L"C:\\曲\\ソング.mid";
-    EXPECT_EQ(platform::FileErrorText(FileErrorCause::AccessDenied, Narrowed(CP_ACP, path)),
-              "Access to " + Narrowed(CP_UTF8, path) + " was denied.");
+    EXPECT_EQ(platform::FileErrorText(FileErrorCause::AccessDenied, platform::Narrowed(CP_ACP, path)),
+              "Access to " + platform::Narrowed(CP_UTF8, path) + " was denied.");
 }
 
 }  // namespace

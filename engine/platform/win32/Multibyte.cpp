@@ -1,5 +1,7 @@
 #include "../Multibyte.h"
 
+#include "WideText.h"
+
 #include <windows.h>
 
 namespace mivo::platform {
@@ -37,29 +39,6 @@ std::size_t Utf8CharacterLength(std::string_view text, std::size_t at)
         }
     }
     return length;
-}
-
-// Windows' own conversion between a code page and UTF-16; empty for empty.
-std::wstring Widened(UINT codePage, const std::string& text)
-{
-    const int size = static_cast<int>(text.size());
-    const int wide = ::MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(wide), L'\0');
-    if (wide > 0) {
-        ::MultiByteToWideChar(codePage, 0, text.data(), size, out.data(), wide);
-    }
-    return out;
-}
-
-std::string Narrowed(UINT codePage, const std::wstring& text)
-{
-    const int size = static_cast<int>(text.size());
-    const int narrow = ::WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(narrow), '\0');
-    if (narrow > 0) {
-        ::WideCharToMultiByte(codePage, 0, text.data(), size, out.data(), narrow, nullptr, nullptr);
-    }
-    return out;
 }
 
 }  // namespace
