@@ -15,8 +15,9 @@ struct OffsetList {
     // to the next slot of every list, and a full list's next slot is this.
     std::array<std::int32_t, kOffsetListCapacity + 1> offsets;
     std::int32_t count = 0;
-    // The largest value at the recorded offsets, and at least 1: taken while
-    // the scan has the byte at hand, so the rescale passes over the list once.
+    // The largest value at the recorded offsets, and at least 1: the scan
+    // notes each value as it records it, so the rescale passes over the list
+    // once.
     std::int32_t largest = 1;
 };
 

@@ -4,15 +4,18 @@
 
 #include "MidiBytes.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <string>
 
 namespace mivo::test {
 
-// The bytes of the file at path, or nothing when it cannot be opened.
-[[nodiscard]] inline std::optional<Bytes> ReadWholeFile(const std::string& path)
+// The bytes of the file at path, or nothing when it cannot be opened. The
+// path is opened as given: a byte string as the system's narrow functions
+// take it, a std::filesystem::path (UTF-16 on Windows) as it is.
+template <typename Path>
+[[nodiscard]] std::optional<Bytes> ReadWholeFile(const Path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

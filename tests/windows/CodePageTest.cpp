@@ -7,6 +7,7 @@
 #include "DroppedFileList.h"
 #include "MidiBytes.h"
 #include "TextsAndLimits.h"
+#include "WholeFile.h"
 #include "WideText.h"
 #include "platform/File.h"
 
@@ -16,7 +17,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -39,12 +39,6 @@ void WriteFile(const fs::path& path, const Bytes& bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A fresh folder, named and handled in UTF-16 only.
@@ -96,7 +90,7 @@ TEST(CodePage, JapaneseNamesConvertBesideTheInput)
         const std::string input = EnginePath(folder / c.name);
         ASSERT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return input; }), DropOutcome::Accepted);
         EXPECT_EQ(ConvertAll(), kFinishedText);
-        EXPECT_EQ(ReadFile(folder / c.output), kConvertedSong);
+        EXPECT_EQ(ReadWholeFile(folder / c.output), kConvertedSong);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
     }
 }
