@@ -2,6 +2,7 @@
 
 #include "ConversionRun.h"
 #include "FileTransfer.h"
+#include "RunControl.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -154,6 +155,10 @@ public:
     // The outcome once every worker has returned.
     MessageText Outcome()
     {
+        NoteFailedIndex(stopped_ || stopAt_ >= count_ ? std::nullopt : std::optional<std::size_t>(stopAt_));
+        if (stopped_) {
+            return MessageText(kStoppedText);
+        }
         if (failureException_) {
             std::rethrow_exception(failureException_);
         }
@@ -165,6 +170,12 @@ private:
     {
         std::unique_lock lock(mutex_);
         AwaitRare(lock, [&] { return !exclusive_; });
+        // A requested stop lets the files already claimed finish and claims
+        // no other.
+        if (StopRequested() && next_ < stopAt_) {
+            stopAt_ = next_;
+            stopped_ = true;
+        }
         if (next_ >= stopAt_) {
             return std::nullopt;
         }
@@ -237,6 +248,7 @@ private:
             return nullptr;
         }
         turn_ = prepared.index + 1;
+        NoteFileFinished();
         TurnSignal(prepared.index).notify_all();
         NotifyRare();
         Prepared*& next = ReadySlot(turn_);
@@ -256,6 +268,7 @@ private:
     {
         if (i < stopAt_) {
             stopAt_ = i;
+            stopped_ = false;
             failureText_ = prepared.text;
             failureException_ = prepared.exception;
         }
@@ -300,6 +313,7 @@ private:
     std::size_t stopAt_;       // the earliest failing file so far, or count_
     std::size_t loading_ = 0;  // workers between claim and the end of a load
     bool exclusive_ = false;   // a file is loaded again with no other load
+    bool stopped_ = false;     // stopAt_ comes from a stop request, not a failure
     MessageText failureText_;
     std::exception_ptr failureException_;
     const std::size_t workers_;

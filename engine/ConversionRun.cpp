@@ -4,6 +4,7 @@
 #include "DroppedFileList.h"
 #include "FileTransfer.h"
 #include "MidiScan.h"
+#include "RunControl.h"
 #include "platform/Multibyte.h"
 #include "platform/PathRules.h"
 #include "platform/Runtime.h"
@@ -66,10 +67,16 @@ std::size_t NameStart(std::string_view base)
 // Ends a run on every way out, a file exception included.
 class RunScope {
 public:
-    RunScope() { droppedFileList.ConversionBusy = true; }
+    RunScope()
+    {
+        droppedFileList.ConversionBusy = true;
+        BeginProgress(droppedFileList.DroppedFileCount);
+        NoteFailedIndex(std::nullopt);
+    }
     ~RunScope()
     {
         PoolBuffer(0);
+        ClearStopRequest();
         droppedFileList.ConversionBusy = false;
     }
     RunScope(const RunScope&) = delete;

@@ -13,6 +13,7 @@ namespace mivo {
 // empty. A platform::FileException passes through after the busy flag has
 // been cleared and the pool emptied. Up to one file per usable CPU is
 // converted at once; the outcome is that of converting them one after another.
+// RunControl.h stops a run from another thread and tells how far it came.
 [[nodiscard]] MessageText ConvertAll();
 // The same with at most jobs files at once; 1 converts one after another on
 // the calling thread alone.

@@ -4,6 +4,7 @@
 
 #include "TextsAndLimits.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -18,8 +19,9 @@ struct DroppedFileList {
     // no slot before its first drop.
     std::vector<std::string> DroppedFiles;
     std::size_t DroppedFileCount = 0;
-    // Set while ConvertAll runs, so that no drop changes the list under it.
-    bool ConversionBusy = false;
+    // Set while ConvertAll runs, so that no drop changes the list under it;
+    // the run may be on another thread than the drops.
+    std::atomic<bool> ConversionBusy = false;
 };
 
 // The one list of the program, living as long as the process.

@@ -25,6 +25,8 @@ inline constexpr std::string_view kNoFilesText = "ファイルを指定して下
 inline constexpr std::string_view kNotMidiNameText = "ＭＩＤファイルを指定して下さい";
 // A drop (or a command line) carries more paths than the list has slots for.
 inline constexpr std::string_view kTooManyFilesText = "ファイルが多過ぎます";
+// A run ended early on request (中止, an interrupt) before every file was converted.
+inline constexpr std::string_view kStoppedText = "中止しました";
 
 // --- Texts of file transfer ------------------------------------------------
 inline constexpr std::string_view kFileNotFoundText = "ファイルが見つかりません";

@@ -2,6 +2,7 @@
 #include "DroppedFileList.h"
 #include "EngineState.h"
 #include "MidiBytes.h"
+#include "RunControl.h"
 #include "TempDirectory.h"
 #include "WorkedSong.h"
 
@@ -168,6 +169,30 @@ TEST_F(ConversionRun, TheSameFileTwiceIsConvertedTwiceFromTheInput)
     List({input, input});
     EXPECT_EQ(Run(), kFinishedText);
     EXPECT_EQ(dir_.Read("Mivo_a.mid"), kConvertedSong);
+}
+
+TEST_F(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
+{
+    List({dir_.Write("a.mid", kSong), dir_.Write("b.mid", kSong)});
+    RequestStop();
+    EXPECT_EQ(Run(), kStoppedText);
+    EXPECT_FALSE(dir_.Exists("Mivo_a.mid"));
+    EXPECT_FALSE(dir_.Exists("Mivo_b.mid"));
+    EXPECT_FALSE(StopRequested());
+    EXPECT_EQ(LastFailedIndex(), std::nullopt);
+    EXPECT_EQ(Run(), kFinishedText);
+    EXPECT_EQ(CurrentProgress().finished, 2u);
+    EXPECT_EQ(CurrentProgress().total, 2u);
+}
+
+TEST_F(ConversionRun, TheFailingFileIsKnownByItsListPosition)
+{
+    List({dir_.Write("a.mid", kSong), dir_.Write("b.txt", kSong), dir_.Write("c.mid", kSong)});
+    EXPECT_EQ(Run(), kNotMidiNameText);
+    EXPECT_EQ(LastFailedIndex(), 1u);
+    List({dir_.Write("a.mid", kSong)});
+    EXPECT_EQ(Run(), kFinishedText);
+    EXPECT_EQ(LastFailedIndex(), std::nullopt);
 }
 
 }  // namespace

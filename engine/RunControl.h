@@ -1,0 +1,42 @@
+// Watching and stopping a conversion run from outside it: from the window's
+// thread while the run works on another, or from a signal handler of the
+// command line. Everything here is lock-free, and RequestStop is also
+// async-signal-safe.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace mivo {
+
+// Asks the run in progress to stop as an interrupt would: the output being
+// written is completed, no other file is written after it, and ConvertAll
+// returns kStoppedText (unless an earlier file failed, whose text it returns).
+// A request made before a run starts stops it before its first file. The
+// request is cleared when ConvertAll returns.
+void RequestStop() noexcept;
+
+// Whether a stop has been requested and not yet cleared.
+[[nodiscard]] bool StopRequested() noexcept;
+
+// Called by the run when it ends, so that the next run starts afresh.
+void ClearStopRequest() noexcept;
+
+// How far the run in progress has come, safe to read from any thread.
+struct RunProgress {
+    std::size_t finished = 0;  // files whose output has been written
+    std::size_t total = 0;     // files in the run
+};
+[[nodiscard]] RunProgress CurrentProgress() noexcept;
+
+// Updated by the run only.
+void BeginProgress(std::size_t total) noexcept;
+void NoteFileFinished() noexcept;
+
+// The list position of the file the last run stopped at because it failed
+// (its text or file exception being the run's outcome), or nothing when the
+// last run converted every file or was stopped by a request.
+[[nodiscard]] std::optional<std::size_t> LastFailedIndex() noexcept;
+void NoteFailedIndex(std::optional<std::size_t> index) noexcept;
+
+}  // namespace mivo
