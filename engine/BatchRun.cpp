@@ -58,6 +58,10 @@ Prepared Prepare(const std::string& path, LevelOffsetLists& lists)
         if (prepared.text.empty()) {
             RescaleLevels(prepared.buffer.data, lists);
         }
+    } catch (const std::bad_alloc&) {
+        // The lists' room: the other files in flight may hold the memory.
+        prepared.mayComeFromOthers = true;
+        prepared.text = kNoMemoryText;
     } catch (...) {
         prepared.exception = std::current_exception();
     }
@@ -325,9 +329,8 @@ private:
 MessageText RunBatch(const std::vector<std::string>& paths, std::size_t count, std::size_t jobs,
                      LevelOffsetLists& callerLists)
 {
-    // The lists of the other workers: 256 MB of address space each, of which
-    // only the entries a file uses become memory. Fewer workers when the
-    // address space will not hold them.
+    // The lists of the other workers, grown by the scan to what their files
+    // need. Fewer workers when not even that much can be had.
     std::vector<std::unique_ptr<LevelOffsetLists>> workerLists;
     const std::size_t wanted = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
     for (std::size_t w = 1; w < wanted; ++w) {

@@ -15,8 +15,7 @@ namespace mivo {
 
 namespace {
 
-// The offset lists of the calling thread's worker: too large for the stack,
-// and untouched pages of them cost no memory.
+// The offset lists of the calling thread's worker, emptied after each run.
 LevelOffsetLists levelOffsets;
 
 // Single-byte white space only; bytes of multibyte characters never are.
@@ -76,6 +75,7 @@ public:
     ~RunScope()
     {
         PoolBuffer(0);
+        levelOffsets.Release();
         ClearStopRequest();
         droppedFileList.ConversionBusy = false;
     }

@@ -328,8 +328,50 @@ void LayOutGuard(std::uint8_t* buffer, std::int32_t size)
     }
 }
 
+void OffsetStorage::Reserve(std::size_t entries)
+{
+    if (entries <= size_) {
+        return;
+    }
+    slots_.reset();
+    size_ = 0;
+    // Not value-initialised: untouched pages cost no memory.
+    slots_.reset(new std::int32_t[entries]);
+    size_ = entries;
+}
+
+void OffsetStorage::Release()
+{
+    slots_.reset();
+    size_ = 0;
+}
+
+std::size_t OffsetEntriesFor(std::int32_t size)
+{
+    const std::size_t events = static_cast<std::size_t>(std::max<std::int32_t>(size, 0)) / 3 + 2;
+    return std::min(events, kOffsetListCapacity);
+}
+
+void LevelOffsetLists::ReserveFor(std::int32_t size)
+{
+    const std::size_t entries = OffsetEntriesFor(size) + 1;  // and the spare slot
+    for (OffsetList* list : {&VolumeOffsets, &ExpressionOffsets, &NoteOnOffsets, &NoteOffOffsets}) {
+        list->offsets.Reserve(entries);
+    }
+}
+
+void LevelOffsetLists::Release()
+{
+    for (OffsetList* list : {&VolumeOffsets, &ExpressionOffsets, &NoteOnOffsets, &NoteOffOffsets}) {
+        list->offsets.Release();
+        list->count = 0;
+        list->largest = 1;
+    }
+}
+
 MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists)
 {
+    lists.ReserveFor(size);
     Tally tally(lists);
     const std::string_view failure = Walk(buffer, size, tally, lists);
     // However the walk ended, the lists say what it recorded.

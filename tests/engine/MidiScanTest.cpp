@@ -159,6 +159,7 @@ int Reference(int v, int m)
 TEST(RescaleLevels, MatchesTheDoubleFormulaForEveryValueAndMaximum)
 {
     static std::uint8_t buffer[512];
+    lists.ReserveFor(sizeof buffer * 3);
     for (int m = 1; m <= 255; ++m) {
         for (OffsetList* list : {&lists.VolumeOffsets, &lists.ExpressionOffsets, &lists.NoteOnOffsets, &lists.NoteOffOffsets}) {
             list->count = 0;
