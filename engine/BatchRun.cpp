@@ -1,7 +1,7 @@
 #include "BatchRun.h"
 
-#include "ConversionRun.h"
 #include "FileTransfer.h"
+#include "OutputNaming.h"
 #include "RunControl.h"
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include <new>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 
 namespace mivo {
 
@@ -78,30 +77,15 @@ void Write(const std::string& path, Prepared& prepared)
     }
 }
 
-// A path as a key for telling whether two list entries may name one file:
-// letter case folded, so that a case-blind file system errs on the safe side.
-std::string PathKey(std::string_view path)
-{
-    std::string key(path);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return key;
-}
-
-// For each file, the last earlier file that reads or writes the path it
+// For each file, the last earlier file that reads or writes the file it
 // reads, or kNoFile: it is read only once that one is done, so that it never
 // meets that file's lock and sees that file's output as a run in order would.
 std::vector<std::size_t> ReadsAfter(const std::vector<std::string>& paths, std::size_t count)
 {
     std::vector<std::size_t> after(count, kNoFile);
-    std::unordered_map<std::string, std::size_t> lastTouching;
+    FileAccessOrder order(paths);
     for (std::size_t i = 0; i < count; ++i) {
-        std::string input = PathKey(paths[i]);
-        if (const auto found = lastTouching.find(input); found != lastTouching.end()) {
-            after[i] = found->second;
-        }
-        lastTouching[PathKey(MakeOutputPath(paths[i]))] = i;
-        lastTouching[std::move(input)] = i;
+        after[i] = order.ReadWaitsFor(i).value_or(kNoFile);
     }
     return after;
 }

@@ -19,11 +19,4 @@ namespace mivo {
 // the calling thread alone.
 [[nodiscard]] MessageText ConvertAll(std::size_t jobs);
 
-// True when path, without trailing single-byte white space, ends in ".mid"
-// in any letter case.
-[[nodiscard]] bool HasMidiName(const std::string& path);
-
-// The output path beside the input: <directory>/Mivo_<name>.mid.
-[[nodiscard]] std::string MakeOutputPath(const std::string& path);
-
 }  // namespace mivo

@@ -1,4 +1,5 @@
 #include "ConversionRun.h"
+#include "OutputNaming.h"
 #include "DroppedFileList.h"
 #include "EngineState.h"
 #include "MidiBytes.h"

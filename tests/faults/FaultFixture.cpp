@@ -1,6 +1,7 @@
 #include "FaultFixture.h"
 
 #include "ConversionRun.h"
+#include "OutputNaming.h"
 #include "DroppedFileList.h"
 
 #include <fcntl.h>

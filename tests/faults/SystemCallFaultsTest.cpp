@@ -6,6 +6,7 @@
 #include "FaultFixture.h"
 
 #include "ConversionRun.h"
+#include "OutputNaming.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

@@ -4,6 +4,7 @@
 #include "FaultFixture.h"
 
 #include "ConversionRun.h"
+#include "OutputNaming.h"
 
 #include <filesystem>
 
