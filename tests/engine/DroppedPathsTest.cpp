@@ -75,10 +75,10 @@ void PrintTo(const ExpandCase& c, std::ostream* out)
 
 const ExpandCase kExpandCases[] = {
     {"a folder's files in byte order, then each subfolder depth first",
-     {"d/b.mid", "d/a.mid", "d/Z.mid", "d/A.MID", "d/z/1.mid", "d/a/4.mid", "d/a/b/3.mid", "d/a/2.mid",
+     {"d/b.mid", "d/a.mid", "d/Z.mid", "d/C.MID", "d/z/1.mid", "d/a/4.mid", "d/a/b/3.mid", "d/a/2.mid",
       "d/B/5.mid"},
      {"d"},
-     {"d/A.MID", "d/Z.mid", "d/a.mid", "d/b.mid", "d/B/5.mid", "d/a/2.mid", "d/a/4.mid", "d/a/b/3.mid",
+     {"d/C.MID", "d/Z.mid", "d/a.mid", "d/b.mid", "d/B/5.mid", "d/a/2.mid", "d/a/4.mid", "d/a/b/3.mid",
       "d/z/1.mid"}},
     {"only names ending in .mid in any letter case",
      {"d/a.txt", "d/a.midi", "d/mid", "d/b.mid.txt", "d/c.MiD", "d/e.Mid", "d/x.mid/", "d/x.mid/in.mid"},
@@ -175,7 +175,21 @@ TEST_F(ExpandLimit, AStopEndsTheListingWithWhatWasListed)
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+// Windows marks a link or junction to a folder as a reparse point.
+TEST(ExpandLinks, ALinkToAFolderIsNotWalkedInto)
+{
+    const Tree tree({"d/a.mid", "elsewhere/inside.mid"});
+    std::error_code error;
+    fs::create_directory_symlink(tree.Path("elsewhere"), tree.Path("d/linked"), error);
+    if (error) {
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    }
+    EXPECT_EQ(ExpandDroppedPaths({tree.Path("d")}).paths, tree.Paths({"d/a.mid"}));
+}
+
+#else
 
 TEST(ExpandLinks, LinksAreFollowedToFilesButNotToFolders)
 {
