@@ -52,7 +52,7 @@ constexpr std::string_view kHelpText =
     "  -h, --help    show this text (also /? on Windows)\n"
     "  --version     show the version\n";
 
-constexpr std::string_view kBadJobsText = "--jobs needs a whole number from 1 to 256";
+const std::string kBadJobsText = "--jobs needs a whole number from 1 to " + std::to_string(mivo::kMaxJobs);
 constexpr std::string_view kUnknownOptionText = "unknown option (a file named so goes after --)";
 constexpr std::string_view kStdoutFailedText = "standard output: write error";
 
