@@ -143,9 +143,11 @@ void PrintLine(std::FILE* stream, std::string_view text)
     mivo::cli::WriteText(stream, "\n");
 }
 
-// "mivo-convert: PART: ...: TEXT" on standard error.
+// "mivo-convert: PART: ...: TEXT" on standard error, after whatever standard
+// output holds, so that a log of both keeps the order of the two.
 void PrintDiagnostic(std::initializer_list<std::string_view> parts)
 {
+    std::fflush(stdout);
     std::string line(kProgramName);
     for (const std::string_view part : parts) {
         line += ": ";
