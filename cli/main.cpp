@@ -1,57 +1,67 @@
 // mivo-convert: the conversion run for batch use and scripts. Its arguments
-// are the paths a drop would carry, in the same order.
+// are the paths a drop would carry, in the same order, folders included.
 #include "ConsoleOutput.h"
 #include "ConversionRun.h"
 #include "DroppedFileList.h"
+#include "DroppedPaths.h"
+#include "RunControl.h"
 #include "TextsAndLimits.h"
 #include "Version.h"
 #include "platform/File.h"
+#include "platform/Multibyte.h"
 #include "platform/Runtime.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 
+constexpr std::string_view kProgramName = "mivo-convert";
+
 constexpr std::string_view kHelpText =
-    "使い方: mivo-convert [-j N] ファイル...\n"
-    "\n"
+    "使い方: mivo-convert [-j N] [--] ファイルまたはフォルダ...\n"
     "標準MIDIファイル (フォーマット0と1) の音量 (コントロール7)、エクスプレッション\n"
     "(コントロール11)、ノートオンとノートオフのベロシティを種類ごとに二乗則で\n"
-    "変換し、最大値を127にして、元のファイルと同じフォルダに Mivo_<名前>.mid\n"
-    "として保存します。元のファイルは変更しません。\n"
-    "最初に失敗したファイルで処理を止めます。-j N で最大 N 個のファイルを同時に\n"
-    "変換します (既定は使える CPU の数、-j 1 で一つずつ)。結果は N によらず同じです。\n"
+    "変換して最大値を127にし、元と同じフォルダに Mivo_<名前>.mid として保存します。\n"
+    "元のファイルは変更しません。フォルダはその中とサブフォルダの .mid ファイル\n"
+    "(Mivo_ で始まるものを除く) を名前順に表します。最初に失敗したファイルで止まり、\n"
+    "そのパスを標準エラーに示します。-j N で最大 N 個を同時に変換します (既定は\n"
+    "使える CPU の数)。結果は N によらず同じです。\n"
     "\n"
-    "Usage: mivo-convert [-j N] FILE...\n"
-    "\n"
+    "Usage: mivo-convert [-j N] [--] FILE-OR-FOLDER...\n"
     "Rescales the channel volume (controller 7), expression (controller 11),\n"
     "note-on and note-off velocities of each Standard MIDI File (format 0 or 1)\n"
     "by a square law, per kind, so that the largest value becomes 127, and\n"
-    "writes the result beside the input as Mivo_<name>.mid. Inputs are never\n"
-    "modified. The run stops at the first file that cannot be converted.\n"
+    "writes the result beside the input as Mivo_<name>.mid; inputs are never\n"
+    "modified. A folder stands for the .mid files in it and in its subfolders,\n"
+    "in name order, outputs (Mivo_*) left out. The run stops at the first file\n"
+    "that cannot be converted: standard output shows the result, standard error\n"
+    "the failing path. The exit status is 0 when every file was converted.\n"
     "\n"
-    "The result is printed on standard output; the exit status is 0 when every\n"
-    "file was converted, 1 otherwise.\n"
-    "\n"
-    "  -j, --jobs N  convert up to N files at once (default: one per usable CPU;\n"
-    "                1: one after another); the outcome is the same for every N\n"
-    "  --help        show this text\n"
+    "  -j, --jobs N  convert up to N files at once (default: one per usable CPU);\n"
+    "                the outcome is the same for every N\n"
+    "  --            end of the options (for a file named -x.mid)\n"
+    "  -h, --help    show this text (also /? on Windows)\n"
     "  --version     show the version\n";
 
-constexpr std::string_view kBadJobsText = "mivo-convert: --jobs needs a whole number from 1 to 256";
+const std::string kBadJobsText = "--jobs needs a whole number from 1 to " + std::to_string(mivo::kMaxJobs);
+constexpr std::string_view kUnknownOptionText = "unknown option (a file named so goes after --)";
+constexpr std::string_view kStdoutFailedText = "standard output: write error";
 
-// The value of a leading "--jobs N" or "-j N" (or "--jobs=N", "-jN"), and
-// how many arguments it took: 0 when there is none, nothing when its value is
-// not a job count.
-struct JobsOption {
-    std::size_t arguments = 0;
-    std::optional<std::size_t> jobs;
+// What the leading options ask for, and where the paths begin.
+struct Options {
+    enum class Action { Convert, Help, Version, BadJobs, Unknown } action = Action::Convert;
+    std::size_t jobs = 0;
+    int firstPath = 1;
+    std::string_view offending;  // the option a bad action comes from
 };
 
 std::optional<std::size_t> JobCount(std::string_view value)
@@ -65,18 +75,66 @@ std::optional<std::size_t> JobCount(std::string_view value)
     return jobs;
 }
 
-JobsOption ParseJobs(int argc, char** argv)
+bool IsHelpOption(std::string_view arg)
 {
-    const std::string_view first = argc > 1 ? std::string_view(argv[1]) : std::string_view();
-    if (first == "--jobs" || first == "-j") {
-        return argc < 3 ? JobsOption{1, std::nullopt} : JobsOption{2, JobCount(argv[2])};
+#ifdef _WIN32
+    if (arg == "/?") {
+        return true;
     }
-    for (const std::string_view joined : {std::string_view("--jobs="), std::string_view("-j")}) {
-        if (first.starts_with(joined)) {
-            return {1, JobCount(first.substr(joined.size()))};
+#endif
+    return arg == "-h" || arg == "--help";
+}
+
+// The options are the leading arguments that begin with "-", up to "--" or
+// the first path: "--jobs N", "-j N", "--jobs=N", "-jN", "-h", "--help",
+// "--version" (and "/?" on Windows). A lone "-" is a path.
+Options ParseOptions(int argc, char** argv)
+{
+    Options options;
+    options.jobs = mivo::platform::UsableCpuCount();
+    int at = 1;
+    const auto fail = [&](Options::Action action, std::string_view arg) {
+        options.action = action;
+        options.offending = arg;
+        return options;
+    };
+    for (; at < argc; ++at) {
+        const std::string_view arg = argv[at];
+        if (arg == "--") {
+            ++at;
+            break;
         }
+        if (IsHelpOption(arg)) {
+            options.action = Options::Action::Help;
+            return options;
+        }
+        if (arg == "--version") {
+            options.action = Options::Action::Version;
+            return options;
+        }
+        if (arg.size() < 2 || arg.front() != '-') {
+            break;
+        }
+        std::optional<std::string_view> jobsValue;
+        if (arg == "--jobs" || arg == "-j") {
+            if (at + 1 < argc) {
+                jobsValue = argv[++at];
+            }
+        } else if (arg.starts_with("--jobs=")) {
+            jobsValue = arg.substr(std::string_view("--jobs=").size());
+        } else if (arg.starts_with("-j") && !arg.starts_with("--")) {
+            jobsValue = arg.substr(2);
+        } else {
+            return fail(Options::Action::Unknown, arg);
+        }
+        const auto jobs = jobsValue ? JobCount(*jobsValue) : std::nullopt;
+        if (!jobs) {
+            return fail(Options::Action::BadJobs, arg);
+        }
+        options.jobs = *jobs;
     }
-    return {0, mivo::platform::UsableCpuCount()};
+    options.firstPath = at;
+    return options;
 }
 
 void PrintLine(std::FILE* stream, std::string_view text)
@@ -85,38 +143,109 @@ void PrintLine(std::FILE* stream, std::string_view text)
     mivo::cli::WriteText(stream, "\n");
 }
 
+// "mivo-convert: PART: ...: TEXT" on standard error, after whatever standard
+// output holds, so that a log of both keeps the order of the two.
+void PrintDiagnostic(std::initializer_list<std::string_view> parts)
+{
+    std::fflush(stdout);
+    std::string line(kProgramName);
+    for (const std::string_view part : parts) {
+        line += ": ";
+        line += part;
+    }
+    PrintLine(stderr, line);
+}
+
+// The file the run stopped at, named on standard error with the run's text,
+// so that a script's log tells which file it was; standard output keeps the
+// text alone.
+bool ReportFailingFile(std::string_view text)
+{
+    const auto index = mivo::LastFailedIndex();
+    if (index) {
+        PrintDiagnostic({mivo::platform::PathAsText(mivo::droppedFileList.DroppedFiles[*index]), text});
+    }
+    return index.has_value();
+}
+
+// The paths from the arguments, each folder expanded as a dropped one is,
+// into the dropped-file list. False when they are too many.
+bool ListArguments(int argc, char** argv, int firstPath)
+{
+    const std::vector<std::string> arguments(argv + firstPath, argv + argc);
+    // A stop asked for while a large tree is listed ends the listing; the
+    // run then stops before its first file.
+    const mivo::ExpandResult expanded =
+        mivo::ExpandDroppedPaths(arguments, {.stopRequested = mivo::StopRequested, .progress = {}});
+    if (expanded.outcome == mivo::ExpandOutcome::TooMany) {
+        return false;
+    }
+    const auto outcome = mivo::ReplaceDroppedFiles(expanded.paths.size(),
+                                                   [&](std::size_t i) { return expanded.paths[i]; });
+    return outcome != mivo::DropOutcome::TooMany;
+}
+
+int ConvertArguments(int argc, char** argv, const Options& options)
+{
+    if (!ListArguments(argc, argv, options.firstPath)) {
+        PrintLine(stdout, mivo::kTooManyFilesText);
+        return kExitFailure;
+    }
+    try {
+        const mivo::MessageText text = mivo::ConvertAll(options.jobs);
+        PrintLine(stdout, text);
+        (void)ReportFailingFile(text);
+        return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
+    } catch (const mivo::platform::FileException& failure) {
+        if (!ReportFailingFile(failure.what())) {
+            PrintDiagnostic({failure.what()});
+        }
+        return kExitFailure;
+    }
+}
+
+int Run(int argc, char** argv)
+{
+    const Options options = ParseOptions(argc, argv);
+    switch (options.action) {
+    case Options::Action::Help:
+        mivo::cli::WriteText(stdout, kHelpText);
+        return kExitSuccess;
+    case Options::Action::Version:
+        PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionText);
+        return kExitSuccess;
+    case Options::Action::BadJobs:
+        PrintDiagnostic({kBadJobsText});
+        return kExitFailure;
+    case Options::Action::Unknown:
+        PrintDiagnostic({options.offending, kUnknownOptionText});
+        return kExitFailure;
+    case Options::Action::Convert:
+        break;
+    }
+    return ConvertArguments(argc, argv, options);
+}
+
+// A text that never reached standard output (a closed pipe, a full disk)
+// fails the program, so that a script does not take it for a success.
+int WithStdoutChecked(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        PrintDiagnostic({kStdoutFailedText});
+        return kExitFailure;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     mivo::platform::InitialiseRuntime();
-    const std::size_t pathCount = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
-    if (pathCount == 1 && std::string_view(argv[1]) == "--help") {
-        mivo::cli::WriteText(stdout, kHelpText);
-        return kExitSuccess;
-    }
-    if (pathCount == 1 && std::string_view(argv[1]) == "--version") {
-        PrintLine(stdout, mivo::kVersionText);
-        return kExitSuccess;
-    }
-    const JobsOption jobs = ParseJobs(argc, argv);
-    if (!jobs.jobs) {
-        PrintLine(stderr, kBadJobsText);
-        return kExitFailure;
-    }
-    const std::size_t firstPath = 1 + jobs.arguments;
-    const auto outcome = mivo::ReplaceDroppedFiles(pathCount - jobs.arguments,
-                                                   [&](std::size_t i) { return std::string(argv[firstPath + i]); });
-    if (outcome == mivo::DropOutcome::TooMany) {
-        PrintLine(stdout, mivo::kTooManyFilesText);
-        return kExitFailure;
-    }
-    try {
-        const mivo::MessageText text = mivo::ConvertAll(*jobs.jobs);
-        PrintLine(stdout, text);
-        return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
-    } catch (const mivo::platform::FileException& failure) {
-        PrintLine(stderr, failure.what());
-        return kExitFailure;
-    }
+#ifdef SIGPIPE
+    // A closed pipe then fails the write (EPIPE), reported like any failed
+    // write, instead of ending the process silently.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    return WithStdoutChecked(Run(argc, argv));
 }

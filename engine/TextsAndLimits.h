@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -135,8 +136,21 @@ inline constexpr std::size_t kOffsetListCapacity = std::size_t{1} << 24;
 inline constexpr std::size_t kPoolSlots = 256;
 // Files converted at once, at most, when a run is asked for more.
 inline constexpr std::size_t kMaxJobs = 256;
-// A path of this many bytes or more is refused before it is opened.
-inline constexpr std::size_t kMaxPathBytes = 260;
+// The path limits are the system's own, so that every path the system opens
+// is accepted. A path, or its full form, this long or longer is refused
+// before it is opened.
+#ifdef _WIN32
+// MAX_PATH, counted in UTF-16 units: CreateFileA turns its path into UTF-16
+// and is limited there, not by the bytes of the code page (a Japanese path
+// of 130 characters is 260 bytes in code page 932 and 390 in UTF-8; under
+// code page 932 no path has more units than bytes).
+inline constexpr std::size_t kMaxPathUnits = 260;
+#else
+// PATH_MAX, in bytes with the closing NUL, as the system counts it.
+inline constexpr std::size_t kMaxPathBytes = PATH_MAX;
+// NAME_MAX: no folder or file name in a path may be longer, in bytes.
+inline constexpr std::size_t kMaxNameBytes = NAME_MAX;
+#endif
 // A variable-length quantity in a MIDI file has at most four bytes.
 inline constexpr int kMaxQuantityBytes = 4;
 // Loudness data are rescaled so that the largest value of a kind becomes this.

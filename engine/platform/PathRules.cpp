@@ -1,17 +1,15 @@
 // The path rules that are the same on every platform.
 #include "PathRules.h"
 
-#include "../TextsAndLimits.h"
-
 namespace mivo::platform {
 
 std::optional<std::string> AdmitPath(const std::string& path)
 {
-    if (path.size() >= kMaxPathBytes) {
+    if (!PathFitsLimits(path)) {
         return std::nullopt;
     }
     auto full = FullPathOf(path);
-    if (!full || full->size() >= kMaxPathBytes) {
+    if (!full || !PathFitsLimits(*full)) {
         return std::nullopt;
     }
     if (!FolderVolumeIsReadable(*full)) {

@@ -35,9 +35,14 @@ inline constexpr char kPathSeparator = '/';
 [[nodiscard]] std::optional<std::string> FullPathOf(const std::string& path);
 
 // The full form of path if the program may open it: the path and its full
-// form are shorter than the path limit and the volume holding it can be
+// form are within the path limits and the volume holding it can be
 // queried. Nothing otherwise.
 [[nodiscard]] std::optional<std::string> AdmitPath(const std::string& path);
+
+// Whether path is within the system's path limits (kMaxPathUnits on Windows,
+// kMaxPathBytes and kMaxNameBytes elsewhere): the platform's other part of
+// AdmitPath, asked of the path as given and of its full form.
+[[nodiscard]] bool PathFitsLimits(const std::string& path);
 
 // Whether the volume that holds the folder of the file at fullPath answers a
 // query of its information: the platform's part of AdmitPath.

@@ -4,12 +4,18 @@
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
+#include "Version.h"
 #include "WorkedSong.h"
 #include "platform/File.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -41,14 +47,23 @@ std::vector<std::string> Repeated(std::string_view arg, std::size_t count)
     return std::vector<std::string>(count, std::string(arg));
 }
 
+// The files below directory, by their paths relative to it.
 std::vector<std::string> NamesIn(const fs::path& directory)
 {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        if (!entry.is_directory()) {
+            names.push_back(fs::relative(entry.path(), directory).string());
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The line the program writes on standard error for the file it stopped at.
+std::string FailedAt(std::string_view path, std::string_view text)
+{
+    return Line("mivo-convert: " + std::string(path) + ": " + std::string(text));
 }
 
 const Bytes kSong = mivo::test::WorkedSong();
@@ -60,8 +75,9 @@ struct CliCase {
     std::vector<std::pair<std::string, Bytes>> files;  // placed in the working directory first
     std::vector<std::string> args;
     int exitStatus;
-    std::string_view out;                                 // the whole standard output, one line
+    std::string out;                                      // the whole standard output, one line
     std::vector<std::pair<std::string, Bytes>> written;  // the only new files afterwards
+    std::string err = {};                                 // the whole standard error
 };
 
 void PrintTo(const CliCase& cliCase, std::ostream* out)
@@ -70,39 +86,77 @@ void PrintTo(const CliCase& cliCase, std::ostream* out)
 }
 
 const CliCase kCases[] = {
-    {"NoArguments", {}, {}, 1, mivo::kNoFilesText, {}},
-    {"Version", {}, {"--version"}, 0, "1.0.0.1", {}},
-    {"OneFile", {{"song.mid", kSong}}, {"song.mid"}, 0, mivo::kFinishedText, {{"Mivo_song.mid", kConvertedSong}}},
+    {"NoArguments", {}, {}, 1, std::string(mivo::kNoFilesText), {}},
+    {"Version", {}, {"--version"}, 0, std::string("mivo-convert ") + std::string(mivo::kVersionText), {}},
+    {"OneFile", {{"song.mid", kSong}}, {"song.mid"}, 0, std::string(mivo::kFinishedText), {{"Mivo_song.mid", kConvertedSong}}},
     {"SeveralFiles",
      {{"a.mid", kSong}, {"B.MID", kSong}},
      {"a.mid", "B.MID"},
      0,
-     mivo::kFinishedText,
+     std::string(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}, {"Mivo_B.mid", kConvertedSong}}},
-    {"RefusedFile", {{"two.mid", kFormat2}}, {"two.mid"}, 1, mivo::kUnsupportedFormatText, {}},
+    {"RefusedFile", {{"two.mid", kFormat2}}, {"two.mid"}, 1, std::string(mivo::kUnsupportedFormatText), {},
+     FailedAt("two.mid", mivo::kUnsupportedFormatText)},
     // Converted in argument order, not name order: the run stops at the text
     // file and never reaches c.mid.
     {"StopsAtFirstFailureInArgumentOrder",
      {{"b.mid", kSong}, {"a.txt", kSong}, {"c.mid", kSong}},
      {"b.mid", "a.txt", "c.mid"},
      1,
-     mivo::kNotMidiNameText,
-     {{"Mivo_b.mid", kConvertedSong}}},
+     std::string(mivo::kNotMidiNameText),
+     {{"Mivo_b.mid", kConvertedSong}},
+     FailedAt("a.txt", mivo::kNotMidiNameText)},
     // As many paths as the list holds: all are taken, the first fails the name test.
-    {"MostPathsTheListHolds", {}, Repeated("a", mivo::kMaxDroppedFiles), 1, mivo::kNotMidiNameText, {}},
-    {"TooManyPaths", {}, Repeated("a", mivo::kMaxDroppedFiles + 1), 1, mivo::kTooManyFilesText, {}},
+    {"MostPathsTheListHolds", {}, Repeated("a", mivo::kMaxDroppedFiles), 1, std::string(mivo::kNotMidiNameText), {},
+     FailedAt("a", mivo::kNotMidiNameText)},
+    {"TooManyPaths", {}, Repeated("a", mivo::kMaxDroppedFiles + 1), 1, std::string(mivo::kTooManyFilesText), {}},
     // A leading job count, in each of its spellings, is no path.
-    {"JobsAsTwoArguments", {{"a.mid", kSong}}, {"--jobs", "2", "a.mid"}, 0, mivo::kFinishedText,
+    {"JobsAsTwoArguments", {{"a.mid", kSong}}, {"--jobs", "2", "a.mid"}, 0, std::string(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}}},
-    {"ShortJobsAsTwoArguments", {{"a.mid", kSong}}, {"-j", "1", "a.mid"}, 0, mivo::kFinishedText,
+    {"ShortJobsAsTwoArguments", {{"a.mid", kSong}}, {"-j", "1", "a.mid"}, 0, std::string(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}}},
-    {"JobsJoinedByEquals", {{"a.mid", kSong}}, {"--jobs=3", "a.mid"}, 0, mivo::kFinishedText,
+    {"JobsJoinedByEquals", {{"a.mid", kSong}}, {"--jobs=3", "a.mid"}, 0, std::string(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}}},
-    {"ShortJobsJoined", {{"a.mid", kSong}}, {"-j4", "a.mid"}, 0, mivo::kFinishedText,
+    {"ShortJobsJoined", {{"a.mid", kSong}}, {"-j4", "a.mid"}, 0, std::string(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}}},
     // Only the first argument may be the option: later, it is a path like any other.
-    {"JobsAfterAPathIsAPath", {{"a.mid", kSong}}, {"a.mid", "-j2"}, 1, mivo::kNotMidiNameText,
-     {{"Mivo_a.mid", kConvertedSong}}},
+    {"JobsAfterAPathIsAPath", {{"a.mid", kSong}}, {"a.mid", "-j2"}, 1, std::string(mivo::kNotMidiNameText),
+     {{"Mivo_a.mid", kConvertedSong}}, FailedAt("-j2", mivo::kNotMidiNameText)},
+    // "--" ends the options: what follows is a path, whatever it begins with.
+    {"DoubleDashEndsTheOptions", {{"-jazz.mid", kSong}}, {"--", "-jazz.mid"}, 0, std::string(mivo::kFinishedText),
+     {{"Mivo_-jazz.mid", kConvertedSong}}},
+    {"DoubleDashAfterAJobCount", {{"--", kSong}, {"-h.mid", kSong}}, {"-j", "2", "--", "-h.mid", "--"}, 1,
+     std::string(mivo::kNotMidiNameText), {{"Mivo_-h.mid", kConvertedSong}}, FailedAt("--", mivo::kNotMidiNameText)},
+    {"ALoneDashIsAPath", {}, {"-"}, 1, std::string(mivo::kNotMidiNameText), {}, FailedAt("-", mivo::kNotMidiNameText)},
+    // A folder gives the MIDI files of its tree, files first, in name order,
+    // without earlier outputs; a file named after it keeps its place.
+    {"AFolderGivesTheMidiFilesOfItsTree",
+     {{"d/b.mid", kSong}, {"d/A.MID", kSong}, {"d/Mivo_old.mid", kSong}, {"d/notes.txt", kSong}, {"d/sub/c.mid", kSong},
+      {"e.mid", kSong}},
+     {"d", "e.mid"},
+     0,
+     std::string(mivo::kFinishedText),
+     {{"d/Mivo_A.mid", kConvertedSong}, {"d/Mivo_b.mid", kConvertedSong}, {"d/sub/Mivo_c.mid", kConvertedSong},
+      {"Mivo_e.mid", kConvertedSong}}},
+    // The path of the file the run stopped at, as the folder's listing formed it.
+    {"AFailureInAFolderNamesItsPath",
+     {{"d/a.mid", kSong}, {"d/b.mid", kFormat2}, {"d/c.mid", kSong}},
+     {"d/"},
+     1,
+     std::string(mivo::kUnsupportedFormatText),
+     {{"d/Mivo_a.mid", kConvertedSong}},
+     FailedAt("d/b.mid", mivo::kUnsupportedFormatText)},
+    // The files of a folder count towards the limit.
+    {"AFolderCountsTowardsTheLimit",
+     {{"d/a.mid", kSong}},
+     [] {
+         auto args = Repeated("a", mivo::kMaxDroppedFiles);
+         args.push_back("d");
+         return args;
+     }(),
+     1,
+     std::string(mivo::kTooManyFilesText),
+     {}},
 };
 
 class MivoConvert : public testing::TestWithParam<CliCase> {
@@ -115,13 +169,14 @@ TEST_P(MivoConvert, PrintsTheTextAndLeavesTheFiles)
     const CliCase& c = GetParam();
     std::vector<std::string> namesAfter;
     for (const auto& [name, bytes] : c.files) {
+        fs::create_directories(fs::path(dir_.Path(name)).parent_path());
         dir_.Write(name, bytes);
         namesAfter.push_back(name);
     }
     const ProcessResult result = RunProgram(c.args, dir_.Path(""));
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.out, Line(c.out));
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     for (const auto& [name, bytes] : c.files) {
         EXPECT_EQ(dir_.Read(name), bytes) << name << " was modified";
     }
@@ -136,40 +191,145 @@ TEST_P(MivoConvert, PrintsTheTextAndLeavesTheFiles)
 INSTANTIATE_TEST_SUITE_P(Cases, MivoConvert, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
 
-// A job count that is no whole number from 1 to the limit stops the program
-// before any file is touched.
-TEST(MivoConvertJobs, ABadJobCountConvertsNothing)
+// A job count that is no whole number from 1 to the limit, or an option the
+// program does not know, stops the program before any file is touched.
+TEST(MivoConvertOptions, ABadOptionConvertsNothing)
 {
-    const std::vector<std::vector<std::string>> badArguments = {
-        {"-j", "0", "a.mid"}, {"--jobs=257", "a.mid"}, {"-jx", "a.mid"}, {"--jobs=", "a.mid"}, {"--jobs"},
+    struct Case {
+        std::vector<std::string> args;
+        std::string_view named;  // what standard error names
     };
-    for (const auto& args : badArguments) {
-        SCOPED_TRACE(args.front());
+    const Case table[] = {
+        {{"-j", "0", "a.mid"}, "--jobs"}, {{"--jobs=257", "a.mid"}, "--jobs"}, {{"-jx", "a.mid"}, "--jobs"},
+        {{"--jobs=", "a.mid"}, "--jobs"}, {{"--jobs"}, "--jobs"},
+        // A name beginning with "-" is an option unless "--" comes first.
+        {{"-jazz.mid"}, "--jobs"},        {{"-x.mid", "a.mid"}, "-x.mid: "},   {{"--quiet", "a.mid"}, "--quiet: "},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.args.front());
         const mivo::test::TempDirectory dir;
         dir.Write("a.mid", kSong);
-        const ProcessResult result = RunProgram(args, dir.Path(""));
+        const ProcessResult result = RunProgram(c.args, dir.Path(""));
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("--jobs"), std::string::npos) << result.err;
+        EXPECT_TRUE(result.err.starts_with("mivo-convert: ")) << result.err;
+        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
         EXPECT_EQ(NamesIn(dir.Path("")), std::vector<std::string>{"a.mid"});
     }
 }
 
 TEST(MivoConvertHelp, ExplainsTheProgramInJapaneseAndEnglishOnOneScreen)
 {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"-j", "2", "-h", "a.mid"}, {"--version", "--help"}}) {
+        SCOPED_TRACE(args.front());
+        const mivo::test::TempDirectory dir;
+        const ProcessResult result = RunProgram(args, dir.Path(""));
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        if (args.front() == "--version") {
+            EXPECT_EQ(result.out, Line(std::string("mivo-convert ") + mivo::kVersionText)) << "the first option decides";
+            continue;
+        }
+        EXPECT_NE(result.out.find("使い方: mivo-convert"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("Usage: mivo-convert"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find(mivo::kOutputPrefix), std::string::npos) << "names the outputs";
+        EXPECT_LE(std::count(result.out.begin(), result.out.end(), '\n'), 24);
+        EXPECT_TRUE(NamesIn(dir.Path("")).empty());
+    }
+}
+
+// The exit status and standard error of the program run in cwd with its
+// standard output on the descriptor out, and SIGPIPE as a new process has it.
+ProcessResult RunWithOutputTo(int out, const std::vector<std::string>& args, const fs::path& cwd)
+{
+    const mivo::test::TempDirectory errDir;
+    const std::string errPath = errDir.Path("err");
+    std::vector<std::string> argStrings = {kProgram};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argStrings) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::signal(SIGPIPE, SIG_DFL);
+        if (err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(125);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ProcessResult result;
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    const Bytes err = mivo::test::ReadWholeFile(errPath).value_or(Bytes{});
+    result.err.assign(err.begin(), err.end());
+    return result;
+}
+
+// A text that cannot be written is a failure, whatever the run did: to a
+// full disk, and to a pipe whose reader has gone (not a silent death by
+// SIGPIPE).
+TEST(MivoConvertOutput, AFailedWriteToStandardOutputFailsTheProgram)
+{
+    int closedPipe[2];
+    ASSERT_EQ(::pipe(closedPipe), 0);
+    ::close(closedPipe[0]);
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    for (const int out : {full, closedPipe[1]}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"a.mid"}, {"--version"}, {"--help"}}) {
+            SCOPED_TRACE(args.front() + (out == full ? " to /dev/full" : " to a closed pipe"));
+            const mivo::test::TempDirectory dir;
+            dir.Write("a.mid", kSong);
+            const ProcessResult result = RunWithOutputTo(out, args, dir.Path(""));
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.err, Line("mivo-convert: standard output: write error"));
+        }
+    }
+    ::close(full);
+    ::close(closedPipe[1]);
+}
+
+// A folder that cannot be read stands in the list for itself, and the run
+// stops there. Root reads every folder, so as root the program runs as
+// nobody.
+TEST(MivoConvertFolders, AFolderThatCannotBeReadStopsTheRunThere)
+{
+    std::vector<std::string> command;
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) {
+            GTEST_SKIP() << "root reads every folder, and setpriv is not there to run as another user";
+        }
+        command = {"--reuid=65534", "--regid=65534", "--clear-groups", kProgram};
+    }
     const mivo::test::TempDirectory dir;
-    const ProcessResult result = RunProgram({"--help"}, dir.Path(""));
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_NE(result.out.find("使い方: mivo-convert"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("Usage: mivo-convert"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find(mivo::kOutputPrefix), std::string::npos) << "names the outputs";
-    EXPECT_LE(std::count(result.out.begin(), result.out.end(), '\n'), 24);
-    EXPECT_TRUE(NamesIn(dir.Path("")).empty());
+    for (const char* name : {"d/a.mid", "d/locked/x.mid", "d/z.mid"}) {
+        fs::create_directories(fs::path(dir.Path(name)).parent_path());
+        dir.Write(name, kSong);
+    }
+    fs::permissions(dir.Path("d"), fs::perms::all);
+    fs::permissions(dir.Path("d/locked"), fs::perms::none);
+    command.push_back("d");
+    const ProcessResult result = command.size() == 1 ? RunProgram(command, dir.Path(""))
+                                                     : RunProcess("/usr/bin/setpriv", command,
+                                                                  {.workingDirectory = dir.Path(""), .limits = {}, .environment = {}});
+    fs::permissions(dir.Path("d/locked"), fs::perms::owner_all);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, Line(mivo::kNotMidiNameText));
+    EXPECT_EQ(result.err, FailedAt("d/locked", mivo::kNotMidiNameText));
+    EXPECT_EQ(dir.Read("d/Mivo_a.mid"), kConvertedSong);
+    EXPECT_EQ(dir.Read("d/Mivo_z.mid"), kConvertedSong);
+    EXPECT_FALSE(dir.Exists("d/locked/Mivo_x.mid"));
 }
 
 // A write that fails on an open file is no message text: the file exception
-// reaches main, which reports it with the output's full path.
+// reaches main, which reports it with the input it stopped at and the
+// output's full path.
 TEST(MivoConvertFileException, ReportsDiskFullOnStandardError)
 {
     const mivo::test::TempDirectory dir;
@@ -183,7 +343,7 @@ TEST(MivoConvertFileException, ReportsDiskFullOnStandardError)
     expected.replace(expected.find(mivo::kFilePathPlaceholder), mivo::kFilePathPlaceholder.size(), fullPath);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, Line(expected));
+    EXPECT_EQ(result.err, FailedAt("x.mid", expected));
     EXPECT_EQ(dir.Read("x.mid"), kSong);
 }
 

@@ -337,8 +337,9 @@ class MivoConvertTest(unittest.TestCase):
         for name, constant in self.failures.items():
             with self.subTest(file=name):
                 result, copy = self.convert(OPTIONS.corpus / 'midi' / name)
+                # The text alone on standard output; standard error names the file.
                 self.assertEqual((result.returncode, result.stdout.decode(), result.stderr.decode()),
-                                 (1, self.texts[constant] + '\n', ''))
+                                 (1, self.texts[constant] + '\n', f'mivo-convert: {copy}: {self.texts[constant]}\n'))
                 self.assertEqual(list(copy.parent.iterdir()), [copy], 'an output was written')
 
 

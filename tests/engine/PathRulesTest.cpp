@@ -40,19 +40,39 @@ TEST(FullPathOf, ARelativePathStartsAtTheWorkingDirectory)
     EXPECT_EQ(FullPathOf("x/../y.mid"), cwd + platform::kPathSeparator + "y.mid");
 }
 
+#ifdef _WIN32
+// Counted in UTF-16 units; the ASCII paths here have as many as bytes.
+constexpr std::size_t kPathLimit = kMaxPathUnits;
+#else
+constexpr std::size_t kPathLimit = kMaxPathBytes;
+#endif
+
+// base followed by ASCII names to exactly length bytes, no name longer than
+// 200 bytes, so that only the length of the whole can exceed a limit.
+std::string AsciiPathOfLength(const std::string& base, std::size_t length)
+{
+    std::string path = base;
+    while (length - path.size() > 201) {
+        path += std::string(200, 'p') + platform::kPathSeparator;
+    }
+    return path + std::string(length - path.size(), 'q');
+}
+
 TEST(AdmitPath, TheLimitHoldsForThePathAndForItsFullForm)
 {
     TempDirectory dir;
     const std::string base = dir.Path("");
-    // Paths of exactly one byte under the limit, and at the limit.
-    const std::string fits = base + std::string(kMaxPathBytes - 1 - base.size(), 'a');
+    // Paths of exactly one unit under the limit, and at the limit, in
+    // folders that exist, so that their volume answers.
+    const std::string fits = AsciiPathOfLength(base, kPathLimit - 1);
     const std::string atLimit = fits + "a";
+    std::filesystem::create_directories(std::filesystem::path(fits).parent_path());
     EXPECT_EQ(AdmitPath(fits), fits);
     EXPECT_EQ(AdmitPath(atLimit), std::nullopt);
     // Short as written, but too long once made absolute.
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(base);
-    EXPECT_EQ(AdmitPath(std::string(kMaxPathBytes - base.size(), 'b')), std::nullopt);
+    EXPECT_EQ(AdmitPath(AsciiPathOfLength("", kPathLimit - base.size())), std::nullopt);
     std::filesystem::current_path(previous);
 #ifndef _WIN32
     // A directory that does not exist has no volume to ask. (Windows names
@@ -60,6 +80,18 @@ TEST(AdmitPath, TheLimitHoldsForThePathAndForItsFullForm)
     EXPECT_EQ(AdmitPath(dir.Path("missing/a.mid")), std::nullopt);
 #endif
 }
+
+#ifndef _WIN32
+TEST(AdmitPath, NoNameMayBeLongerThanTheSystemAllows)
+{
+    TempDirectory dir;
+    const std::string longest = dir.Path(std::string(kMaxNameBytes - 4, 'n') + ".mid");
+    EXPECT_EQ(AdmitPath(longest), longest);
+    EXPECT_EQ(AdmitPath(dir.Path(std::string(kMaxNameBytes - 3, 'n') + ".mid")), std::nullopt);
+    // A folder's name as well as the file's.
+    EXPECT_EQ(AdmitPath(dir.Path(std::string(kMaxNameBytes + 1, 'f') + "/a.mid")), std::nullopt);
+}
+#endif
 
 }  // namespace
 }  // namespace mivo::test

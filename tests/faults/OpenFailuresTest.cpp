@@ -20,13 +20,31 @@ protected:
         FaultTest::TearDown();
     }
 
-    // A name in the temporary directory chosen so that its path has exactly
-    // bytes bytes and ends in ".mid".
-    [[nodiscard]] std::string PathOfLength(std::size_t bytes) const
+    // A file name in the temporary directory, below folders made for it,
+    // chosen so that its path has exactly bytes bytes and ends in ".mid"; no
+    // name is longer than 200 bytes, so only the whole path meets a limit.
+    [[nodiscard]] std::string NameOfPathLength(std::size_t bytes) const
     {
         const std::size_t rootBytes = dir_.Path("").size();
         EXPECT_GT(bytes, rootBytes + 4);
-        return dir_.Path(std::string(bytes - rootBytes - 4, 'p') + ".mid");
+        std::string name;
+        while (bytes - rootBytes - name.size() > 205) {
+            name += std::string(200, 'f') + "/";
+        }
+        name += std::string(bytes - rootBytes - name.size() - 4, 'p') + ".mid";
+        fs::create_directories(fs::path(dir_.Path(name)).parent_path());
+        return name;
+    }
+
+    // Writes the file of a path that may be too long for the system to
+    // create as it stands: from inside its folder.
+    void WriteFromItsFolder(const std::string& name, const Bytes& bytes) const
+    {
+        const fs::path path = dir_.Path(name);
+        const fs::path previous = fs::current_path();
+        fs::current_path(path.parent_path());
+        TempDirectory::WriteAt(path.filename().string(), bytes);
+        fs::current_path(previous);
     }
 
 private:
@@ -43,25 +61,39 @@ TEST_F(OpenFailure, AFileInAMissingDirectoryCannotBeOpened)
     ExpectBatchStopsWith(dir_.Path("no-such-directory/a.mid"), kCannotOpenText);
 }
 
-TEST_F(OpenFailure, APathOf260BytesIsRefusedAndOneOf259Opens)
+TEST_F(OpenFailure, APathAsLongAsTheSystemLimitIsRefusedAndOneByteShorterOpens)
 {
-    const std::string longest = PathOfLength(kMaxPathBytes - 1);
-    const std::string tooLong = PathOfLength(kMaxPathBytes);
-    Input(fs::path(tooLong).filename(), WorkedSong());
-    ExpectBatchStopsWith(tooLong, kCannotOpenText);
+    const std::string tooLong = NameOfPathLength(kMaxPathBytes);
+    WriteFromItsFolder(tooLong, WorkedSong());
+    ExpectBatchStopsWith(dir_.Path(tooLong), kCannotOpenText);
     // One byte shorter opens; only its output name is then too long.
-    Input(fs::path(longest).filename(), WorkedSong());
-    ExpectBatchStopsWith(longest, kCannotCreateText);
+    const std::string longest = NameOfPathLength(kMaxPathBytes - 1);
+    Input(longest, WorkedSong());
+    ExpectBatchStopsWith(dir_.Path(longest), kCannotCreateText);
+}
+
+TEST_F(OpenFailure, AJapanesePathOfMoreThan260BytesConverts)
+{
+    // 108 characters: the temporary directory's ASCII, then 3 bytes each in
+    // UTF-8, then ".mid".
+    std::string name;
+    for (std::size_t characters = dir_.Path("").size() + 4; characters < 108; ++characters) {
+        name += "曲";
+    }
+    name += ".mid";
+    ASSERT_GT(dir_.Path(name).size(), 260u);
+    const RunOutcome outcome = Run({Input(name, WorkedSong())});
+    EXPECT_EQ(outcome.text, kFinishedText);
+    ExpectOutput(name, ConvertedWorkedSong());
 }
 
 TEST_F(OpenFailure, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
 {
-    // The working directory's path leaves exactly 260 bytes for "/a.mid".
-    const std::size_t rootBytes = dir_.Path("").size();
-    const std::string deep = dir_.Path(std::string(kMaxPathBytes - rootBytes - 6, 'd'));
+    // A folder whose path leaves exactly the limit's bytes for "/a.mid".
+    const std::string deep = dir_.Path(NameOfPathLength(kMaxPathBytes - 6));
     fs::create_directory(deep);
     fs::current_path(deep);
-    Input(fs::path(deep).filename() / "a.mid", WorkedSong());
+    TempDirectory::WriteAt("a.mid", WorkedSong());
     ASSERT_EQ(fs::absolute("a.mid").string().size(), kMaxPathBytes);
     ExpectBatchStopsWith("a.mid", kCannotOpenText);
 }

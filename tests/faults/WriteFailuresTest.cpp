@@ -66,10 +66,11 @@ TEST_F(WriteFailure, AWriteOverTheFileSizeLimitFailsAndLeavesThePartWritten)
     const std::string last = Input("last.mid", WorkedSong());
     const ProcessResult result = RunConverter({first, big, last}, {{RLIMIT_FSIZE, kLimit}});
     // The program ends normally (the limit's signal is ignored) and reports
-    // the write as a full disk, naming the output.
+    // the write as a full disk, naming the input it stopped at and the output.
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, platform::FileErrorText(platform::FileErrorCause::DiskFull, OutputOf("big.mid")) + "\n");
+    EXPECT_EQ(result.err, "mivo-convert: " + big + ": " +
+                              platform::FileErrorText(platform::FileErrorCause::DiskFull, OutputOf("big.mid")) + "\n");
     ExpectOutput("first.mid", ConvertedWorkedSong());
     // The file holds no loudness data, so its output is its own bytes, cut at
     // the limit.

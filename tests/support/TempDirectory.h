@@ -44,9 +44,15 @@ public:
     std::string Write(const std::string& name, const Bytes& bytes) const
     {
         const std::string path = Path(name);
+        WriteAt(path, bytes);
+        return path;
+    }
+
+    // Writes the file at path as given, relative to the working directory or not.
+    static void WriteAt(const std::string& path, const Bytes& bytes)
+    {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
-        return path;
     }
 
     // The file's bytes; none when it cannot be read.

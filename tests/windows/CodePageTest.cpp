@@ -5,6 +5,7 @@
 // shell turns dropped names into engine paths.
 #include "ConversionRun.h"
 #include "DroppedFileList.h"
+#include "DroppedPaths.h"
 #include "MidiBytes.h"
 #include "TextsAndLimits.h"
 #include "WholeFile.h"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace mivo::test {
 namespace {
@@ -92,6 +94,65 @@ TEST(CodePage, JapaneseNamesConvertBesideTheInput)
         EXPECT_EQ(ConvertAll(), kFinishedText);
         EXPECT_EQ(ReadWholeFile(folder / c.output), kConvertedSong);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    }
+}
+
+// Converts the one path and returns the run's text.
+MessageText ConvertOne(const std::string& input)
+{
+    EXPECT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return input; }), DropOutcome::Accepted);
+    return ConvertAll();
+}
+
+// A path under root of exactly units UTF-16 units, all Japanese below root
+// and ending in ".mid", its folders made. No name has more than 60
+// characters: Wine keeps a name in UTF-8 on the Unix side, where 255 bytes
+// is the most a name may have.
+fs::path JapanesePathOfUnits(const fs::path& root, std::size_t units)
+{
+    std::wstring path = root.wstring();
+    while (units - path.size() > 65) {
+        path += L"\\" + std::wstring(60, L'曲');
+    }
+    path += L"\\" + std::wstring(units - path.size() - 5, L'曲') + L".mid";
+    fs::create_directories(fs::path(path).parent_path());
+    return path;
+}
+
+TEST(CodePage, TheLimitCountsUtf16UnitsAsTheSystemDoes)
+{
+    const WideTempFolder dir;
+    // About 130 characters: within the limit, and 260 bytes and more in UTF-8.
+    const fs::path within = JapanesePathOfUnits(dir.Root(), 130);
+    WriteFile(within, kSong);
+    EXPECT_EQ(ConvertOne(EnginePath(within)), kFinishedText);
+    EXPECT_EQ(ReadWholeFile(within.parent_path() / (L"Mivo_" + within.filename().wstring())), kConvertedSong);
+    // One unit under the limit opens; only its output's name is then too long.
+    const fs::path longest = JapanesePathOfUnits(dir.Root(), kMaxPathUnits - 1);
+    WriteFile(longest, kSong);
+    EXPECT_EQ(ConvertOne(EnginePath(longest)), kCannotCreateText);
+    // At the limit: refused before it is opened.
+    const fs::path tooLong = JapanesePathOfUnits(dir.Root(), kMaxPathUnits);
+    WriteFile(tooLong, kSong);
+    EXPECT_EQ(ConvertOne(EnginePath(tooLong)), kCannotOpenText);
+}
+
+// In code page 932 ソ ends in the byte of a backslash: a dropped folder of
+// that name still gets a separator of its own before its files' names.
+TEST(CodePage, AFolderWhoseNameEndsInABackslashByteIsExpanded)
+{
+    const WideTempFolder dir;
+    const fs::path folder = dir.Root() / L"ソ";
+    fs::create_directories(folder / L"表");
+    WriteFile(folder / L"ソング.mid", kSong);
+    WriteFile(folder / L"表" / L"ッ.MID", kSong);
+    WriteFile(folder / L"表" / L"Mivo_ッ.mid", kSong);
+    const std::vector<std::string> expected = {EnginePath(folder / L"ソング.mid"), EnginePath(folder / L"表" / L"ッ.MID")};
+    for (const std::string& dropped : {EnginePath(folder), EnginePath(folder) + "\\"}) {
+        SCOPED_TRACE(dropped);
+        const ExpandResult result = ExpandDroppedPaths({dropped});
+        EXPECT_EQ(result.outcome, ExpandOutcome::Complete);
+        EXPECT_EQ(result.paths, expected);
     }
 }
 

@@ -165,22 +165,23 @@ TEST_F(WindowsFileRules, SlashesAndBackslashesBothSeparateFolders)
     EXPECT_EQ(dir.Read("sub\\Mivo_mixed.mid"), kConvertedSong);
 }
 
-TEST_F(WindowsFileRules, APathOf260BytesIsRefusedAndOneOf259Opens)
+// ASCII names: as many UTF-16 units as bytes.
+TEST_F(WindowsFileRules, APathOf260UnitsIsRefusedAndOneOf259Opens)
 {
-    const std::string tooLong = PathOfLength(kMaxPathBytes);
+    const std::string tooLong = PathOfLength(kMaxPathUnits);
     dir.Write(fs::path(tooLong).filename().string(), kSong);
     ExpectBatchStopsWith(tooLong, kCannotOpenText);
     // One byte shorter opens; only its output name is then too long.
-    const std::string longest = PathOfLength(kMaxPathBytes - 1);
+    const std::string longest = PathOfLength(kMaxPathUnits - 1);
     dir.Write(fs::path(longest).filename().string(), kSong);
     ExpectBatchStopsWith(longest, kCannotCreateText);
 }
 
 TEST_F(WindowsFileRules, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
 {
-    // The working folder leaves exactly 260 bytes for "\a.mid".
+    // The working folder leaves exactly 260 units for "\a.mid".
     const std::size_t rootBytes = dir.Path("").size();
-    const std::string deep = dir.Path(std::string(kMaxPathBytes - rootBytes - 6, 'd'));
+    const std::string deep = dir.Path(std::string(kMaxPathUnits - rootBytes - 6, 'd'));
     fs::create_directory(deep);
     dir.Write(fs::path(deep).filename().string() + "\\a.mid", kSong);
     fs::current_path(deep);

@@ -3,7 +3,8 @@
 # every sample file, the same standard output and error, byte for byte, the
 # same exit status and the same output file (or none); the same for a batch
 # of all samples in one run, for a missing file and a name that is not
-# ".mid", and for --help, --version and no arguments.
+# ".mid", for --help, -h, --version, an unknown option, a name after --
+# and no arguments.
 #
 # Usage: compare_cli_test.sh WINDOWS_EXE LINUX_PROGRAM SAMPLE_FOLDER
 set -euo pipefail
@@ -62,7 +63,17 @@ fresh_folders() {
 }
 
 compare "--help" --help
+compare "-h" -h
 compare "--version" --version
+compare "an unknown option" -x.mid
+compare "a name after --" -- -x.mid
+
+# "/?" is Windows' own spelling of --help.
+windows_status=0
+(cd "$windows_dir" && wine "$windows_exe" "/?" >"$results/windows.out" 2>"$results/windows.err") || windows_status=$?
+"$linux_program" --help >"$results/linux.out"
+[ "$windows_status" = 0 ] && cmp -s "$results/linux.out" "$results/windows.out" && [ ! -s "$results/windows.err" ] ||
+  fail "/?: status $windows_status, not the help text"
 compare "no arguments"
 compare "a missing file" missing.mid
 compare "a name that is not .mid" song.txt

@@ -1,5 +1,7 @@
 #include "../PathRules.h"
 
+#include "../../TextsAndLimits.h"
+
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -104,6 +106,21 @@ std::optional<std::string> FullPathOf(const std::string& path)
 bool FolderVolumeIsReadable(const std::string& fullPath)
 {
     return VolumeReadable(DirectoryOf(fullPath));
+}
+
+bool PathFitsLimits(const std::string& path)
+{
+    if (path.size() >= kMaxPathBytes) {
+        return false;
+    }
+    std::size_t nameBytes = 0;
+    for (const char c : path) {
+        nameBytes = IsPathSeparator(c) ? 0 : nameBytes + 1;
+        if (nameBytes > kMaxNameBytes) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace mivo::platform

@@ -1,9 +1,12 @@
 #include "../PathRules.h"
 
 #include "../Multibyte.h"
+#include "../../TextsAndLimits.h"
+#include "WideText.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace mivo::platform {
@@ -28,7 +31,9 @@ std::string FolderOf(const std::string& fullPath)
 // it fails for a drive with no medium, or one that is not there.
 bool VolumeIsReadable(const std::string& folder)
 {
-    std::vector<char> volume(MAX_PATH + 1);
+    // The volume's path is a part of the folder's, which may be longer than
+    // MAX_PATH bytes in UTF-8.
+    std::vector<char> volume(std::max<std::size_t>(folder.size(), MAX_PATH) + 1);
     if (!::GetVolumePathNameA(folder.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) {
         return false;
     }
@@ -59,6 +64,11 @@ std::optional<std::string> FullPathOf(const std::string& path)
 bool FolderVolumeIsReadable(const std::string& fullPath)
 {
     return VolumeIsReadable(FolderOf(fullPath));
+}
+
+bool PathFitsLimits(const std::string& path)
+{
+    return Widened(CP_ACP, path).size() < kMaxPathUnits;
 }
 
 }  // namespace mivo::platform

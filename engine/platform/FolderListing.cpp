@@ -1,0 +1,44 @@
+// The folder listing's parts that are the same on every platform.
+#include "FolderListing.h"
+
+#include "Multibyte.h"
+#include "PathRules.h"
+
+namespace mivo::platform {
+
+namespace {
+
+bool EndsInSeparator(const std::string& folder)
+{
+    bool lastIsSeparator = false;
+    ForEachCharacter(folder, [&](std::size_t at, std::size_t length) {
+        lastIsSeparator = length == 1 && IsPathSeparator(folder[at]);
+    });
+    return lastIsSeparator;
+}
+
+bool NeedsSeparator(const std::string& folder)
+{
+    if (folder.empty() || EndsInSeparator(folder)) {
+        return false;
+    }
+#ifdef _WIN32
+    return !(folder.size() == 2 && folder[1] == ':');
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
+std::string JoinedPath(const std::string& folder, const std::string& name)
+{
+    std::string joined = folder;
+    if (NeedsSeparator(folder)) {
+        joined += kPathSeparator;
+    }
+    joined += name;
+    return joined;
+}
+
+}  // namespace mivo::platform
