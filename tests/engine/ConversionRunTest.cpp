@@ -2,6 +2,7 @@
 #include "OutputNaming.h"
 #include "DroppedFileList.h"
 #include "EngineState.h"
+#include "JobCounts.h"
 #include "MidiBytes.h"
 #include "RunControl.h"
 #include "TempDirectory.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace mivo::test {
@@ -76,30 +80,58 @@ TEST(MakeOutputPath, PrefixesTheNameInTheSameDirectory)
     }
 }
 
-class ConversionRun : public EngineTest {
+class ConversionRun : public EngineTest, public testing::WithParamInterface<std::size_t> {
 protected:
     static void List(const std::vector<std::string>& paths)
     {
         ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
     }
 
-    // After every run: not busy, no buffer held.
-    static std::string Run()
+    void TearDown() override
     {
-        std::string text = ConvertAll();
+        std::filesystem::current_path(startDirectory_);
+        EngineTest::TearDown();
+    }
+
+    // After every run: not busy, no buffer held.
+    [[nodiscard]] std::string Run() const
+    {
+        std::string text = ConvertAll(GetParam());
         ExpectRunEndedCleanly();
         return text;
     }
 
+    // Runs the batch first.mid, path, last.mid and expects it to stop at path
+    // with text: first.mid converted, last.mid not.
+    void ExpectBatchStopsWith(const std::string& path, std::string_view text) const
+    {
+        List({dir_.Write("first.mid", kSong), path, dir_.Write("last.mid", kSong)});
+        EXPECT_EQ(Run(), text);
+        EXPECT_EQ(dir_.Read("Mivo_first.mid"), kConvertedSong);
+        EXPECT_FALSE(dir_.Exists("Mivo_last.mid"));
+    }
+
+    // A name in the temporary directory chosen so that its path has exactly
+    // bytes bytes and ends in ".mid".
+    [[nodiscard]] std::string PathOfLength(std::size_t bytes) const
+    {
+        const std::size_t rootBytes = dir_.Path("").size();
+        EXPECT_GT(bytes, rootBytes + 4);
+        return dir_.Path(std::string(bytes - rootBytes - 4, 'p') + ".mid");
+    }
+
     TempDirectory dir_;
+
+private:
+    std::filesystem::path startDirectory_ = std::filesystem::current_path();
 };
 
-TEST_F(ConversionRun, AnEmptyListAsksForFiles)
+TEST_P(ConversionRun, AnEmptyListAsksForFiles)
 {
     EXPECT_EQ(Run(), kNoFilesText);
 }
 
-TEST_F(ConversionRun, WritesTheOutputBesideTheInputAndLeavesInputAndListAlone)
+TEST_P(ConversionRun, WritesTheOutputBesideTheInputAndLeavesInputAndListAlone)
 {
     const std::string input = dir_.Write("SONG.MID", kSong);
     List({input});
@@ -110,7 +142,7 @@ TEST_F(ConversionRun, WritesTheOutputBesideTheInputAndLeavesInputAndListAlone)
     EXPECT_EQ(droppedFileList.DroppedFiles[0], input);
 }
 
-TEST_F(ConversionRun, WritesEachOutputUnderItsNameOnDisk)
+TEST_P(ConversionRun, WritesEachOutputUnderItsNameOnDisk)
 {
     for (const OutputName& name : kOutputNames) {
         List({dir_.Write(name.input, kSong)});
@@ -119,14 +151,14 @@ TEST_F(ConversionRun, WritesEachOutputUnderItsNameOnDisk)
     }
 }
 
-TEST_F(ConversionRun, AZeroTrackFileComesOutIdentical)
+TEST_P(ConversionRun, AZeroTrackFileComesOutIdentical)
 {
     List({dir_.Write("empty.mid", Header(1, 0))});
     EXPECT_EQ(Run(), kFinishedText);
     EXPECT_EQ(dir_.Read("Mivo_empty.mid"), Header(1, 0));
 }
 
-TEST_F(ConversionRun, TheBatchStopsAtTheFirstFailure)
+TEST_P(ConversionRun, TheBatchStopsAtTheFirstFailure)
 {
     struct Case {
         const char* proves;
@@ -153,7 +185,33 @@ TEST_F(ConversionRun, TheBatchStopsAtTheFirstFailure)
     }
 }
 
-TEST_F(ConversionRun, ASecondRunReplacesTheOutputsWhole)
+// The same limit on every system: the path as given and its full form must
+// each stay under 260 bytes.
+TEST_P(ConversionRun, APathOf260BytesIsRefusedAndOneOf259Opens)
+{
+    const std::string tooLong = PathOfLength(kMaxPathBytes);
+    dir_.Write(std::filesystem::path(tooLong).filename().string(), kSong);
+    ExpectBatchStopsWith(tooLong, kCannotOpenText);
+    // One byte shorter opens; only its output name is then too long.
+    const std::string longest = PathOfLength(kMaxPathBytes - 1);
+    dir_.Write(std::filesystem::path(longest).filename().string(), kSong);
+    ExpectBatchStopsWith(longest, kCannotCreateText);
+}
+
+TEST_P(ConversionRun, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
+{
+    // The working directory's path leaves exactly 260 bytes for its
+    // separator and "a.mid".
+    const std::size_t rootBytes = dir_.Path("").size();
+    const std::filesystem::path deep = dir_.Path(std::string(kMaxPathBytes - rootBytes - 6, 'd'));
+    std::filesystem::create_directory(deep);
+    dir_.Write((deep.filename() / "a.mid").string(), kSong);
+    std::filesystem::current_path(deep);
+    ASSERT_EQ(std::filesystem::absolute("a.mid").string().size(), kMaxPathBytes);
+    ExpectBatchStopsWith("a.mid", kCannotOpenText);
+}
+
+TEST_P(ConversionRun, ASecondRunReplacesTheOutputsWhole)
 {
     List({dir_.Write("a.mid", kSong), dir_.Write("b.mid", kSong)});
     EXPECT_EQ(Run(), kFinishedText);
@@ -164,7 +222,7 @@ TEST_F(ConversionRun, ASecondRunReplacesTheOutputsWhole)
     EXPECT_EQ(dir_.Read("Mivo_b.mid"), kConvertedSong);
 }
 
-TEST_F(ConversionRun, TheSameFileTwiceIsConvertedTwiceFromTheInput)
+TEST_P(ConversionRun, TheSameFileTwiceIsConvertedTwiceFromTheInput)
 {
     const std::string input = dir_.Write("a.mid", kSong);
     List({input, input});
@@ -172,7 +230,7 @@ TEST_F(ConversionRun, TheSameFileTwiceIsConvertedTwiceFromTheInput)
     EXPECT_EQ(dir_.Read("Mivo_a.mid"), kConvertedSong);
 }
 
-TEST_F(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
+TEST_P(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
 {
     List({dir_.Write("a.mid", kSong), dir_.Write("b.mid", kSong)});
     RequestStop();
@@ -186,7 +244,7 @@ TEST_F(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
     EXPECT_EQ(CurrentProgress().total, 2u);
 }
 
-TEST_F(ConversionRun, TheFailingFileIsKnownByItsListPosition)
+TEST_P(ConversionRun, TheFailingFileIsKnownByItsListPosition)
 {
     List({dir_.Write("a.mid", kSong), dir_.Write("b.txt", kSong), dir_.Write("c.mid", kSong)});
     EXPECT_EQ(Run(), kNotMidiNameText);
@@ -195,6 +253,8 @@ TEST_F(ConversionRun, TheFailingFileIsKnownByItsListPosition)
     EXPECT_EQ(Run(), kFinishedText);
     EXPECT_EQ(LastFailedIndex(), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Run, ConversionRun, testing::ValuesIn(kJobCounts), JobCountName);
 
 }  // namespace
 }  // namespace mivo::test
