@@ -139,6 +139,8 @@ TEST_P(WindowsFileRules, AnOutputOpenInAnotherProgramCannotBeCreated)
     EXPECT_EQ(dir.Read("Mivo_busy.mid"), Filler(10));
 }
 
+// The program once knew only the backslash as a separator, and gave
+// C:/music/a.mid the output name Mivo_C:/music/a.mid.
 TEST_P(WindowsFileRules, SlashesAndBackslashesBothSeparateFolders)
 {
     std::string slashed = dir.Write("song.mid", kSong);
