@@ -58,7 +58,10 @@ bool Replay(const fs::path& input)
         return false;
     }
     std::fprintf(stderr, "%s\n", input.string().c_str());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    // As libFuzzer does, a pointer that is never null, an empty input's too.
+    static const std::uint8_t kNoBytes = 0;
+    const auto* data = bytes.empty() ? &kNoBytes : reinterpret_cast<const std::uint8_t*>(bytes.data());
+    LLVMFuzzerTestOneInput(data, bytes.size());
     return true;
 }
 
