@@ -2,8 +2,8 @@
 // reads and writes, and a file exception for failures on an open file.
 //
 // Opening reports failure through its return value and a cause; once a file
-// is open, a failing length query, read, write or close, and a write that
-// transfers fewer bytes than asked, throw FileException.
+// is open, a failing read, write or close, and a write that transfers fewer
+// bytes than asked, throw FileException.
 #pragma once
 
 #include "../TextsAndLimits.h"
@@ -80,7 +80,10 @@ public:
     // refuse some paths before any system call, with the cause None.
     [[nodiscard]] bool Open(const std::string& path, Mode mode, FileErrorCause& cause);
 
-    [[nodiscard]] std::uint64_t Length() const;
+    // An input's length, measured by the open on every platform (a length
+    // that cannot be measured fails the open); 0 for an output. Asks the
+    // system nothing, so it cannot fail.
+    [[nodiscard]] std::uint64_t Length() const { return length_; }
     // One read request; returns the number of bytes read, which may be fewer
     // than asked at the end of the file.
     [[nodiscard]] std::size_t Read(void* into, std::size_t bytes);
@@ -96,6 +99,7 @@ private:
 
     SystemFile system_;
     std::string fullPath_;
+    std::uint64_t length_ = 0;
 };
 
 }  // namespace mivo::platform

@@ -17,10 +17,9 @@ inline constexpr char kPathSeparator = '/';
 
 // Whether a single-byte character separates folders in a path. Windows takes
 // a slash as well as a backslash, and paths typed in a console often have
-// it. (A mended fault: the program once knew only the backslash there, so
-// that C:/music/a.mid was given the output name Mivo_C:/music/a.mid.) Callers
-// step by character first: the second byte of a double-byte character is
-// never a separator, even where its value is that of a backslash.
+// it. Callers step by character first: the second byte of a double-byte
+// character is never a separator, even where its value is that of a
+// backslash.
 [[nodiscard]] constexpr bool IsPathSeparator(char c)
 {
 #ifdef _WIN32

@@ -139,12 +139,13 @@ protected:
         }
     }
 
-    // Runs the conversion of a copy of file; returns the run's text.
+    // Runs the conversion of a copy of file, alone, so one worker; returns
+    // the run's text.
     std::string ConvertCopy(const std::string& name, const Bytes& file)
     {
         const std::string path = dir_.Write(name, file);
         EXPECT_EQ(mivo::ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), mivo::DropOutcome::Accepted);
-        return mivo::ConvertAll();
+        return mivo::ConvertAll(1);
     }
 
     mivo::test::TempDirectory dir_;

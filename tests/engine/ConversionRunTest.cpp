@@ -2,6 +2,7 @@
 #include "OutputNaming.h"
 #include "DroppedFileList.h"
 #include "EngineState.h"
+#include "JobCounts.h"
 #include "MidiBytes.h"
 #include "RunControl.h"
 #include "TempDirectory.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace mivo::test {
@@ -76,7 +79,7 @@ TEST(MakeOutputPath, PrefixesTheNameInTheSameDirectory)
     }
 }
 
-class ConversionRun : public EngineTest {
+class ConversionRun : public EngineTest, public testing::WithParamInterface<std::size_t> {
 protected:
     static void List(const std::vector<std::string>& paths)
     {
@@ -84,9 +87,9 @@ protected:
     }
 
     // After every run: not busy, no buffer held.
-    static std::string Run()
+    [[nodiscard]] std::string Run() const
     {
-        std::string text = ConvertAll();
+        std::string text = ConvertAll(GetParam());
         ExpectRunEndedCleanly();
         return text;
     }
@@ -94,12 +97,12 @@ protected:
     TempDirectory dir_;
 };
 
-TEST_F(ConversionRun, AnEmptyListAsksForFiles)
+TEST_P(ConversionRun, AnEmptyListAsksForFiles)
 {
     EXPECT_EQ(Run(), kNoFilesText);
 }
 
-TEST_F(ConversionRun, WritesTheOutputBesideTheInputAndLeavesInputAndListAlone)
+TEST_P(ConversionRun, WritesTheOutputBesideTheInputAndLeavesInputAndListAlone)
 {
     const std::string input = dir_.Write("SONG.MID", kSong);
     List({input});
@@ -110,7 +113,7 @@ TEST_F(ConversionRun, WritesTheOutputBesideTheInputAndLeavesInputAndListAlone)
     EXPECT_EQ(droppedFileList.DroppedFiles[0], input);
 }
 
-TEST_F(ConversionRun, WritesEachOutputUnderItsNameOnDisk)
+TEST_P(ConversionRun, WritesEachOutputUnderItsNameOnDisk)
 {
     for (const OutputName& name : kOutputNames) {
         List({dir_.Write(name.input, kSong)});
@@ -119,14 +122,14 @@ TEST_F(ConversionRun, WritesEachOutputUnderItsNameOnDisk)
     }
 }
 
-TEST_F(ConversionRun, AZeroTrackFileComesOutIdentical)
+TEST_P(ConversionRun, AZeroTrackFileComesOutIdentical)
 {
     List({dir_.Write("empty.mid", Header(1, 0))});
     EXPECT_EQ(Run(), kFinishedText);
     EXPECT_EQ(dir_.Read("Mivo_empty.mid"), Header(1, 0));
 }
 
-TEST_F(ConversionRun, TheBatchStopsAtTheFirstFailure)
+TEST_P(ConversionRun, TheBatchStopsAtTheFirstFailure)
 {
     struct Case {
         const char* proves;
@@ -153,7 +156,7 @@ TEST_F(ConversionRun, TheBatchStopsAtTheFirstFailure)
     }
 }
 
-TEST_F(ConversionRun, ASecondRunReplacesTheOutputsWhole)
+TEST_P(ConversionRun, ASecondRunReplacesTheOutputsWhole)
 {
     List({dir_.Write("a.mid", kSong), dir_.Write("b.mid", kSong)});
     EXPECT_EQ(Run(), kFinishedText);
@@ -164,7 +167,7 @@ TEST_F(ConversionRun, ASecondRunReplacesTheOutputsWhole)
     EXPECT_EQ(dir_.Read("Mivo_b.mid"), kConvertedSong);
 }
 
-TEST_F(ConversionRun, TheSameFileTwiceIsConvertedTwiceFromTheInput)
+TEST_P(ConversionRun, TheSameFileTwiceIsConvertedTwiceFromTheInput)
 {
     const std::string input = dir_.Write("a.mid", kSong);
     List({input, input});
@@ -172,7 +175,7 @@ TEST_F(ConversionRun, TheSameFileTwiceIsConvertedTwiceFromTheInput)
     EXPECT_EQ(dir_.Read("Mivo_a.mid"), kConvertedSong);
 }
 
-TEST_F(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
+TEST_P(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
 {
     List({dir_.Write("a.mid", kSong), dir_.Write("b.mid", kSong)});
     RequestStop();
@@ -186,7 +189,7 @@ TEST_F(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
     EXPECT_EQ(CurrentProgress().total, 2u);
 }
 
-TEST_F(ConversionRun, TheFailingFileIsKnownByItsListPosition)
+TEST_P(ConversionRun, TheFailingFileIsKnownByItsListPosition)
 {
     List({dir_.Write("a.mid", kSong), dir_.Write("b.txt", kSong), dir_.Write("c.mid", kSong)});
     EXPECT_EQ(Run(), kNotMidiNameText);
@@ -195,6 +198,8 @@ TEST_F(ConversionRun, TheFailingFileIsKnownByItsListPosition)
     EXPECT_EQ(Run(), kFinishedText);
     EXPECT_EQ(LastFailedIndex(), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Run, ConversionRun, testing::ValuesIn(kJobCounts), JobCountName);
 
 }  // namespace
 }  // namespace mivo::test

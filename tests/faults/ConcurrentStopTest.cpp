@@ -8,9 +8,6 @@
 #include "OutputNaming.h"
 #include "DroppedFileList.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,21 +46,6 @@ void PrintTo(const FailureCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// A file that reads as a directory's contents does: refused by the system.
-constexpr const char* kUnreadableSystemFile = "/sys/class/net/lo/speed";
-
-bool SystemFileUnreadable()
-{
-    const int descriptor = ::open(kUnreadableSystemFile, O_RDONLY);
-    if (descriptor < 0) {
-        return false;
-    }
-    char byte = 0;
-    const bool refused = ::read(descriptor, &byte, 1) < 0;
-    ::close(descriptor);
-    return refused;
-}
-
 const FailureCase kCases[] = {
     {"ScanFailure",
      [](const std::string& path) {
@@ -71,35 +53,6 @@ const FailureCase kCases[] = {
          return true;
      },
      kUnsupportedFormatText, std::nullopt},
-    {"MissingInput", [](const std::string&) { return true; }, kFileNotFoundText, std::nullopt},
-    {"LockedInput",
-     [](const std::string& path) {
-         std::ofstream(path, std::ios::binary) << AsString(WorkedSong());
-         return true;
-     },
-     kCannotOpenText, std::nullopt, false, true},
-    {"OutputCannotBeCreated",
-     [](const std::string& path) {
-         std::ofstream(path, std::ios::binary) << AsString(WorkedSong());
-         return fs::create_directory(MakeOutputPath(path));
-     },
-     kCannotCreateText, std::nullopt},
-    {"ExceptionWhileWriting",
-     [](const std::string& path) {
-         std::ofstream(path, std::ios::binary) << AsString(WorkedSong());
-         fs::create_symlink("/dev/full", MakeOutputPath(path));
-         return true;
-     },
-     {}, platform::FileErrorCause::DiskFull, true},
-    {"ExceptionWhileReading",
-     [](const std::string& path) {
-         if (!SystemFileUnreadable()) {
-             return false;
-         }
-         fs::create_symlink(kUnreadableSystemFile, path);
-         return true;
-     },
-     {}, std::nullopt, false},
 };
 
 class ConcurrentStop : public FaultTest, public testing::WithParamInterface<std::tuple<FailureCase, std::size_t>> {

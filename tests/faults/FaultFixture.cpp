@@ -48,7 +48,7 @@ RunOutcome FaultTest::Run(const std::vector<std::string>& paths)
     EXPECT_EQ(dropped, DropOutcome::Accepted);
     RunOutcome outcome;
     try {
-        outcome.text = ConvertAll();
+        outcome.text = ConvertAll(jobs_);
     } catch (const platform::FileException& failure) {
         outcome.failure = failure;
     }
@@ -141,10 +141,13 @@ LockHolder::~LockHolder()
     }
 }
 
-ProcessResult RunConverter(const std::vector<std::string>& paths, const std::vector<ChildLimit>& limits,
-                           const std::vector<std::string>& environment)
+ProcessResult FaultTest::RunConverter(const std::vector<std::string>& paths, const std::vector<ChildLimit>& limits,
+                                      const std::vector<std::string>& environment) const
 {
-    return RunProcess(MIVO_CONVERT_PATH, paths, {.workingDirectory = {}, .limits = limits, .environment = environment});
+    std::vector<std::string> arguments = {"-j", std::to_string(jobs_)};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    return RunProcess(MIVO_CONVERT_PATH, arguments,
+                      {.workingDirectory = {}, .limits = limits, .environment = environment});
 }
 
 }  // namespace mivo::test

@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "EngineState.h"
+#include "JobCounts.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "WholeFile.h"
@@ -15,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,8 +42,12 @@ protected:
     // Remembers the bytes of a file that the test did not write itself.
     void Remember(const std::string& path);
 
-    // Runs ConvertAll over paths, catching a file exception.
+    // Runs ConvertAll over paths with jobs_ workers, catching a file exception.
     RunOutcome Run(const std::vector<std::string>& paths);
+    // Runs mivo-convert -j jobs_ on paths in a child process with the given
+    // limits and extra environment entries ("NAME=value").
+    ProcessResult RunConverter(const std::vector<std::string>& paths, const std::vector<ChildLimit>& limits,
+                               const std::vector<std::string>& environment = {}) const;
 
     // Runs the batch first.mid, failing, last.mid and expects it to stop at
     // failing with text: first.mid converted, last.mid not, every input as
@@ -58,9 +64,21 @@ protected:
     void ExpectNoOutput(const std::string& inputName) const;
 
     TempDirectory dir_;
+    std::size_t jobs_ = 1;  // the run's workers
 
 private:
     std::map<std::string, Bytes> remembered_;
+};
+
+// A fault test run at each of kJobCounts: a concurrent run must stop at the
+// failing file exactly as the run in order does.
+class FaultTestAtJobs : public FaultTest, public testing::WithParamInterface<std::size_t> {
+protected:
+    void SetUp() override
+    {
+        FaultTest::SetUp();
+        jobs_ = GetParam();
+    }
 };
 
 // A child process that holds an exclusive flock on a file until destroyed.
@@ -78,11 +96,6 @@ private:
     int release_ = -1;  // closing it tells the child to let go
     bool holding_ = false;
 };
-
-// Runs mivo-convert on paths in a child process with the given limits and
-// extra environment entries ("NAME=value").
-ProcessResult RunConverter(const std::vector<std::string>& paths, const std::vector<ChildLimit>& limits,
-                           const std::vector<std::string>& environment = {});
 
 #if defined(__has_feature)
 #define MIVO_HAS_FEATURE(feature) __has_feature(feature)

@@ -3,7 +3,6 @@
 #include "FaultFixture.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -12,12 +11,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OpenFailure : public FaultTest {
+class OpenFailure : public FaultTestAtJobs {
 protected:
     void TearDown() override
     {
         fs::current_path(startDirectory_);
-        FaultTest::TearDown();
+        FaultTestAtJobs::TearDown();
     }
 
     // A file name in the temporary directory, below folders made for it,
@@ -51,17 +50,17 @@ private:
     fs::path startDirectory_ = fs::current_path();
 };
 
-TEST_F(OpenFailure, AMissingFileIsNotFound)
+TEST_P(OpenFailure, AMissingFileIsNotFound)
 {
     ExpectBatchStopsWith(dir_.Path("missing.mid"), kFileNotFoundText);
 }
 
-TEST_F(OpenFailure, AFileInAMissingDirectoryCannotBeOpened)
+TEST_P(OpenFailure, AFileInAMissingDirectoryCannotBeOpened)
 {
     ExpectBatchStopsWith(dir_.Path("no-such-directory/a.mid"), kCannotOpenText);
 }
 
-TEST_F(OpenFailure, APathAsLongAsTheSystemLimitIsRefusedAndOneByteShorterOpens)
+TEST_P(OpenFailure, APathAsLongAsTheSystemLimitIsRefusedAndOneByteShorterOpens)
 {
     const std::string tooLong = NameOfPathLength(kMaxPathBytes);
     WriteFromItsFolder(tooLong, WorkedSong());
@@ -72,7 +71,7 @@ TEST_F(OpenFailure, APathAsLongAsTheSystemLimitIsRefusedAndOneByteShorterOpens)
     ExpectBatchStopsWith(dir_.Path(longest), kCannotCreateText);
 }
 
-TEST_F(OpenFailure, AJapanesePathOfMoreThan260BytesConverts)
+TEST_P(OpenFailure, AJapanesePathOfMoreThan260BytesConverts)
 {
     // 108 characters: the temporary directory's ASCII, then 3 bytes each in
     // UTF-8, then ".mid".
@@ -87,7 +86,7 @@ TEST_F(OpenFailure, AJapanesePathOfMoreThan260BytesConverts)
     ExpectOutput(name, ConvertedWorkedSong());
 }
 
-TEST_F(OpenFailure, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
+TEST_P(OpenFailure, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
 {
     // A folder whose path leaves exactly the limit's bytes for "/a.mid".
     const std::string deep = dir_.Path(NameOfPathLength(kMaxPathBytes - 6));
@@ -98,20 +97,20 @@ TEST_F(OpenFailure, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
     ExpectBatchStopsWith("a.mid", kCannotOpenText);
 }
 
-TEST_F(OpenFailure, ADirectoryNamedLikeAMidiFileCannotBeOpened)
+TEST_P(OpenFailure, ADirectoryNamedLikeAMidiFileCannotBeOpened)
 {
     fs::create_directory(dir_.Path("folder.mid"));
     ExpectBatchStopsWith(dir_.Path("folder.mid"), kCannotOpenText);
     EXPECT_TRUE(fs::is_directory(dir_.Path("folder.mid")));
 }
 
-TEST_F(OpenFailure, AFifoIsNotAFileAndDoesNotStallTheRun)
+TEST_P(OpenFailure, AFifoIsNotAFileAndDoesNotStallTheRun)
 {
     ASSERT_EQ(::mkfifo(dir_.Path("pipe.mid").c_str(), 0600), 0);
     ExpectBatchStopsWith(dir_.Path("pipe.mid"), kCannotOpenText);
 }
 
-TEST_F(OpenFailure, AFileLockedByAnotherProcessCannotBeOpened)
+TEST_P(OpenFailure, AFileLockedByAnotherProcessCannotBeOpened)
 {
     const std::string locked = Input("locked.mid", WorkedSong());
     const LockHolder holder(locked);
@@ -119,6 +118,8 @@ TEST_F(OpenFailure, AFileLockedByAnotherProcessCannotBeOpened)
     ExpectBatchStopsWith(locked, kCannotOpenText);
     ExpectNoOutput("locked.mid");
 }
+
+INSTANTIATE_TEST_SUITE_P(Run, OpenFailure, testing::ValuesIn(kJobCounts), JobCountName);
 
 }  // namespace
 }  // namespace mivo::test

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReadFailure : public FaultTest {};
+class ReadFailure : public FaultTestAtJobs {};
 
 // A file of the given length that holds no data blocks.
 std::string WriteSparse(const TempDirectory& dir, const std::string& name, off_t bytes)
@@ -54,7 +54,7 @@ void ExpectSparseUntouched(const std::string& path, const FileState& before)
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
 }
 
-TEST_F(ReadFailure, NoMemoryWhenThePoolHasNoFreeSlot)
+TEST_P(ReadFailure, NoMemoryWhenThePoolHasNoFreeSlot)
 {
     const std::string input = Input("a.mid", WorkedSong());
     for (std::size_t i = 0; i < kPoolSlots; ++i) {
@@ -70,7 +70,7 @@ TEST_F(ReadFailure, NoMemoryWhenThePoolHasNoFreeSlot)
     EXPECT_TRUE(holder.Holding());
 }
 
-TEST_F(ReadFailure, NoMemoryForAFileLargerThanABufferCanHold)
+TEST_P(ReadFailure, NoMemoryForAFileLargerThanABufferCanHold)
 {
     const std::string huge = WriteSparse(dir_, "huge.mid", static_cast<off_t>(kMaxFileSize) + 1);
     const FileState before = StateOf(huge);
@@ -78,7 +78,7 @@ TEST_F(ReadFailure, NoMemoryForAFileLargerThanABufferCanHold)
     ExpectSparseUntouched(huge, before);
 }
 
-TEST_F(ReadFailure, NoMemoryWhenTheAddressSpaceIsExhausted)
+TEST_P(ReadFailure, NoMemoryWhenTheAddressSpaceIsExhausted)
 {
     // 1.5 GB of holes: within the file-size limit, beyond what the child may map.
     const std::string first = Input("first.mid", WorkedSong());
@@ -128,7 +128,7 @@ int ReadError(const char* path)
     return error;
 }
 
-TEST_F(ReadFailure, AReadThatBringsFewerBytesThanTheLengthIsAReadError)
+TEST_P(ReadFailure, AReadThatBringsFewerBytesThanTheLengthIsAReadError)
 {
     if (!ReadsShort(kShortSystemFile)) {
         GTEST_SKIP() << kShortSystemFile << " does not read short on this system";
@@ -140,7 +140,7 @@ TEST_F(ReadFailure, AReadThatBringsFewerBytesThanTheLengthIsAReadError)
     ExpectNoOutput("short.mid");
 }
 
-TEST_F(ReadFailure, AReadTheSystemRefusesRaisesTheFileException)
+TEST_P(ReadFailure, AReadTheSystemRefusesRaisesTheFileException)
 {
     const int error = ReadError(kUnreadableSystemFile);
     if (error == 0) {
@@ -148,12 +148,16 @@ TEST_F(ReadFailure, AReadTheSystemRefusesRaisesTheFileException)
     }
     const std::string input = dir_.Path("unreadable.mid");
     fs::create_symlink(kUnreadableSystemFile, input);
+    // The file class has no cause of its own for what the system says here
+    // (EINVAL: the loopback device has no speed): an unknown error.
     const platform::FileException failure = ExpectBatchThrows(input);
-    EXPECT_EQ(failure.Cause(), platform::CauseFromErrno(error));
+    EXPECT_EQ(failure.Cause(), platform::FileErrorCause::Generic) << "errno " << error;
     EXPECT_EQ(failure.FullPath(), input);
-    EXPECT_EQ(std::string(failure.what()), platform::FileErrorText(failure.Cause(), input));
+    EXPECT_EQ(std::string(failure.what()), "An unknown error occurred while accessing " + input + ".");
     ExpectNoOutput("unreadable.mid");
 }
+
+INSTANTIATE_TEST_SUITE_P(Run, ReadFailure, testing::ValuesIn(kJobCounts), JobCountName);
 
 }  // namespace
 }  // namespace mivo::test

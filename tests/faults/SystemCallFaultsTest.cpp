@@ -91,13 +91,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SystemCallFault : public FaultTest {
+class SystemCallFault : public FaultTestAtJobs {
 protected:
     void TearDown() override
     {
         EXPECT_EQ(fault.call, Call::None) << "the armed fault was never met";
         fault = {};
-        FaultTest::TearDown();
+        FaultTestAtJobs::TearDown();
     }
 
     static void Arm(Call call, const std::string& path, int passFirst = 0)
@@ -106,7 +106,7 @@ protected:
     }
 };
 
-TEST_F(SystemCallFault, AFailingStatusQueryOfTheInputMeansItCannotBeOpened)
+TEST_P(SystemCallFault, AFailingStatusQueryOfTheInputMeansItCannotBeOpened)
 {
     // The open asks once, both whether it is a file and how long it is.
     const std::string input = Input("measure.mid", WorkedSong());
@@ -115,18 +115,18 @@ TEST_F(SystemCallFault, AFailingStatusQueryOfTheInputMeansItCannotBeOpened)
     ExpectNoOutput("measure.mid");
 }
 
-TEST_F(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
+TEST_P(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
 {
     const std::string input = Input("close-in.mid", WorkedSong());
     Arm(Call::Close, input);
     const platform::FileException failure = ExpectBatchThrows(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
     EXPECT_EQ(failure.FullPath(), input);
-    EXPECT_EQ(std::string(failure.what()), platform::FileErrorText(platform::FileErrorCause::HardIO, input));
+    EXPECT_EQ(std::string(failure.what()), "A hardware I/O error was reported while accessing " + input + ".");
     ExpectNoOutput("close-in.mid");
 }
 
-TEST_F(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAfterTheWrite)
+TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAfterTheWrite)
 {
     const std::string input = Input("close-out.mid", WorkedSong());
     const std::string output = MakeOutputPath(input);
@@ -137,6 +137,8 @@ TEST_F(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAfterTheWr
     // The bytes were written before the close failed, and stay.
     ExpectOutput("close-out.mid", ConvertedWorkedSong());
 }
+
+INSTANTIATE_TEST_SUITE_P(Run, SystemCallFault, testing::ValuesIn(kJobCounts), JobCountName);
 
 }  // namespace
 }  // namespace mivo::test

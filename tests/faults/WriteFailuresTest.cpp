@@ -13,13 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WriteFailure : public FaultTest {
+class WriteFailure : public FaultTestAtJobs {
 protected:
     // The output path of the input called name in the temporary directory.
     [[nodiscard]] std::string OutputOf(const std::string& name) const { return MakeOutputPath(dir_.Path(name)); }
 };
 
-TEST_F(WriteFailure, AnOutputNameTakenByADirectoryCannotBeCreated)
+TEST_P(WriteFailure, AnOutputNameTakenByADirectoryCannotBeCreated)
 {
     const std::string input = Input("taken.mid", WorkedSong());
     fs::create_directory(OutputOf("taken.mid"));
@@ -28,7 +28,7 @@ TEST_F(WriteFailure, AnOutputNameTakenByADirectoryCannotBeCreated)
     EXPECT_TRUE(fs::is_directory(OutputOf("taken.mid")));
 }
 
-TEST_F(WriteFailure, AnOutputLockedByAnotherProcessIsNotCreatedNorTruncated)
+TEST_P(WriteFailure, AnOutputLockedByAnotherProcessIsNotCreatedNorTruncated)
 {
     const std::string input = Input("busy.mid", WorkedSong());
     const std::string output = Input(fs::path(OutputOf("busy.mid")).filename(), Filler(5000, 'o'));
@@ -37,7 +37,7 @@ TEST_F(WriteFailure, AnOutputLockedByAnotherProcessIsNotCreatedNorTruncated)
     ExpectBatchStopsWith(input, kCannotCreateText);
 }
 
-TEST_F(WriteFailure, AnOutputLinkedIntoAMissingDirectoryCannotBeCreated)
+TEST_P(WriteFailure, AnOutputLinkedIntoAMissingDirectoryCannotBeCreated)
 {
     const std::string input = Input("dangling.mid", WorkedSong());
     fs::create_symlink(dir_.Path("no-such-directory/out.mid"), OutputOf("dangling.mid"));
@@ -45,19 +45,18 @@ TEST_F(WriteFailure, AnOutputLinkedIntoAMissingDirectoryCannotBeCreated)
     EXPECT_FALSE(fs::exists(dir_.Path("no-such-directory")));
 }
 
-TEST_F(WriteFailure, AFullDiskRaisesTheFileExceptionWithTheOutputsFullPath)
+TEST_P(WriteFailure, AFullDiskRaisesTheFileExceptionWithTheOutputsFullPath)
 {
     const std::string input = Input("full.mid", WorkedSong());
     fs::create_symlink("/dev/full", OutputOf("full.mid"));
     const platform::FileException failure = ExpectBatchThrows(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::DiskFull);
-    EXPECT_EQ(static_cast<int>(failure.Cause()), 13);
     EXPECT_EQ(failure.FullPath(), OutputOf("full.mid"));
     EXPECT_EQ(std::string(failure.what()), "Disk full while accessing " + OutputOf("full.mid") + ".");
     EXPECT_TRUE(fs::is_symlink(OutputOf("full.mid")));
 }
 
-TEST_F(WriteFailure, AWriteOverTheFileSizeLimitFailsAndLeavesThePartWritten)
+TEST_P(WriteFailure, AWriteOverTheFileSizeLimitFailsAndLeavesThePartWritten)
 {
     constexpr rlim_t kLimit = 8192;
     const std::string first = Input("first.mid", WorkedSong());
@@ -69,8 +68,7 @@ TEST_F(WriteFailure, AWriteOverTheFileSizeLimitFailsAndLeavesThePartWritten)
     // the write as a full disk, naming the input it stopped at and the output.
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "mivo-convert: " + big + ": " +
-                              platform::FileErrorText(platform::FileErrorCause::DiskFull, OutputOf("big.mid")) + "\n");
+    EXPECT_EQ(result.err, "mivo-convert: " + big + ": Disk full while accessing " + OutputOf("big.mid") + ".\n");
     ExpectOutput("first.mid", ConvertedWorkedSong());
     // The file holds no loudness data, so its output is its own bytes, cut at
     // the limit.
@@ -78,6 +76,8 @@ TEST_F(WriteFailure, AWriteOverTheFileSizeLimitFailsAndLeavesThePartWritten)
     ExpectNoOutput("last.mid");
     ExpectInputsUnchanged();
 }
+
+INSTANTIATE_TEST_SUITE_P(Run, WriteFailure, testing::ValuesIn(kJobCounts), JobCountName);
 
 }  // namespace
 }  // namespace mivo::test

@@ -10,6 +10,7 @@
 #include "TextsAndLimits.h"
 #include "WholeFile.h"
 #include "WideText.h"
+#include "WorkedSong.h"
 #include "platform/File.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Note-on velocities 100 and 80 become 127 and 81.
-const Bytes kSong = SingleTrack({0x00, 0x90, 0x3C, 0x64, 0x10, 0x3E, 0x50, 0x00, 0xFF, 0x2F, 0x00});
-const Bytes kConvertedSong = SingleTrack({0x00, 0x90, 0x3C, 0x7F, 0x10, 0x3E, 0x51, 0x00, 0xFF, 0x2F, 0x00});
+const Bytes kSong = WorkedSong();
+const Bytes kConvertedSong = ConvertedWorkedSong();
 
 // What the engine is given for a name: its bytes in the ANSI code page.
 std::string EnginePath(const fs::path& path)
@@ -91,7 +91,8 @@ TEST(CodePage, JapaneseNamesConvertBesideTheInput)
         WriteFile(folder / c.name, kSong);
         const std::string input = EnginePath(folder / c.name);
         ASSERT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return input; }), DropOutcome::Accepted);
-        EXPECT_EQ(ConvertAll(), kFinishedText);
+        // One file a run: one worker is all it can use.
+        EXPECT_EQ(ConvertAll(1), kFinishedText);
         EXPECT_EQ(ReadWholeFile(folder / c.output), kConvertedSong);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
     }

@@ -1,12 +1,15 @@
 // The file rules Windows has of its own, through the run as the shell calls
-// it: a file held open by another program, both separators, the path limit
-// on drive paths, a missing folder, and folders where files are expected.
+// it: a file held open by another program, both separators, a missing
+// folder, and folders where files are expected. The path limit is the same
+// everywhere and tested with the run (tests/engine/).
 #include "ConversionRun.h"
 #include "DroppedFileList.h"
-#include "FileTransfer.h"
+#include "EngineState.h"
+#include "JobCounts.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
+#include "WorkedSong.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Note-on velocities 100 and 80 become 127 and 81.
-const Bytes kSong = SingleTrack({0x00, 0x90, 0x3C, 0x64, 0x10, 0x3E, 0x50, 0x00, 0xFF, 0x2F, 0x00});
-const Bytes kConvertedSong = SingleTrack({0x00, 0x90, 0x3C, 0x7F, 0x10, 0x3E, 0x51, 0x00, 0xFF, 0x2F, 0x00});
+const Bytes kSong = WorkedSong();
+const Bytes kConvertedSong = ConvertedWorkedSong();
 
 // mivo-hold-open, built beside this program.
 std::string HelperPath()
@@ -93,9 +95,13 @@ private:
     bool holding_ = false;
 };
 
-class WindowsFileRules : public testing::Test {
+class WindowsFileRules : public EngineTest, public testing::WithParamInterface<std::size_t> {
 protected:
-    void TearDown() override { fs::current_path(startFolder_); }
+    void TearDown() override
+    {
+        fs::current_path(startFolder_);
+        EngineTest::TearDown();
+    }
 
     // Runs the batch first.mid, path, last.mid and expects it to stop at path
     // with text: first.mid converted, last.mid not, the run ended cleanly.
@@ -103,17 +109,16 @@ protected:
     {
         const std::vector<std::string> paths = {dir.Write("first.mid", kSong), path, dir.Write("last.mid", kSong)};
         ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
-        EXPECT_EQ(ConvertAll(), text);
-        EXPECT_FALSE(droppedFileList.ConversionBusy);
-        EXPECT_EQ(PoolBlockCount(), 0u);
+        EXPECT_EQ(ConvertAll(GetParam()), text);
+        ExpectRunEndedCleanly();
         EXPECT_EQ(dir.Read("Mivo_first.mid"), kConvertedSong);
         EXPECT_FALSE(dir.Exists("Mivo_last.mid"));
     }
 
-    static std::string Converted(const std::string& path)
+    [[nodiscard]] std::string Converted(const std::string& path) const
     {
         EXPECT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), DropOutcome::Accepted);
-        return ConvertAll();
+        return ConvertAll(GetParam());
     }
 
     // The path of a name in the temporary folder that has exactly bytes bytes.
@@ -130,7 +135,7 @@ private:
     fs::path startFolder_ = fs::current_path();
 };
 
-TEST_F(WindowsFileRules, AnInputOpenInAnotherProgramCannotBeOpened)
+TEST_P(WindowsFileRules, AnInputOpenInAnotherProgramCannotBeOpened)
 {
     const std::string input = dir.Write("held.mid", kSong);
     const OpenElsewhere other(input);
@@ -139,7 +144,7 @@ TEST_F(WindowsFileRules, AnInputOpenInAnotherProgramCannotBeOpened)
     EXPECT_FALSE(dir.Exists("Mivo_held.mid"));
 }
 
-TEST_F(WindowsFileRules, AnOutputOpenInAnotherProgramCannotBeCreated)
+TEST_P(WindowsFileRules, AnOutputOpenInAnotherProgramCannotBeCreated)
 {
     const std::string input = dir.Write("busy.mid", kSong);
     dir.Write("Mivo_busy.mid", Filler(10));
@@ -151,7 +156,9 @@ TEST_F(WindowsFileRules, AnOutputOpenInAnotherProgramCannotBeCreated)
     EXPECT_EQ(dir.Read("Mivo_busy.mid"), Filler(10));
 }
 
-TEST_F(WindowsFileRules, SlashesAndBackslashesBothSeparateFolders)
+// The program once knew only the backslash as a separator, and gave
+// C:/music/a.mid the output name Mivo_C:/music/a.mid.
+TEST_P(WindowsFileRules, SlashesAndBackslashesBothSeparateFolders)
 {
     std::string slashed = dir.Write("song.mid", kSong);
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
@@ -166,7 +173,7 @@ TEST_F(WindowsFileRules, SlashesAndBackslashesBothSeparateFolders)
 }
 
 // ASCII names: as many UTF-16 units as bytes.
-TEST_F(WindowsFileRules, APathOf260UnitsIsRefusedAndOneOf259Opens)
+TEST_P(WindowsFileRules, APathOf260UnitsIsRefusedAndOneOf259Opens)
 {
     const std::string tooLong = PathOfLength(kMaxPathUnits);
     dir.Write(fs::path(tooLong).filename().string(), kSong);
@@ -177,7 +184,7 @@ TEST_F(WindowsFileRules, APathOf260UnitsIsRefusedAndOneOf259Opens)
     ExpectBatchStopsWith(longest, kCannotCreateText);
 }
 
-TEST_F(WindowsFileRules, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
+TEST_P(WindowsFileRules, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
 {
     // The working folder leaves exactly 260 units for "\a.mid".
     const std::size_t rootBytes = dir.Path("").size();
@@ -188,13 +195,13 @@ TEST_F(WindowsFileRules, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
     ExpectBatchStopsWith("a.mid", kCannotOpenText);
 }
 
-TEST_F(WindowsFileRules, AFileInAMissingFolderCannotBeOpened)
+TEST_P(WindowsFileRules, AFileInAMissingFolderCannotBeOpened)
 {
     ExpectBatchStopsWith(dir.Path("no-such-folder\\a.mid"), kCannotOpenText);
     ExpectBatchStopsWith(dir.Path("missing.mid"), kFileNotFoundText);
 }
 
-TEST_F(WindowsFileRules, FoldersAreNeitherInputsNorOutputs)
+TEST_P(WindowsFileRules, FoldersAreNeitherInputsNorOutputs)
 {
     fs::create_directory(dir.Path("folder.mid"));
     ExpectBatchStopsWith(dir.Path("folder.mid"), kCannotOpenText);
@@ -203,6 +210,8 @@ TEST_F(WindowsFileRules, FoldersAreNeitherInputsNorOutputs)
     ExpectBatchStopsWith(input, kCannotCreateText);
     EXPECT_TRUE(fs::is_directory(dir.Path("Mivo_a.mid")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Run, WindowsFileRules, testing::ValuesIn(kJobCounts), JobCountName);
 
 }  // namespace
 }  // namespace mivo::test

@@ -155,15 +155,9 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         return false;
     }
     system_.descriptor = descriptor;
-    system_.length = length;
+    length_ = length;
     fullPath_ = std::move(*full);
     return true;
-}
-
-// The length that the open's one status query gave, just before the lock.
-std::uint64_t File::Length() const
-{
-    return system_.length;
 }
 
 std::size_t File::Read(void* into, std::size_t bytes)

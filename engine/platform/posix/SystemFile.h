@@ -4,14 +4,10 @@
 
 #include "../../TextsAndLimits.h"
 
-#include <cstdint>
-
 namespace mivo::platform {
 
 struct SystemFile {
     int descriptor = -1;
-    // An input's length, taken when it was opened; 0 for an output.
-    std::uint64_t length = 0;
 
     [[nodiscard]] bool IsOpen() const { return descriptor >= 0; }
 };

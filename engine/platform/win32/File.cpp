@@ -35,6 +35,24 @@ HANDLE HandleOf(const SystemFile& file)
     return static_cast<HANDLE>(file.handle);
 }
 
+// Only disk files are files: a console, a pipe or a device is not. An
+// input's length is measured here, before anything is read.
+FileErrorCause Prepare(HANDLE handle, File::Mode mode, std::uint64_t& length)
+{
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        return FileErrorCause::AccessDenied;
+    }
+    length = 0;
+    if (mode == File::Mode::ReadExisting) {
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(handle, &size)) {
+            return CauseFromWin32Error(::GetLastError());
+        }
+        length = static_cast<std::uint64_t>(size.QuadPart);
+    }
+    return FileErrorCause::None;
+}
+
 }  // namespace
 
 // The cause for each system error the file class can meet; any other is
@@ -91,25 +109,16 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         cause = CauseFromWin32Error(::GetLastError());
         return false;
     }
-    // Only disk files are files: a console, a pipe or a device is not.
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    std::uint64_t length = 0;
+    cause = Prepare(handle, mode, length);
+    if (cause != FileErrorCause::None) {
         ::CloseHandle(handle);
-        cause = FileErrorCause::AccessDenied;
         return false;
     }
     system_.handle = handle;
     fullPath_ = std::move(*full);
-    cause = FileErrorCause::None;
+    length_ = length;
     return true;
-}
-
-std::uint64_t File::Length() const
-{
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(HandleOf(system_), &size)) {
-        ThrowLastError();
-    }
-    return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::size_t File::Read(void* into, std::size_t bytes)
