@@ -1,6 +1,7 @@
 // Failures in writing an output: it cannot be created, the disk is full, or
 // the write goes over the file-size limit. Whatever is in the output's place
-// is not damaged by a create failure; a write failure leaves what it wrote.
+// is not damaged by a create failure; a write failure removes the regular
+// file it had emptied, and leaves a device it wrote to alone.
 #include "FaultFixture.h"
 
 #include "ConversionRun.h"
@@ -57,24 +58,51 @@ TEST_F(WriteFailure, AFullDiskRaisesTheFileExceptionWithTheOutputsFullPath)
     EXPECT_TRUE(fs::is_symlink(OutputOf("full.mid")));
 }
 
-TEST_F(WriteFailure, AWriteOverTheFileSizeLimitFailsAndLeavesThePartWritten)
+// With and without an old output in the way: either way no cut file stays
+// under the output's name.
+class WriteOverTheFileSizeLimit : public WriteFailure, public testing::WithParamInterface<bool> {};
+
+TEST_P(WriteOverTheFileSizeLimit, FailsAndRemovesThePartWritten)
 {
     constexpr rlim_t kLimit = 8192;
     const std::string first = Input("first.mid", WorkedSong());
     const Bytes bigBytes = TextOnlyInput(3 * kLimit);
     const std::string big = Input("big.mid", bigBytes);
     const std::string last = Input("last.mid", WorkedSong());
+    if (GetParam()) {
+        dir_.Write(fs::path(OutputOf("big.mid")).filename().string(), Filler(5000, 'o'));
+    }
     const ProcessResult result = RunConverter({first, big, last}, {{RLIMIT_FSIZE, kLimit}});
     // The program ends normally (the limit's signal is ignored) and reports
     // the write as a full disk, naming the output.
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, platform::FileErrorText(platform::FileErrorCause::DiskFull, OutputOf("big.mid")) + "\n");
+    EXPECT_EQ(result.err, "Disk full while accessing " + OutputOf("big.mid") + ".\n");
     ExpectOutput("first.mid", ConvertedWorkedSong());
-    // The file holds no loudness data, so its output is its own bytes, cut at
-    // the limit.
-    ExpectOutput("big.mid", Bytes(bigBytes.begin(), bigBytes.begin() + kLimit));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(OutputOf("big.mid")))) << "a cut output was left behind";
     ExpectNoOutput("last.mid");
+    ExpectInputsUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(OldOutput, WriteOverTheFileSizeLimit, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OverAnOldOutput" : "WithNoOldOutput";
+                         });
+
+// An output name that links to a regular file elsewhere writes into that
+// file; a failed write removes that file and leaves the link, now dangling.
+TEST_F(WriteFailure, AFailedWriteThroughALinkRemovesTheFileLinkedTo)
+{
+    constexpr rlim_t kLimit = 8192;
+    const std::string big = Input("big.mid", TextOnlyInput(3 * kLimit));
+    fs::create_directory(dir_.Path("elsewhere"));
+    const std::string target = dir_.Write("elsewhere/target.mid", Filler(100, 't'));
+    fs::create_symlink(target, OutputOf("big.mid"));
+    const ProcessResult result = RunConverter({big}, {{RLIMIT_FSIZE, kLimit}});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "Disk full while accessing " + OutputOf("big.mid") + ".\n");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(OutputOf("big.mid")));
     ExpectInputsUnchanged();
 }
 

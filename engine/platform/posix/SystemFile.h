@@ -4,7 +4,10 @@
 
 #include "../../TextsAndLimits.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <string>
 
 namespace mivo::platform {
 
@@ -12,6 +15,12 @@ struct SystemFile {
     int descriptor = -1;
     // An input's length, taken when it was opened; 0 for an output.
     std::uint64_t length = 0;
+    // An output that the open created or truncated, a regular file: the path
+    // it was opened by and its device and inode, for removing it unfinished.
+    bool emptiedOutput = false;
+    std::string outputPath;
+    dev_t outputDevice = 0;
+    ino_t outputInode = 0;
 
     [[nodiscard]] bool IsOpen() const { return descriptor >= 0; }
 };
