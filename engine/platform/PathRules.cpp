@@ -14,7 +14,7 @@ std::optional<std::string> AdmitPath(const std::string& path)
     if (!full || full->size() >= kMaxPathBytes) {
         return std::nullopt;
     }
-    if (!FolderVolumeIsReadable(*full)) {
+    if (!FolderVolumeIsReadable(path, *full)) {
         return std::nullopt;
     }
     return full;

@@ -146,19 +146,27 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         cause = FileErrorCause::None;
         return false;
     }
-    const int descriptor = ::open(full->c_str(), OpenFlags(mode), 0666);
+    // The path as given: the kernel resolves its links and "..", which the
+    // full form resolves as text.
+    const int descriptor = ::open(path.c_str(), OpenFlags(mode), 0666);
     if (descriptor < 0) {
         cause = CauseFromErrno(errno);
         return false;
     }
     std::uint64_t length = 0;
-    cause = mode == Mode::ReadExisting ? PrepareInput(descriptor, length) : PrepareOutput(descriptor);
+    bool emptied = false;
+    cause = mode == Mode::ReadExisting ? PrepareInput(descriptor, length) : PrepareOutput(descriptor, emptied);
     if (cause != FileErrorCause::None) {
         ::close(descriptor);
         return false;
     }
+    system_ = SystemFile{};
     system_.descriptor = descriptor;
     system_.length = length;
+    if (emptied) {
+        system_.emptiedOutput = true;
+        system_.outputPath = path;
+    }
     fullPath_ = std::move(*full);
     return true;
 }
