@@ -114,13 +114,25 @@ void FileAccessOrder::NoteTouching(const platform::FileKey& key, std::size_t i)
 
 bool InputProtection::OutputWouldOverwriteAnInput(const std::string& inputPath)
 {
-    platform::FileKey input = keys_.KeyOf(inputPath);
+    const platform::FileKey input = keys_.KeyOf(inputPath);
     const platform::FileKey output = keys_.KeyOf(MakeOutputPath(inputPath));
-    if (input.id) {
-        inputIds_.insert(*input.id);
+    if (platform::SameFile(input, output)) {
+        return true;
     }
-    inputEntries_.insert(std::move(input.entry));
-    return inputEntries_.contains(output.entry) || (output.id && inputIds_.contains(*output.id));
+    const auto byEntry = namesByEntry_.find(output.entry);
+    const auto byId = output.id ? namesById_.find(*output.id) : namesById_.end();
+    const bool overEarlier = NamedOtherwise(byEntry == namesByEntry_.end() ? nullptr : &byEntry->second, output) ||
+                             NamedOtherwise(byId == namesById_.end() ? nullptr : &byId->second, output);
+    namesByEntry_[input.entry].insert(input.ownEntry);
+    if (input.id) {
+        namesById_[*input.id].insert(input.ownEntry);
+    }
+    return overEarlier;
+}
+
+bool InputProtection::NamedOtherwise(const std::unordered_set<std::string>* names, const platform::FileKey& output)
+{
+    return names != nullptr && (names->size() > 1 || !names->contains(output.ownEntry));
 }
 
 }  // namespace mivo

@@ -47,20 +47,29 @@ private:
     std::unordered_map<platform::FileId, std::size_t> lastById_;
 };
 
-// Keeps every output off the inputs: an output that is the same file as its
-// own input (a link or a hard link of it under the output's name) or as an
-// earlier entry's input is not to be written. The writer asks for each entry
-// in list order, just before it opens the output.
+// Keeps every output off the inputs. An output is not to be written when it
+// is the same file as its own input (a link or a hard link of it under the
+// output's name), or as an earlier entry's input reached under another name
+// (a link or hard link elsewhere). An earlier entry that named the output's
+// own name is an old output, replaced as every old output is. The writer
+// asks for each entry in list order, just before it opens the output.
 class InputProtection {
 public:
     // Notes inputPath as the next entry's input and tells whether that
-    // entry's output is the same file as it or as any input noted before.
+    // entry's output would be written over it or over an input noted before.
     [[nodiscard]] bool OutputWouldOverwriteAnInput(const std::string& inputPath);
 
 private:
+    // Whether an earlier input that is the same file as output was named
+    // otherwise than output: names holds the names its inputs came by.
+    [[nodiscard]] static bool NamedOtherwise(const std::unordered_set<std::string>* names,
+                                             const platform::FileKey& output);
+
     platform::FileKeyMaker keys_;
-    std::unordered_set<std::string> inputEntries_;
-    std::unordered_set<platform::FileId> inputIds_;
+    // The names under which the inputs so far were given, by entry and by
+    // identity.
+    std::unordered_map<std::string, std::unordered_set<std::string>> namesByEntry_;
+    std::unordered_map<platform::FileId, std::unordered_set<std::string>> namesById_;
 };
 
 }  // namespace mivo

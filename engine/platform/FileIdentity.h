@@ -26,6 +26,9 @@ struct FileId {
 struct FileKey {
     std::string entry;
     std::optional<FileId> id;
+    // The entry of the path's own last component, a link there not
+    // followed: the name under which the path reaches entry.
+    std::string ownEntry;
 };
 
 // Two paths name one file when they name the same entry, or when both name

@@ -73,6 +73,7 @@ const std::string& FileKeyMaker::ResolvedFolder(const std::string& folder)
 FileKey FileKeyMaker::KeyOf(const std::string& path)
 {
     std::string current = path;
+    std::string ownEntry;
     for (int hop = 0;; ++hop) {
         const std::size_t nameStart = NameStart(current);
         FileKey key;
@@ -82,6 +83,7 @@ FileKey FileKeyMaker::KeyOf(const std::string& path)
             key.entry = ResolvedFolder(current.substr(0, nameStart));
             key.entry.append(current, nameStart);
         }
+        key.ownEntry = hop == 0 ? key.entry : std::move(ownEntry);
         struct stat status {};
         if (::lstat(current.c_str(), &status) != 0) {
             return key;
@@ -89,6 +91,7 @@ FileKey FileKeyMaker::KeyOf(const std::string& path)
         if (S_ISLNK(status.st_mode) && hop < kMaxLinkHops) {
             if (auto target = LinkTarget(current, static_cast<std::size_t>(status.st_size)); target && !target->empty()) {
                 current = target->front() == kPathSeparator ? std::move(*target) : current.substr(0, nameStart) + *target;
+                ownEntry = std::move(key.ownEntry);
                 continue;
             }
         }

@@ -90,11 +90,12 @@ FileKey FileKeyMaker::KeyOf(const std::string& path)
 {
     const std::optional<std::string> full = FullPathOf(path);
     if (!full) {
-        return {path, std::nullopt};
+        return {path, std::nullopt, path};
     }
     const std::size_t nameStart = NameStart(*full);
     const std::string entry = ResolvedFolder(full->substr(0, nameStart)) + full->substr(nameStart);
-    return {FoldedAsNtfsFolds(entry), IdentityOf(*full)};
+    std::string folded = FoldedAsNtfsFolds(entry);
+    return {folded, IdentityOf(*full), folded};
 }
 
 }  // namespace mivo::platform
