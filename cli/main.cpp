@@ -3,6 +3,7 @@
 #include "ConsoleOutput.h"
 #include "ConversionRun.h"
 #include "DroppedFileList.h"
+#include "Interrupts.h"
 #include "TextsAndLimits.h"
 #include "Version.h"
 #include "platform/File.h"
@@ -111,12 +112,13 @@ int main(int argc, char** argv)
         PrintLine(stdout, mivo::kTooManyFilesText);
         return kExitFailure;
     }
+    mivo::cli::StopRunOnInterrupts();
     try {
         const mivo::MessageText text = mivo::ConvertAll(*jobs.jobs);
         PrintLine(stdout, text);
-        return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
+        return mivo::cli::ExitStatusAfterRun(text == mivo::kFinishedText ? kExitSuccess : kExitFailure);
     } catch (const mivo::platform::FileException& failure) {
         PrintLine(stderr, failure.what());
-        return kExitFailure;
+        return mivo::cli::ExitStatusAfterRun(kExitFailure);
     }
 }
