@@ -29,12 +29,12 @@ namespace fs = std::filesystem;
 constexpr bool kWindows = true;
 #else
 constexpr bool kWindows = false;
-#endif
 
 std::string Relative(const std::string& path)
 {
     return fs::relative(path).string();
 }
+#endif
 
 // A file large enough that its conversion is still going on when a second
 // job reaches the next entry: note-ons at velocity 64, which become 127.
@@ -99,7 +99,6 @@ const Spelling kSpellings[] = {
     {"dot slash", [](const std::string& d, const std::string& f) { return d + "./" + f; }},
     {"dot double slash", [](const std::string& d, const std::string& f) { return d + ".//" + f; }},
     {"sub dot dot", [](const std::string& d, const std::string& f) { return d + "sub/../" + f; }},
-    {"relative", [](const std::string& d, const std::string& f) { return Relative(d + f); }},
     {"letter case", [](const std::string& d, const std::string& f) { return d + UpperCased(f); }},
     {"hard link", [](const std::string& d, const std::string&) { return d + "hard.mid"; }, Needs::HardLink},
 #ifdef _WIN32
@@ -113,6 +112,9 @@ const Spelling kSpellings[] = {
     {"trailing space", [](const std::string& d, const std::string& f) { return d + f + " "; }},
     {"trailing dot", [](const std::string& d, const std::string& f) { return d + f + "."; }},
 #else
+    // Under Wine the temporary folder is on another drive than the working
+    // folder, so there is no relative path to it.
+    {"relative", [](const std::string& d, const std::string& f) { return Relative(d + f); }},
     {"folder link", [](const std::string& d, const std::string& f) { return d + "alias/" + f; }, Needs::FolderLink},
     {"file link", [](const std::string& d, const std::string&) { return d + "link.mid"; }, Needs::FileLink},
 #endif
