@@ -40,11 +40,12 @@ struct Interrupted {
     std::string out;
 };
 
-// Starts mivo-convert on paths, sends it signal after delay, and waits.
-Interrupted RunAndInterrupt(const TempDirectory& dir, const std::vector<std::string>& paths, int signal,
-                            std::chrono::milliseconds delay)
+// Starts mivo-convert on paths with jobs files at once, sends it signal
+// after delay, and waits.
+Interrupted RunAndInterrupt(const TempDirectory& dir, const std::vector<std::string>& paths, std::size_t jobs,
+                            int signal, std::chrono::milliseconds delay)
 {
-    std::vector<std::string> args = {MIVO_CONVERT_PATH, "--jobs", "1"};
+    std::vector<std::string> args = {MIVO_CONVERT_PATH, "--jobs", std::to_string(jobs)};
     args.insert(args.end(), paths.begin(), paths.end());
     std::vector<char*> argv;
     for (std::string& arg : args) {
@@ -78,7 +79,11 @@ Interrupted RunAndInterrupt(const TempDirectory& dir, const std::vector<std::str
     return result;
 }
 
-TEST(Interrupt, DuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne)
+// With more than one job the second file is prepared while the first is
+// written; after a stop it is still not written.
+class Interrupt : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(Interrupt, DuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne)
 {
     const TempDirectory dir;
     const Bytes input = NoteOnSong(kLargeBytes, 0x40);
@@ -94,7 +99,7 @@ TEST(Interrupt, DuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne)
         const int signal = signals[round++ % 3];
         dir.Write("Mivo_big.mid", oldOutput);
         std::filesystem::remove(MakeOutputPath(small));
-        const Interrupted result = RunAndInterrupt(dir, {big, small}, signal, std::chrono::milliseconds(delayMs));
+        const Interrupted result = RunAndInterrupt(dir, {big, small}, GetParam(), signal, std::chrono::milliseconds(delayMs));
         const std::string context = "signal " + std::to_string(signal) + " after " + std::to_string(delayMs) + " ms";
         const Bytes now = dir.Read("Mivo_big.mid");
         EXPECT_TRUE(now == oldOutput || now == converted) << context << ": a cut output of " << now.size() << " bytes";
@@ -119,6 +124,10 @@ TEST(Interrupt, DuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne)
     }
     EXPECT_TRUE(sawStop) << "no interrupt came while the large file was converted";
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Interrupt, testing::Values(1, 8), [](const testing::TestParamInfo<std::size_t>& info) {
+    return info.param == 1 ? std::string("OneJob") : std::to_string(info.param) + "Jobs";
+});
 
 }  // namespace
 }  // namespace mivo::test
