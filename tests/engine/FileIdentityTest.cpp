@@ -50,6 +50,22 @@ Bytes LargeSong()
 
 const Bytes kLargeSong = LargeSong();
 
+// An old output of another song, large enough that reading it still holds
+// its lock when the first entry comes to write it: text events only, so it
+// converts to itself and differs from every output of a.mid.
+Bytes OldOutputSong()
+{
+    Bytes events;
+    for (int i = 0; i < 10'000; ++i) {
+        Append(events, {0x00, 0xFF, 0x01, 96});
+        Append(events, Filler(96, 'o'));
+    }
+    Append(events, {0x00, 0xFF, 0x2F, 0x00});
+    return SingleTrack(events);
+}
+
+const Bytes kOldOutput = OldOutputSong();
+
 // What a spelling needs in the folder besides a.mid and sub/.
 enum class Needs { Nothing, FolderLink, FileLink, HardLink };
 
@@ -61,8 +77,8 @@ struct Spelling {
     Needs needs = Needs::Nothing;
 };
 
-// The folder every case starts from: a.mid, an empty folder sub/, an old,
-// small Mivo_a.mid when asked for, and what the spelling of name needs:
+// The folder every case starts from: a.mid, an empty folder sub/, an old
+// Mivo_a.mid when asked for, and what the spelling of name needs:
 // alias/ linking to the folder itself, link.mid linking to name, or hard.mid
 // as a second name of it.
 void LayOut(const TempDirectory& dir, bool oldOutput, const Spelling& spelling, const std::string& name)
@@ -70,7 +86,7 @@ void LayOut(const TempDirectory& dir, bool oldOutput, const Spelling& spelling, 
     dir.Write("a.mid", kLargeSong);
     fs::create_directory(dir.Path("sub"));
     if (oldOutput) {
-        dir.Write("Mivo_a.mid", WorkedSong());
+        dir.Write("Mivo_a.mid", kOldOutput);
     }
     switch (spelling.needs) {
     case Needs::Nothing:
