@@ -5,6 +5,7 @@
 #include "DroppedFileList.h"
 #include "DroppedPaths.h"
 #include "RunControl.h"
+#include "Interrupts.h"
 #include "TextsAndLimits.h"
 #include "Version.h"
 #include "platform/File.h"
@@ -185,7 +186,7 @@ bool ListArguments(int argc, char** argv, int firstPath)
     return outcome != mivo::DropOutcome::TooMany;
 }
 
-int ConvertArguments(int argc, char** argv, const Options& options)
+int ListAndConvert(int argc, char** argv, const Options& options)
 {
     if (!ListArguments(argc, argv, options.firstPath)) {
         PrintLine(stdout, mivo::kTooManyFilesText);
@@ -202,6 +203,13 @@ int ConvertArguments(int argc, char** argv, const Options& options)
         }
         return kExitFailure;
     }
+}
+
+// From the listing on, an interrupt stops the work instead of the process.
+int ConvertArguments(int argc, char** argv, const Options& options)
+{
+    mivo::cli::StopRunOnInterrupts();
+    return mivo::cli::ExitStatusAfterRun(ListAndConvert(argc, argv, options));
 }
 
 int Run(int argc, char** argv)

@@ -68,9 +68,13 @@ Prepared Prepare(const std::string& path, LevelOffsetLists& lists)
 }
 
 // Writes a prepared file's output; a failure lands in prepared.
-void Write(const std::string& path, Prepared& prepared)
+void Write(const std::string& path, Prepared& prepared, InputProtection& protection)
 {
     try {
+        if (protection.OutputWouldOverwriteAnInput(path)) {
+            prepared.text = kCannotCreateText;
+            return;
+        }
         prepared.text = SaveFile(MakeOutputPath(path), prepared.buffer.data, prepared.buffer.size);
     } catch (...) {
         prepared.exception = std::current_exception();
@@ -130,7 +134,7 @@ public:
             }
             for (Prepared* writing = &prepared; writing != nullptr;) {
                 if (!writing->Failed()) {
-                    Write(paths_[writing->index], *writing);
+                    Write(paths_[writing->index], *writing, protection_);
                 }
                 if (writing == &prepared) {
                     PoolBuffer(0);  // another worker's buffer is freed by its owner
@@ -304,6 +308,7 @@ private:
     bool stopped_ = false;     // stopAt_ comes from a stop request, not a failure
     MessageText failureText_;
     std::exception_ptr failureException_;
+    InputProtection protection_;  // asked by whichever worker writes, in list order
     const std::size_t workers_;
     const std::vector<std::size_t> readsAfter_;
 };

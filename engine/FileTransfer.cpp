@@ -89,8 +89,16 @@ MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int
     if (!file.Open(path, File::Mode::CreateOrTruncate, cause)) {
         return MessageText(kCannotCreateText);
     }
-    file.Write(data, static_cast<std::size_t>(size));
-    file.Close();
+    // An output that cannot be completed is not left cut short under its
+    // name, where it would look finished; the failure is then reported as it
+    // is.
+    try {
+        file.Write(data, static_cast<std::size_t>(size));
+        file.Close();
+    } catch (const platform::FileException&) {
+        file.Discard();
+        throw;
+    }
     return {};
 }
 

@@ -41,7 +41,8 @@ struct LoadResult {
 
 // Creates or truncates the file at path and writes size bytes from data in
 // one request. Throws platform::FileException when the write fails or is
-// short, or the close fails.
+// short, or the close fails, after removing the incomplete output (a
+// regular file it created or emptied; a device stays).
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);
 
 }  // namespace mivo

@@ -90,6 +90,12 @@ public:
     // One write request; fewer bytes written than asked is a failure.
     void Write(const void* from, std::size_t bytes);
     void Close();
+    // For an output that could not be completed (its write or close
+    // failed): closes it if still open, ignoring errors, and removes it when
+    // it is a regular file that this open created or emptied, so that no cut
+    // file is left under its name. A device written through the output's
+    // name, or a file the open did not empty, stays.
+    void Discard() noexcept;
 
     [[nodiscard]] bool IsOpen() const { return system_.IsOpen(); }
     [[nodiscard]] const std::string& FullPath() const { return fullPath_; }

@@ -12,7 +12,7 @@ std::optional<std::string> AdmitPath(const std::string& path)
     if (!full || !PathFitsLimits(*full)) {
         return std::nullopt;
     }
-    if (!FolderVolumeIsReadable(*full)) {
+    if (!FolderVolumeIsReadable(path, *full)) {
         return std::nullopt;
     }
     return full;

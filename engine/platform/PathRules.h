@@ -30,7 +30,10 @@ inline constexpr char kPathSeparator = '/';
 }
 
 // The absolute, lexically normalised form of path ("." and ".." resolved,
-// repeated separators collapsed), or nothing when it cannot be formed.
+// repeated separators collapsed), or nothing when it cannot be formed. On
+// POSIX systems it serves the length rule and the texts of file errors only:
+// the file opened is the one the kernel finds at the path as given, where a
+// ".." after a link to a folder leads out of the folder linked to.
 [[nodiscard]] std::optional<std::string> FullPathOf(const std::string& path);
 
 // The full form of path if the program may open it: the path and its full
@@ -43,8 +46,9 @@ inline constexpr char kPathSeparator = '/';
 // AdmitPath, asked of the path as given and of its full form.
 [[nodiscard]] bool PathFitsLimits(const std::string& path);
 
-// Whether the volume that holds the folder of the file at fullPath answers a
-// query of its information: the platform's part of AdmitPath.
-[[nodiscard]] bool FolderVolumeIsReadable(const std::string& fullPath);
+// Whether the volume that holds the folder of the file at path (whose full
+// form is fullPath) answers a query of its information: the platform's part
+// of AdmitPath. It asks about the folder the system will open the file in.
+[[nodiscard]] bool FolderVolumeIsReadable(const std::string& path, const std::string& fullPath);
 
 }  // namespace mivo::platform

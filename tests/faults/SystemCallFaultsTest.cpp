@@ -126,7 +126,7 @@ TEST_P(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
     ExpectNoOutput("close-in.mid");
 }
 
-TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAfterTheWrite)
+TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAndRemovesTheOutput)
 {
     const std::string input = Input("close-out.mid", WorkedSong());
     const std::string output = MakeOutputPath(input);
@@ -134,8 +134,9 @@ TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAfterTheWr
     const platform::FileException failure = ExpectBatchThrows(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
     EXPECT_EQ(failure.FullPath(), output);
-    // The bytes were written before the close failed, and stay.
-    ExpectOutput("close-out.mid", ConvertedWorkedSong());
+    // A close that fails may have lost what was written: the output is
+    // removed rather than left looking finished.
+    ExpectNoOutput("close-out.mid");
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, SystemCallFault, testing::ValuesIn(kJobCounts), JobCountName);

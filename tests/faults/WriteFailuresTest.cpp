@@ -1,12 +1,15 @@
 // Failures in writing an output: it cannot be created, the disk is full, or
 // the write goes over the file-size limit. Whatever is in the output's place
-// is not damaged by a create failure; a write failure leaves what it wrote.
+// is not damaged by a create failure; a write failure removes the regular
+// file it had emptied, and leaves a device it wrote to alone.
 #include "FaultFixture.h"
 
 #include "ConversionRun.h"
 #include "OutputNaming.h"
 
 #include <filesystem>
+#include <string>
+#include <tuple>
 
 namespace mivo::test {
 namespace {
@@ -56,13 +59,30 @@ TEST_P(WriteFailure, AFullDiskRaisesTheFileExceptionWithTheOutputsFullPath)
     EXPECT_TRUE(fs::is_symlink(OutputOf("full.mid")));
 }
 
-TEST_P(WriteFailure, AWriteOverTheFileSizeLimitFailsAndLeavesThePartWritten)
+// With and without an old output in the way, at each job count: either way
+// no cut file stays under the output's name.
+class WriteOverTheFileSizeLimit : public FaultTest,
+                                  public testing::WithParamInterface<std::tuple<std::size_t, bool>> {
+protected:
+    void SetUp() override
+    {
+        FaultTest::SetUp();
+        jobs_ = std::get<0>(GetParam());
+    }
+
+    [[nodiscard]] std::string OutputOf(const std::string& name) const { return MakeOutputPath(dir_.Path(name)); }
+};
+
+TEST_P(WriteOverTheFileSizeLimit, FailsAndRemovesThePartWritten)
 {
     constexpr rlim_t kLimit = 8192;
     const std::string first = Input("first.mid", WorkedSong());
     const Bytes bigBytes = TextOnlyInput(3 * kLimit);
     const std::string big = Input("big.mid", bigBytes);
     const std::string last = Input("last.mid", WorkedSong());
+    if (std::get<1>(GetParam())) {
+        dir_.Write(fs::path(OutputOf("big.mid")).filename().string(), Filler(5000, 'o'));
+    }
     const ProcessResult result = RunConverter({first, big, last}, {{RLIMIT_FSIZE, kLimit}});
     // The program ends normally (the limit's signal is ignored) and reports
     // the write as a full disk, naming the input it stopped at and the output.
@@ -70,10 +90,31 @@ TEST_P(WriteFailure, AWriteOverTheFileSizeLimitFailsAndLeavesThePartWritten)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "mivo-convert: " + big + ": Disk full while accessing " + OutputOf("big.mid") + ".\n");
     ExpectOutput("first.mid", ConvertedWorkedSong());
-    // The file holds no loudness data, so its output is its own bytes, cut at
-    // the limit.
-    ExpectOutput("big.mid", Bytes(bigBytes.begin(), bigBytes.begin() + kLimit));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(OutputOf("big.mid")))) << "a cut output was left behind";
     ExpectNoOutput("last.mid");
+    ExpectInputsUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, WriteOverTheFileSizeLimit, testing::Combine(testing::ValuesIn(kJobCounts), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<std::size_t, bool>>& info) {
+                             return "Jobs" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "OverAnOldOutput" : "WithNoOldOutput");
+                         });
+
+// An output name that links to a regular file elsewhere writes into that
+// file; a failed write removes that file and leaves the link, now dangling.
+TEST_P(WriteFailure, AFailedWriteThroughALinkRemovesTheFileLinkedTo)
+{
+    constexpr rlim_t kLimit = 8192;
+    const std::string big = Input("big.mid", TextOnlyInput(3 * kLimit));
+    fs::create_directory(dir_.Path("elsewhere"));
+    const std::string target = dir_.Write("elsewhere/target.mid", Filler(100, 't'));
+    fs::create_symlink(target, OutputOf("big.mid"));
+    const ProcessResult result = RunConverter({big}, {{RLIMIT_FSIZE, kLimit}});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "mivo-convert: " + big + ": Disk full while accessing " + OutputOf("big.mid") + ".\n");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(OutputOf("big.mid")));
     ExpectInputsUnchanged();
 }
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 namespace mivo::platform {
 
@@ -65,12 +67,13 @@ FileErrorCause PrepareInput(int descriptor, std::uint64_t& length)
 // An output is emptied once it is locked. Truncation refuses only what is
 // not a regular file (EINVAL), such as a device the output name links to:
 // that is written as it is, in blocking mode.
-FileErrorCause PrepareOutput(int descriptor)
+FileErrorCause PrepareOutput(int descriptor, bool& emptied)
 {
     if (const FileErrorCause locked = Lock(descriptor); locked != FileErrorCause::None) {
         return locked;
     }
     if (::ftruncate(descriptor, 0) == 0) {
+        emptied = true;
         return FileErrorCause::None;
     }
     if (errno != EINVAL) {
@@ -143,19 +146,27 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         cause = FileErrorCause::None;
         return false;
     }
-    const int descriptor = ::open(full->c_str(), OpenFlags(mode), 0666);
+    // The path as given: the kernel resolves its links and "..", which the
+    // full form resolves as text.
+    const int descriptor = ::open(path.c_str(), OpenFlags(mode), 0666);
     if (descriptor < 0) {
         cause = CauseFromErrno(errno);
         return false;
     }
     std::uint64_t length = 0;
-    cause = mode == Mode::ReadExisting ? PrepareInput(descriptor, length) : PrepareOutput(descriptor);
+    bool emptied = false;
+    cause = mode == Mode::ReadExisting ? PrepareInput(descriptor, length) : PrepareOutput(descriptor, emptied);
     if (cause != FileErrorCause::None) {
         ::close(descriptor);
         return false;
     }
+    system_ = SystemFile{};
     system_.descriptor = descriptor;
     length_ = length;
+    if (emptied) {
+        system_.emptiedOutput = true;
+        system_.outputPath = path;
+    }
     fullPath_ = std::move(*full);
     return true;
 }
@@ -169,17 +180,21 @@ std::size_t File::Read(void* into, std::size_t bytes)
     return static_cast<std::size_t>(got);
 }
 
+// One request, continued where a signal cut it short: the rest then either
+// goes out or fails with the reason (a full disk, the file-size limit).
 void File::Write(const void* from, std::size_t bytes)
 {
-    if (bytes == 0) {
-        return;
-    }
-    const ssize_t put = Uninterrupted([&] { return ::write(system_.descriptor, from, bytes); });
-    if (put < 0) {
-        ThrowLastError();
-    }
-    if (static_cast<std::size_t>(put) < bytes) {
-        throw FileException(FileErrorCause::DiskFull, fullPath_);
+    const auto* next = static_cast<const char*>(from);
+    while (bytes > 0) {
+        const ssize_t put = Uninterrupted([&] { return ::write(system_.descriptor, next, bytes); });
+        if (put < 0) {
+            ThrowLastError();
+        }
+        if (put == 0) {
+            throw FileException(FileErrorCause::DiskFull, fullPath_);
+        }
+        next += put;
+        bytes -= static_cast<std::size_t>(put);
     }
 }
 
@@ -192,6 +207,36 @@ void File::Close()
     if (::close(descriptor) != 0 && errno != EINTR) {
         ThrowLastError();
     }
+}
+
+void File::Discard() noexcept
+{
+    if (!system_.emptiedOutput) {
+        if (IsOpen()) {
+            ::close(system_.descriptor);
+            system_.descriptor = -1;
+        }
+        return;
+    }
+    system_.emptiedOutput = false;
+    struct stat opened {};
+    const bool known = IsOpen() && ::fstat(system_.descriptor, &opened) == 0;
+    if (IsOpen()) {
+        ::close(system_.descriptor);
+        system_.descriptor = -1;
+    }
+    // The output's name may be a link: what was emptied is the file at its
+    // end, and that is what goes, if it is still the file that was written.
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(system_.outputPath.c_str(), nullptr),
+                                                                &std::free);
+    struct stat found {};
+    if (!resolved || ::lstat(resolved.get(), &found) != 0 || !S_ISREG(found.st_mode)) {
+        return;
+    }
+    if (known && (found.st_dev != opened.st_dev || found.st_ino != opened.st_ino)) {
+        return;
+    }
+    ::unlink(resolved.get());
 }
 
 void File::ThrowLastError() const

@@ -43,11 +43,16 @@ std::vector<std::string> SplitComponents(const std::string& path)
     return components;
 }
 
-// The directory that holds the file at fullPath: where its volume is asked.
-std::string DirectoryOf(const std::string& fullPath)
+// The directory that holds the file at path as the kernel reaches it (its
+// text up to the last separator, links and ".." left to the kernel): where
+// its volume is asked.
+std::string DirectoryOf(const std::string& path)
 {
-    const std::size_t separator = fullPath.rfind(kPathSeparator);
-    return separator == 0 ? std::string(1, kPathSeparator) : fullPath.substr(0, separator);
+    const std::size_t separator = path.rfind(kPathSeparator);
+    if (separator == std::string::npos) {
+        return ".";
+    }
+    return separator == 0 ? std::string(1, kPathSeparator) : path.substr(0, separator);
 }
 
 // Whether the volume holding directory answers a query. An input and then
@@ -103,9 +108,9 @@ std::optional<std::string> FullPathOf(const std::string& path)
     return full.empty() ? std::string(1, kPathSeparator) : full;
 }
 
-bool FolderVolumeIsReadable(const std::string& fullPath)
+bool FolderVolumeIsReadable(const std::string& path, const std::string& /*fullPath*/)
 {
-    return VolumeReadable(DirectoryOf(fullPath));
+    return VolumeReadable(DirectoryOf(path));
 }
 
 bool PathFitsLimits(const std::string& path)

@@ -116,6 +116,7 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         return false;
     }
     system_.handle = handle;
+    system_.emptiedOutput = mode == Mode::CreateOrTruncate;
     fullPath_ = std::move(*full);
     length_ = length;
     return true;
@@ -154,6 +155,20 @@ void File::Close()
     system_.handle = nullptr;
     if (!::CloseHandle(handle)) {
         ThrowLastError();
+    }
+}
+
+// Share mode 0 keeps every other open out until the handle is closed; the
+// file is then deleted by the full path it was opened by.
+void File::Discard() noexcept
+{
+    if (IsOpen()) {
+        ::CloseHandle(HandleOf(system_));
+        system_.handle = nullptr;
+    }
+    if (system_.emptiedOutput) {
+        system_.emptiedOutput = false;
+        ::DeleteFileA(fullPath_.c_str());
     }
 }
 

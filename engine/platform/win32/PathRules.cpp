@@ -61,7 +61,7 @@ std::optional<std::string> FullPathOf(const std::string& path)
     }
 }
 
-bool FolderVolumeIsReadable(const std::string& fullPath)
+bool FolderVolumeIsReadable(const std::string& /*path*/, const std::string& fullPath)
 {
     return VolumeIsReadable(FolderOf(fullPath));
 }

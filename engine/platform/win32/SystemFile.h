@@ -11,6 +11,9 @@ struct SystemFile {
     // never stores INVALID_HANDLE_VALUE here). Held as the pointer a HANDLE
     // is, so that <windows.h> stays out of everything that includes File.h.
     void* handle = nullptr;
+    // An output, created or emptied by the open (only disk files are
+    // opened): removed by its full path when it cannot be completed.
+    bool emptiedOutput = false;
 
     [[nodiscard]] bool IsOpen() const { return handle != nullptr; }
 };

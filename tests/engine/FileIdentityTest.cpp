@@ -1,0 +1,314 @@
+// One file named two ways: every spelling of a path that the system takes to
+// the same file is that file for the run, at any job count.
+#include "ConversionRun.h"
+#include "DroppedFileList.h"
+#include "EngineState.h"
+#include "MidiBytes.h"
+#include "OutputNaming.h"
+#include "TempDirectory.h"
+#include "TestNames.h"
+#include "WholeFile.h"
+#include "WorkedSong.h"
+#include "platform/File.h"
+#include "platform/FileIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+
+std::string Relative(const std::string& path)
+{
+    return fs::relative(path).string();
+}
+#endif
+
+// A file large enough that its conversion is still going on when a second
+// job reaches the next entry: note-ons at velocity 64, which become 127.
+Bytes LargeSong()
+{
+    Bytes events;
+    for (int i = 0; i < 400'000; ++i) {
+        Append(events, {0x00, 0x90, 0x3C, 0x40});
+    }
+    Append(events, {0x00, 0xFF, 0x2F, 0x00});
+    return SingleTrack(events);
+}
+
+const Bytes kLargeSong = LargeSong();
+
+// An old output of another song, large enough that reading it still holds
+// its lock when the first entry comes to write it: text events only, so it
+// converts to itself and differs from every output of a.mid.
+Bytes OldOutputSong()
+{
+    Bytes events;
+    for (int i = 0; i < 10'000; ++i) {
+        Append(events, {0x00, 0xFF, 0x01, 96});
+        Append(events, Filler(96, 'o'));
+    }
+    Append(events, {0x00, 0xFF, 0x2F, 0x00});
+    return SingleTrack(events);
+}
+
+const Bytes kOldOutput = OldOutputSong();
+
+// What a spelling needs in the folder besides a.mid and sub/.
+enum class Needs { Nothing, FolderLink, FileLink, HardLink };
+
+// A spelling of a path in the case's folder, made from that folder's path
+// (which ends in a separator) and the file's name.
+struct Spelling {
+    const char* name;
+    std::string (*spell)(const std::string& folder, const std::string& file);
+    Needs needs = Needs::Nothing;
+};
+
+// The folder every case starts from: a.mid, an empty folder sub/, an old
+// Mivo_a.mid when asked for, and what the spelling of name needs:
+// alias/ linking to the folder itself, link.mid linking to name, or hard.mid
+// as a second name of it.
+void LayOut(const TempDirectory& dir, bool oldOutput, const Spelling& spelling, const std::string& name)
+{
+    dir.Write("a.mid", kLargeSong);
+    fs::create_directory(dir.Path("sub"));
+    if (oldOutput) {
+        dir.Write("Mivo_a.mid", kOldOutput);
+    }
+    switch (spelling.needs) {
+    case Needs::Nothing:
+        break;
+    case Needs::FolderLink:
+        fs::create_directory_symlink(dir.Path(""), dir.Path("alias"));
+        break;
+    case Needs::FileLink:
+        fs::create_symlink(name, dir.Path("link.mid"));
+        break;
+    case Needs::HardLink:
+        fs::create_hard_link(dir.Path(name), dir.Path("hard.mid"));
+        break;
+    }
+}
+
+
+std::string UpperCased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+    return text;
+}
+
+const Spelling kSpellings[] = {
+    {"plain", [](const std::string& d, const std::string& f) { return d + f; }},
+    {"dot slash", [](const std::string& d, const std::string& f) { return d + "./" + f; }},
+    {"dot double slash", [](const std::string& d, const std::string& f) { return d + ".//" + f; }},
+    {"sub dot dot", [](const std::string& d, const std::string& f) { return d + "sub/../" + f; }},
+    {"letter case", [](const std::string& d, const std::string& f) { return d + UpperCased(f); }},
+    {"hard link", [](const std::string& d, const std::string&) { return d + "hard.mid"; }, Needs::HardLink},
+#ifdef _WIN32
+    {"dot backslash", [](const std::string& d, const std::string& f) { return d + ".\\" + f; }},
+    {"forward slashes",
+     [](const std::string& d, const std::string& f) {
+         std::string path = d + f;
+         std::replace(path.begin(), path.end(), '\\', '/');
+         return path;
+     }},
+    {"trailing space", [](const std::string& d, const std::string& f) { return d + f + " "; }},
+    {"trailing dot", [](const std::string& d, const std::string& f) { return d + f + "."; }},
+#else
+    // Under Wine the temporary folder is on another drive than the working
+    // folder, so there is no relative path to it.
+    {"relative", [](const std::string& d, const std::string& f) { return Relative(d + f); }},
+    {"folder link", [](const std::string& d, const std::string& f) { return d + "alias/" + f; }, Needs::FolderLink},
+    {"file link", [](const std::string& d, const std::string&) { return d + "link.mid"; }, Needs::FileLink},
+#endif
+};
+
+// The rule itself: which spellings of Mivo_a.mid are that file.
+TEST(SameFile, EverySpellingOfAPathIsThatFileAndNoOtherIs)
+{
+    for (const Spelling& spelling : kSpellings) {
+        const TempDirectory dir;
+        LayOut(dir, true, spelling, "Mivo_a.mid");
+        const std::string folder = dir.Path("");
+        platform::FileKeyMaker keys;
+        const platform::FileKey output = keys.KeyOf(folder + "Mivo_a.mid");
+        const std::string path = spelling.spell(folder, "Mivo_a.mid");
+        // Letter case makes another name on POSIX systems, not on Windows.
+        const bool same = std::string(spelling.name) != "letter case" || kWindows;
+        EXPECT_EQ(platform::SameFile(keys.KeyOf(path), output), same) << spelling.name << ": " << path;
+        EXPECT_FALSE(platform::SameFile(keys.KeyOf(path), keys.KeyOf(folder + "a.mid"))) << spelling.name;
+    }
+}
+
+// A missing file is known by its entry alone; its own spellings still meet.
+TEST(SameFile, AMissingFileIsKnownByItsEntry)
+{
+    const TempDirectory dir;
+    fs::create_directory(dir.Path("sub"));
+    const std::string folder = dir.Path("");
+    platform::FileKeyMaker keys;
+    EXPECT_TRUE(platform::SameFile(keys.KeyOf(folder + "missing.mid"), keys.KeyOf(folder + "sub/../missing.mid")));
+    EXPECT_FALSE(platform::SameFile(keys.KeyOf(folder + "missing.mid"), keys.KeyOf(folder + "sub/missing.mid")));
+}
+
+// What a run leaves: its text, and every entry of the folder with its bytes
+// (or, for a link, what it points to).
+struct RunResult {
+    std::string text;
+    std::map<std::string, std::string> folder;
+
+    friend bool operator==(const RunResult&, const RunResult&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RunResult& result)
+{
+    out << '"' << result.text << "\" with";
+    for (const auto& [name, content] : result.folder) {
+        out << ' ' << name << " (" << content.size() << " bytes)";
+    }
+    return out;
+}
+
+// The folder's own path is left out, so that cases in two folders compare.
+std::map<std::string, std::string> FolderContents(const fs::path& root)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).generic_string();
+        if (entry.is_symlink()) {
+            std::string target = fs::read_symlink(entry.path()).generic_string();
+            if (target.starts_with(root.generic_string())) {
+                target = "<folder>" + target.substr(root.generic_string().size());
+            }
+            contents[name] = "link to " + target;
+        } else if (entry.is_regular_file()) {
+            contents[name] = AsString(ReadWholeFile(entry.path()).value_or(Bytes{}));
+        } else {
+            contents[name] = "folder";
+        }
+    }
+    return contents;
+}
+
+// a.mid, then the spelling of name, converted with jobs files at once in a
+// fresh folder.
+RunResult RunCase(const Spelling& spelling, const std::string& name, bool oldOutput, std::size_t jobs)
+{
+    ResetEngineState();
+    const TempDirectory dir;
+    LayOut(dir, oldOutput, spelling, name);
+    const std::vector<std::string> paths = {dir.Path("a.mid"), spelling.spell(dir.Path(""), name)};
+    EXPECT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
+    RunResult result;
+    try {
+        result.text = ConvertAll(jobs);
+    } catch (const platform::FileException& failure) {
+        result.text = "file exception " + std::to_string(static_cast<int>(failure.Cause()));
+    }
+    ExpectRunEndedCleanly();
+    result.folder = FolderContents(fs::path(dir.Path("a.mid")).parent_path());
+    ResetEngineState();
+    return result;
+}
+
+struct SpellingCase {
+    const Spelling* spelling;
+    std::string name;  // the file the second entry names: a.mid itself or its output
+    bool oldOutput;
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* out)
+{
+    *out << c.spelling->name << " of " << c.name << (c.oldOutput ? ", old output there" : "");
+}
+
+class SpelledTwice : public testing::TestWithParam<SpellingCase> {};
+
+TEST_P(SpelledTwice, EveryJobCountGivesTheOutcomeOfOneAfterAnother)
+{
+    const SpellingCase& c = GetParam();
+    const RunResult oneByOne = RunCase(*c.spelling, c.name, c.oldOutput, 1);
+    for (const std::size_t jobs : {2, 8}) {
+        EXPECT_EQ(RunCase(*c.spelling, c.name, c.oldOutput, jobs), oneByOne) << jobs << " jobs";
+    }
+}
+
+// Where the second entry reaches the first one's output, one after another
+// converts that new output again: the old one plays no part.
+TEST_P(SpelledTwice, TheSecondEntryReadsTheFirstOnesNewOutput)
+{
+    const SpellingCase& c = GetParam();
+    const RunResult result = RunCase(*c.spelling, c.name, c.oldOutput, 2);
+    if (c.name != "Mivo_a.mid" || result.text != kFinishedText) {
+        return;
+    }
+    ASSERT_TRUE(result.folder.contains("Mivo_a.mid"));
+    for (const auto& [name, content] : result.folder) {
+        if (name.starts_with("Mivo_Mivo_") || name == "Mivo_link.mid" || name == "Mivo_hard.mid") {
+            EXPECT_EQ(content, result.folder.at("Mivo_a.mid")) << name;
+        }
+    }
+}
+
+std::vector<SpellingCase> AllSpellingCases()
+{
+    std::vector<SpellingCase> cases;
+    for (const Spelling& spelling : kSpellings) {
+        for (const std::string name : {"a.mid", "Mivo_a.mid"}) {
+            for (const bool oldOutput : {false, true}) {
+                if (spelling.needs == Needs::HardLink && name == "Mivo_a.mid" && !oldOutput) {
+                    continue;  // a hard link needs a file to name
+                }
+                cases.push_back({&spelling, name, oldOutput});
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, SpelledTwice, testing::ValuesIn(AllSpellingCases()),
+                         [](const testing::TestParamInfo<SpellingCase>& info) {
+                             return TestNameFrom(std::string(info.param.spelling->name) + " " + info.param.name +
+                                                 (info.param.oldOutput ? " over old output" : " no old output"));
+                         });
+
+#ifndef _WIN32
+// "link/.." is the parent of the folder link points to, as the kernel walks
+// it: that is where the input is read and its output written, and a file of
+// the same name beside link is not touched.
+class KernelResolution : public EngineTest {};
+
+TEST_F(KernelResolution, DotDotAfterAFolderLinkLeadsOutOfTheFolderLinkedTo)
+{
+    const TempDirectory dir;
+    fs::create_directories(dir.Path("other/inner"));
+    fs::create_directory_symlink(dir.Path("other/inner"), dir.Path("link"));
+    dir.Write("other/x.mid", WorkedSong());
+    const Bytes unrelated = Filler(300, 'u');
+    dir.Write("x.mid", unrelated);
+    dir.Write("Mivo_x.mid", unrelated);
+    const std::string path = dir.Path("link/../x.mid");
+    ASSERT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), DropOutcome::Accepted);
+    EXPECT_EQ(ConvertAll(1), kFinishedText);
+    EXPECT_EQ(dir.Read("other/Mivo_x.mid"), ConvertedWorkedSong());
+    EXPECT_EQ(dir.Read("other/x.mid"), WorkedSong());
+    EXPECT_EQ(dir.Read("x.mid"), unrelated);
+    EXPECT_EQ(dir.Read("Mivo_x.mid"), unrelated);
+}
+#endif
+
+}  // namespace
+}  // namespace mivo::test
