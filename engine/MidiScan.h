@@ -41,9 +41,10 @@ struct OffsetRun {
 
 // A list of byte offsets into a buffer, of at most kOffsetListCapacity.
 struct OffsetList {
-    // Grown by the scan to what the file can need, plus one spare slot per
-    // run: the walk writes every event's offset to the next slot of every
-    // list, and a full list's next slot is the spare one.
+    // Grown by the scan to what the file can need, plus one spare slot for
+    // each region a walk records into (the whole list, or one per range of
+    // tracks): the walk writes every event's offset to the next slot of
+    // every list, and a full region's next slot is its spare one.
     OffsetStorage offsets;
     // Entries over all runs.
     std::int32_t count = 0;
