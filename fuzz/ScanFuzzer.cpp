@@ -192,8 +192,6 @@ void CheckRescaled(const std::uint8_t* block, const std::uint8_t* file, std::siz
     }
 }
 
-}  // namespace
-
 // The input's bytes and the guard in a block of exactly that size.
 std::unique_ptr<std::uint8_t[]> LaidOut(const std::uint8_t* file, std::size_t size)
 {
