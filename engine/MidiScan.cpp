@@ -1,11 +1,11 @@
 #include "MidiScan.h"
 
+#include "TaskThreads.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace mivo {
@@ -350,38 +350,6 @@ std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tall
     return {};
 }
 
-// Runs task(0) .. task(count - 1) at once: task 0 on the calling thread,
-// each other on a thread of its own, started here and joined before the
-// return. When the system refuses a thread, that task and those after it run
-// on the calling thread after task 0. The tasks must not throw.
-template <typename Task>
-void RunTasks(std::size_t count, const Task& task)
-{
-    std::vector<std::thread> threads;
-    threads.reserve(count - 1);
-    struct JoinAll {
-        std::vector<std::thread>& threads;
-        ~JoinAll()
-        {
-            for (std::thread& thread : threads) {
-                thread.join();
-            }
-        }
-    } joinAll{threads};
-    std::size_t started = 1;
-    for (; started < count; ++started) {
-        try {
-            threads.emplace_back([&task, started] { task(started); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    task(0);
-    for (std::size_t left = started; left < count; ++left) {
-        task(left);
-    }
-}
-
 // A track's event data, as its chunk header declares it.
 struct TrackChunk {
     std::int64_t start = 0;  // first event byte
@@ -520,14 +488,6 @@ std::array<std::uint8_t, 256> RescaleTable(int m, bool keepAudible)
     return table;
 }
 
-void RescaleOffsets(std::uint8_t* buffer, const std::int32_t* offsets, std::int64_t count,
-                    const std::array<std::uint8_t, 256>& table)
-{
-    for (std::int64_t i = 0; i < count; ++i) {
-        buffer[offsets[i]] = table[buffer[offsets[i]]];
-    }
-}
-
 // The lists in the order the rescale takes them, each with its table.
 struct ListRescale {
     const OffsetList& list;
@@ -542,22 +502,88 @@ std::array<ListRescale, 4> ListRescales(const LevelOffsetLists& lists)
              {lists.NoteOffOffsets, RescaleTable(lists.NoteOffOffsets.largest, false)}}};
 }
 
-// Rewrites entries from to end - 1 of all lists' entries taken one list
-// after another, each list's in file order.
-void RescaleEntries(std::uint8_t* buffer, const std::array<ListRescale, 4>& rescales, std::int64_t from,
-                    std::int64_t end)
-{
-    std::int64_t at = 0;  // of the entry that the run in hand starts with
-    for (const ListRescale& rescale : rescales) {
+// Where the rewriting of one list has got to: its runs, and the next entry.
+// The scan records each list in file order, so the entries rise.
+class ListCursor {
+public:
+    // At the list's first entry at or after from.
+    ListCursor(const ListRescale& rescale, std::int64_t from) : table_(rescale.table)
+    {
         rescale.list.ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
-            const std::int64_t first = std::max(from, at);
-            const std::int64_t last = std::min(end, at + count);
-            if (first < last) {
-                RescaleOffsets(buffer, offsets + (first - at), last - first, rescale.table);
+            if (count > 0) {
+                runs_.push_back({offsets, offsets + count});
             }
-            at += count;
+        });
+        while (run_ < runs_.size() && runs_[run_].end[-1] < from) {
+            ++run_;
+        }
+        if (run_ < runs_.size()) {
+            next_ = std::lower_bound(runs_[run_].first, runs_[run_].end, from);
+        }
+    }
+
+    // Rewrites the entries from the next one up to the first at or after end.
+    void RescaleBefore(std::uint8_t* buffer, std::int64_t end)
+    {
+        while (run_ < runs_.size()) {
+            const std::int32_t* const stop = runs_[run_].end;
+            const std::int32_t* at = next_;
+            while (at != stop && *at < end) {
+                buffer[*at] = table_[buffer[*at]];
+                ++at;
+            }
+            next_ = at;
+            if (at != stop) {
+                return;
+            }
+            if (++run_ < runs_.size()) {
+                next_ = runs_[run_].first;
+            }
+        }
+    }
+
+private:
+    struct Run {
+        const std::int32_t* first;
+        const std::int32_t* end;
+    };
+    const std::array<std::uint8_t, 256>& table_;
+    std::vector<Run> runs_;
+    std::size_t run_ = 0;
+    const std::int32_t* next_ = nullptr;
+};
+
+// Rewrites every recorded byte from offset from up to end. The four lists
+// go through the buffer side by side, a window at a time, so that each
+// stretch of the buffer is brought into the cache once for all four rather
+// than once for each.
+void RescaleBytes(std::uint8_t* buffer, const std::array<ListRescale, 4>& rescales, std::int64_t from,
+                  std::int64_t end)
+{
+    constexpr std::int64_t kWindowBytes = 64 * 1024;
+    std::array<ListCursor, 4> cursors = {ListCursor(rescales[0], from), ListCursor(rescales[1], from),
+                                         ListCursor(rescales[2], from), ListCursor(rescales[3], from)};
+    for (std::int64_t window = from; window < end; window = std::min(end, window + kWindowBytes)) {
+        const std::int64_t windowEnd = std::min(end, window + kWindowBytes);
+        for (ListCursor& cursor : cursors) {
+            cursor.RescaleBefore(buffer, windowEnd);
+        }
+    }
+}
+
+// One past the last recorded offset.
+std::int64_t RecordedExtent(const LevelOffsetLists& lists)
+{
+    std::int64_t extent = 0;
+    for (const OffsetList* list :
+         {&lists.VolumeOffsets, &lists.ExpressionOffsets, &lists.NoteOnOffsets, &lists.NoteOffOffsets}) {
+        list->ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
+            if (count > 0) {
+                extent = std::max<std::int64_t>(extent, offsets[count - 1] + std::int64_t{1});
+            }
         });
     }
+    return extent;
 }
 
 std::int64_t EntriesOf(const LevelOffsetLists& lists)
@@ -673,8 +699,7 @@ MessageText ScanMidiConcurrently(const std::uint8_t* buffer, std::int32_t size, 
 
 void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists)
 {
-    const auto rescales = ListRescales(lists);
-    RescaleEntries(buffer, rescales, 0, std::numeric_limits<std::int64_t>::max());
+    RescaleBytes(buffer, ListRescales(lists), 0, RecordedExtent(lists));
 }
 
 void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads)
@@ -693,12 +718,13 @@ void RescaleLevelsConcurrently(std::uint8_t* buffer, const LevelOffsetLists& lis
         return;
     }
     const auto rescales = ListRescales(lists);
-    const std::int64_t entries = EntriesOf(lists);
+    const std::int64_t extent = RecordedExtent(lists);
     const auto parts = static_cast<std::int64_t>(threads);
-    // Every recorded byte is one entry of one list: the parts share no byte.
+    // Each part rewrites the recorded bytes of its stretch of the buffer:
+    // the parts share no byte.
     RunTasks(threads, [&](std::size_t part) {
         const auto p = static_cast<std::int64_t>(part);
-        RescaleEntries(buffer, rescales, entries * p / parts, entries * (p + 1) / parts);
+        RescaleBytes(buffer, rescales, extent * p / parts, extent * (p + 1) / parts);
     });
 }
 
