@@ -128,6 +128,11 @@ inline constexpr std::int32_t kConcurrentScanMinBytes = 1 << 20;
 // Lists holding this many entries in all, or more, are rescaled by several
 // threads when the rescale is given more than one.
 inline constexpr std::int64_t kConcurrentRescaleMinEntries = 1 << 18;
+// A file from this size up is read by several threads, each a range of it,
+// when the read is given more than one; the ranges start at multiples of the
+// alignment.
+inline constexpr std::size_t kConcurrentReadMinBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kConcurrentReadAlignBytes = std::size_t{1} << 16;
 // Pool blocks of this size or more start at a page boundary: the kernel
 // copies a read into such a block markedly faster than into one a few bytes
 // past a page start, where the C heap puts large blocks.

@@ -175,6 +175,16 @@ std::size_t File::Read(void* into, std::size_t bytes)
     return static_cast<std::size_t>(got);
 }
 
+std::size_t File::ReadAt(void* into, std::size_t bytes, std::uint64_t offset) const
+{
+    const ssize_t got = Uninterrupted(
+        [&] { return ::pread(system_.descriptor, into, bytes, static_cast<off_t>(offset)); });
+    if (got < 0) {
+        ThrowLastError();
+    }
+    return static_cast<std::size_t>(got);
+}
+
 void File::Write(const void* from, std::size_t bytes)
 {
     if (bytes == 0) {
