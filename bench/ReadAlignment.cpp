@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
 #include <vector>
@@ -17,20 +18,27 @@ namespace {
 
 // Reads the file into fresh pages at offset bytes past a page start, as a
 // loader does into a new block; the milliseconds of the read alone.
-double TimedRead(const char* path, std::size_t size, std::size_t offset)
+double TimedRead(const char* path, std::size_t size, std::size_t offset, bool hugePages = false)
 {
-    const std::size_t bytes = size + offset;
-    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const std::size_t bytes = size + offset + (hugePages ? kHugePage : 0);
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
         std::perror("mmap");
         std::exit(1);
+    }
+    void* block = mapped;
+    if (hugePages) {
+        const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+        block = reinterpret_cast<void*>((at + kHugePage - 1) / kHugePage * kHugePage);
+        ::madvise(block, size + offset, MADV_HUGEPAGE);
     }
     const int in = ::open(path, O_RDONLY);
     const auto start = std::chrono::steady_clock::now();
     const ssize_t got = ::read(in, static_cast<char*>(block) + offset, size);
     const auto end = std::chrono::steady_clock::now();
     ::close(in);
-    ::munmap(block, bytes);
+    ::munmap(mapped, bytes);
     if (got != static_cast<ssize_t>(size)) {
         std::perror("read");
         std::exit(1);
@@ -59,12 +67,14 @@ int main(int argc, char** argv)
     }
     const auto size = static_cast<std::size_t>(status.st_size);
     const int rounds = std::atoi(argv[2]);
-    std::vector<double> aligned, offset16;
+    std::vector<double> aligned, offset16, huge;
     for (int round = 0; round < rounds; ++round) {
         aligned.push_back(TimedRead(argv[1], size, 0));
         offset16.push_back(TimedRead(argv[1], size, 16));
+        huge.push_back(TimedRead(argv[1], size, 0, true));
     }
-    std::printf("page-aligned %.1f ms, 16 bytes past a page %.1f ms (medians of %d interleaved rounds)\n",
-                Median(aligned), Median(offset16), rounds);
+    std::printf("page-aligned %.1f ms, 16 bytes past a page %.1f ms, in huge pages (MADV_HUGEPAGE) %.1f ms "
+                "(medians of %d interleaved rounds)\n",
+                Median(aligned), Median(offset16), Median(huge), rounds);
     return 0;
 }
