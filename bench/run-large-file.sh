@@ -6,7 +6,8 @@
 #      yardsticks copyfloor and convfloor (../shared/bench, or
 #      MIVO_YARDSTICKS), mivo-convert --jobs 1 and its default, and the
 #      engine's steps with the scan and rescale given 1, 2, 4, 8 and all
-#      usable CPUs as threads (mivo-convert-threads);
+#      usable CPUs as threads (mivo-convert-threads, which reads in ranges
+#      too; "one read": the loader's one request);
 #   2. the phases (read, scan, rescale, write, free) of each thread count,
 #      medians of ROUNDS conversions;
 #   3. a whole-file read into a page-aligned buffer against one 16 bytes past
@@ -39,7 +40,7 @@ for file in large.mid large0.mid; do
     "copyfloor=$bin/bench/copyfloor" "convfloor=$bin/bench/convfloor" \
     "jobs-1=$bin/cli/mivo-convert --jobs 1" "default=$bin/cli/mivo-convert" \
     "threads-1=$threads 1" "threads-2=$threads 2" "threads-4=$threads 4" "threads-8=$threads 8" \
-    "threads-all=$threads all"
+    "threads-all=$threads all" "threads-all, one read=$threads --one-read all"
 done
 
 echo
