@@ -24,6 +24,20 @@ inline GeneratedFile LargeFile()
     return GenerateMidi(kLargeFileSeed, kLargeFileBytes);
 }
 
+// A format-0 file of about the large file's size: the one part of a
+// two-track file, its conductor track (tempo and markers) dropped.
+inline GeneratedFile LargeFormat0File()
+{
+    GeneratedFile file = GenerateMidi(kLargeFileSeed, kLargeFileBytes, 1);
+    std::vector<std::uint8_t>& bytes = file.bytes;
+    const std::size_t conductorBytes =
+        8 + (std::size_t{bytes[18]} << 24 | std::size_t{bytes[19]} << 16 | std::size_t{bytes[20]} << 8 | bytes[21]);
+    bytes.erase(bytes.begin() + 14, bytes.begin() + 14 + static_cast<std::ptrdiff_t>(conductorBytes));
+    bytes[9] = 0;   // format 0
+    bytes[11] = 1;  // one track
+    return file;
+}
+
 inline std::vector<GeneratedFile> BatchFiles()
 {
     return GenerateBatch(kBatchSeed, kBatchFiles, kBatchMinBytes, kBatchMaxBytes);

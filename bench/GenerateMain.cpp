@@ -1,6 +1,8 @@
 // mivo-generate: writes the benchmarks' MIDI files.
 //   mivo-generate SEED BYTES FILE   one format-1 file of about BYTES
 //   mivo-generate --large FILE      the benchmarks' 100 MB file
+//   mivo-generate --large-format0 FILE
+//                                   a format-0 file of about that size
 //   mivo-generate --batch DIR       the benchmarks' 1,000 files: DIR/in-0000.mid ...
 // Prints the bytes written and the loudness entries the files hold, as JSON.
 #include "BenchmarkInputs.h"
@@ -41,6 +43,7 @@ int Usage()
 {
     std::fputs("usage: mivo-generate SEED BYTES FILE\n"
                "       mivo-generate --large FILE\n"
+               "       mivo-generate --large-format0 FILE\n"
                "       mivo-generate --batch DIR\n",
                stderr);
     return 2;
@@ -65,6 +68,9 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::string_view(argv[1]) == "--large") {
         return WriteOne(mivo::bench::LargeFile(), argv[2]);
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--large-format0") {
+        return WriteOne(mivo::bench::LargeFormat0File(), argv[2]);
     }
     if (argc == 3 && std::string_view(argv[1]) == "--batch") {
         const auto files = mivo::bench::BatchFiles();

@@ -11,6 +11,13 @@
 //                          either time alone
 //   ScanAndRescale/batch   scan and rescale over the 1,000 batch files, one
 //                          after another, each copied in just before (untimed)
+//   ScanAndRescaleThreads/large/N
+//                          the 100 MB file's tracks walked by N threads and
+//                          the rescale split over them
+//   ScanThreads/B/N        the walk of a generated 16-part file of B bytes
+//                          with N threads (N = 1: the one-thread walk), the
+//                          split forced whatever the size: where splitting
+//                          starts to pay (kConcurrentScanMinBytes)
 //
 // Buffers are laid out as the run lays them out (file, then its guard),
 // untimed. The rescale of an already rescaled buffer walks and writes
@@ -155,8 +162,45 @@ void BM_ScanAndRescaleBatch(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
 
+void BM_ScanAndRescaleThreadsLarge(benchmark::State& state)
+{
+    LaidOut& large = LargeBuffer();
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        if (!mivo::ScanMidiConcurrently(large.buffer.data(), large.size, lists, threads).empty()) {
+            state.SkipWithError("the generated file does not convert");
+            return;
+        }
+        mivo::RescaleLevels(large.buffer.data(), lists, threads);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * large.size);
+}
+
+void BM_ScanThreads(benchmark::State& state)
+{
+    const GeneratedFile file = mivo::bench::GenerateMidi(mivo::bench::kLargeFileSeed, static_cast<std::size_t>(state.range(0)));
+    std::vector<std::uint8_t> buffer(file.bytes.size() + mivo::kGuardReadBytes);
+    LayOut(file.bytes, buffer);
+    const auto size = static_cast<std::int32_t>(file.bytes.size());
+    const auto threads = static_cast<std::size_t>(state.range(1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mivo::ScanMidiConcurrently(buffer.data(), size, lists, threads));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ScanAndRescaleThreadsLarge)
+    ->Name("ScanAndRescaleThreads/large")
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ScanThreads)
+    ->Name("ScanThreads")
+    ->ArgsProduct({{1 << 17, 1 << 18, 1 << 19, 1 << 20, 1 << 21, 1 << 22}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_ScanAndRescaleLarge)->Name("ScanAndRescale/large")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanLarge)->Name("Scan/large")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HighBitLoopLarge)->Name("HighBitLoop/large")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,8 +1,12 @@
 #include "MidiScan.h"
 
+#include "TaskThreads.h"
+
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
+#include <vector>
 
 namespace mivo {
 
@@ -93,64 +97,99 @@ constexpr std::array<ListSteps, kKindCount> kListSteps = {{
     {.expression = 1},
 }};
 
-// Where the walk records: the next free slot of every list, the number of
-// entries over all lists, and which values each kind has shown (the largest
-// is picked out after the walk). Each track's walk copies the slots and the
-// number into locals, so that they stay in registers through its events.
-struct Tally {
-    explicit Tally(LevelOffsetLists& lists)
-        : noteOff(lists.NoteOffOffsets.offsets.data()), noteOn(lists.NoteOnOffsets.offsets.data()),
-          volume(lists.VolumeOffsets.offsets.data()), expression(lists.ExpressionOffsets.offsets.data())
-    {
-    }
-
+// One slot in each of the four lists.
+struct ListSlots {
     std::int32_t* noteOff;
     std::int32_t* noteOn;
     std::int32_t* volume;
     std::int32_t* expression;
+};
+
+ListSlots SlotsAt(LevelOffsetLists& lists, std::size_t slot)
+{
+    return {lists.NoteOffOffsets.offsets.data() + slot, lists.NoteOnOffsets.offsets.data() + slot,
+            lists.VolumeOffsets.offsets.data() + slot, lists.ExpressionOffsets.offsets.data() + slot};
+}
+
+// Where a walk records: from the first slot of a region of every list on,
+// the next free slot of each, the number of entries over all lists, and which
+// values each kind has shown (the largest is picked out after the walk). The
+// one-thread walk has one region, from slot 0; a walk over a range of tracks
+// has its own. Each track's walk copies the slots and the number into
+// locals, so that they stay in registers through its events.
+struct alignas(64) Tally {
+    Tally(LevelOffsetLists& lists, std::size_t firstSlot) : first(SlotsAt(lists, firstSlot)), next(first) {}
+
+    ListSlots first;
+    ListSlots next;
     std::int64_t recorded = 0;
     // seen[kind][v]: a byte of that kind had the value v. A store without a
     // load, where a running maximum would wait for the previous event's.
     std::array<std::array<bool, 256>, kKindCount> seen{};
+
+    [[nodiscard]] std::int32_t Count(std::uint8_t kind) const
+    {
+        const auto entries = [](const std::int32_t* next, const std::int32_t* first) {
+            return static_cast<std::int32_t>(next - first);
+        };
+        switch (kind) {
+        case kNoteOff:
+            return entries(next.noteOff, first.noteOff);
+        case kNoteOn:
+            return entries(next.noteOn, first.noteOn);
+        case kVolume:
+            return entries(next.volume, first.volume);
+        case kExpression:
+            return entries(next.expression, first.expression);
+        default:
+            return 0;
+        }
+    }
+
+    // True when the region that an event of kind goes to holds all a list can.
+    [[nodiscard]] bool Full(std::uint8_t kind) const
+    {
+        return static_cast<std::size_t>(Count(kind)) == kOffsetListCapacity;
+    }
 };
 
-// True when the list that an event of kind goes to holds all it can.
-bool ListFull(std::uint8_t kind, const Tally& tally, const LevelOffsetLists& lists)
+// The largest value seen of a kind, and at least 1.
+std::int32_t LargestSeen(const std::array<bool, 256>& seen)
 {
-    const auto full = [](const std::int32_t* next, const OffsetList& list) {
-        return static_cast<std::size_t>(next - list.offsets.data()) == kOffsetListCapacity;
-    };
+    for (int v = 255; v > 1; --v) {
+        if (seen[static_cast<std::size_t>(v)]) {
+            return v;
+        }
+    }
+    return 1;
+}
+
+// The list of each kind, in the order the kinds are numbered.
+OffsetList& ListOf(LevelOffsetLists& lists, std::uint8_t kind)
+{
     switch (kind) {
     case kNoteOff:
-        return full(tally.noteOff, lists.NoteOffOffsets);
+        return lists.NoteOffOffsets;
     case kNoteOn:
-        return full(tally.noteOn, lists.NoteOnOffsets);
+        return lists.NoteOnOffsets;
     case kVolume:
-        return full(tally.volume, lists.VolumeOffsets);
-    case kExpression:
-        return full(tally.expression, lists.ExpressionOffsets);
+        return lists.VolumeOffsets;
     default:
-        return false;
+        return lists.ExpressionOffsets;
     }
 }
 
-// Hands the walk's tally to the lists: counts and largest values.
+constexpr std::array<std::uint8_t, 4> kListKinds = {kVolume, kExpression, kNoteOn, kNoteOff};
+
+// Hands the one-thread walk's tally to the lists: counts and largest values.
 void HandOver(const Tally& tally, LevelOffsetLists& lists)
 {
-    const auto hand = [&](const std::int32_t* next, std::uint8_t kind, OffsetList& list) {
-        list.count = static_cast<std::int32_t>(next - list.offsets.data());
-        list.largest = 1;
-        for (int v = 255; v > 1; --v) {
-            if (tally.seen[kind][static_cast<std::size_t>(v)]) {
-                list.largest = v;
-                break;
-            }
-        }
-    };
-    hand(tally.noteOff, kNoteOff, lists.NoteOffOffsets);
-    hand(tally.noteOn, kNoteOn, lists.NoteOnOffsets);
-    hand(tally.volume, kVolume, lists.VolumeOffsets);
-    hand(tally.expression, kExpression, lists.ExpressionOffsets);
+    for (const std::uint8_t kind : kListKinds) {
+        OffsetList& list = ListOf(lists, kind);
+        list.count = tally.Count(kind);
+        list.largest = LargestSeen(tally.seen[kind]);
+        list.runs.clear();
+    }
 }
 
 // The bytes a system-exclusive, escape or meta event takes after its status,
@@ -181,13 +220,37 @@ struct TrackEnd {
 // One track's events. Positions are absolute offsets into the buffer; an
 // event may start at most at the end of the file data, and everything a
 // channel event reads beyond that lies in the guard.
+//
+// What the walk reads past the data: guard byte k (buffer[size + k]) holds k,
+// and the walk reads no further than guard byte 9, so the run lays out
+// kGuardReadBytes = 10 of them.
+//   - The header: its fixed part, bytes 0-8, is compared whole, and byte 9
+//     is read when that passed, so an empty file reads guard bytes 0-8. The
+//     fixed part lies in the data only in a file of 8 bytes or more; then the
+//     track count (bytes 10-11) and the first chunk's name (bytes 14-17)
+//     reach at most guard byte 9.
+//   - An event starts at or before the end of the data. Its delta time
+//     stops at guard byte 0 (00) at the latest, so its status is read at most
+//     at guard byte 1 (01, a data byte: running status), and a channel event's
+//     two data bytes at most at guard bytes 1-2. A length event's status lies
+//     in the data; its type and length are read at most up to guard byte 1,
+//     and it is skipped only when it ends inside the data. So a track's walk
+//     reads at most guard byte 2 and stops at most at guard byte 3.
+//   - A chunk whose name passes has its name in the data (the ramp never
+//     spells "MTrk"), but its length may come from the guard: a file that
+//     ends in "MTrk" declares the length 00 01 02 03 (66,051); its events
+//     would start at guard byte 4, and the walk stops at the first overrun
+//     test without reading one. Only a length of 0 (data 00 00 00, then
+//     guard byte 0) lets such a track pass; it ends at guard byte 1.
+//   - So the next chunk's name starts at most at guard byte 3 and is read at
+//     most up to guard byte 6; in the guard it never passes.
 TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
-                         std::int32_t trackLength, Tally& tally, const LevelOffsetLists& lists)
+                         std::int32_t trackLength, Tally& tally)
 {
-    std::int32_t* noteOff = tally.noteOff;
-    std::int32_t* noteOn = tally.noteOn;
-    std::int32_t* volume = tally.volume;
-    std::int32_t* expression = tally.expression;
+    std::int32_t* noteOff = tally.next.noteOff;
+    std::int32_t* noteOn = tally.next.noteOn;
+    std::int32_t* volume = tally.next.volume;
+    std::int32_t* expression = tally.next.expression;
     std::int64_t recorded = tally.recorded;
     auto& seen = tally.seen;
     // Only channel statuses run on; 0 until the track has one, and a data
@@ -227,11 +290,8 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
         const std::uint8_t kind = shape.kind == kController ? kControllerKinds[buffer[at]] : shape.kind;
         // No list can be full before all of them together hold a list's worth.
         if (recorded >= static_cast<std::int64_t>(kOffsetListCapacity)) [[unlikely]] {
-            tally.noteOff = noteOff;
-            tally.noteOn = noteOn;
-            tally.volume = volume;
-            tally.expression = expression;
-            if (ListFull(kind, tally, lists)) {
+            tally.next = {noteOff, noteOn, volume, expression};
+            if (tally.Full(kind)) {
                 failure = kTooManyLevelsText;
                 break;
             }
@@ -253,10 +313,7 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
         seen[kind][buffer[at + 1]] = true;
         at += shape.dataBytes;
     }
-    tally.noteOff = noteOff;
-    tally.noteOn = noteOn;
-    tally.volume = volume;
-    tally.expression = expression;
+    tally.next = {noteOff, noteOn, volume, expression};
     tally.recorded = recorded;
     if (failure.empty() && at != end) {
         failure = kBadDataText;
@@ -265,7 +322,7 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
 }
 
 // The header and every track; the failure text, empty when all passed.
-std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tally, const LevelOffsetLists& lists)
+std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tally)
 {
     if (!HeaderPasses(buffer)) {
         return kUnsupportedFormatText;
@@ -274,14 +331,14 @@ std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tall
     const int trackCount = buffer[10] * 256 + buffer[11];
     std::int64_t cur = kHeaderBytes;
     for (int track = 0; track < trackCount; ++track) {
-        // The ramp never spells "MTrk": a chunk that passes lies in the data.
+        // The ramp never spells "MTrk": a chunk name that passes lies in the data.
         if (std::memcmp(buffer + cur, "MTrk", 4) != 0) {
             return kBadFormatText;
         }
         const std::int32_t trackLength = ReadSigned32(buffer + cur + 4);
         // Events after an end-of-track meta event are scanned like any other:
         // the declared length, not the meta event, bounds the track.
-        const TrackEnd trackEnd = ScanTrackEvents(buffer, size, cur + kChunkHeaderBytes, trackLength, tally, lists);
+        const TrackEnd trackEnd = ScanTrackEvents(buffer, size, cur + kChunkHeaderBytes, trackLength, tally);
         if (!trackEnd.failure.empty()) {
             return trackEnd.failure;
         }
@@ -291,6 +348,128 @@ std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tall
         return kBadLengthText;
     }
     return {};
+}
+
+// A track's event data, as its chunk header declares it.
+struct TrackChunk {
+    std::int64_t start = 0;  // first event byte
+    std::int32_t length = 0;
+};
+
+// The tracks of a format-1 file of two or more tracks whose chunks are all
+// "MTrk" chunks lying inside the data and ending exactly at its end, found by
+// hopping from one chunk length to the next; false for any other file (which
+// the one-thread walk then takes, to fail exactly where it fails). Reads
+// nothing past the data but the header's bytes, which the walk reads too.
+bool HopOverTracks(const std::uint8_t* buffer, std::int32_t size, std::vector<TrackChunk>& tracks)
+{
+    tracks.clear();
+    if (!HeaderPasses(buffer) || buffer[9] == 0) {
+        return false;
+    }
+    const int trackCount = buffer[10] * 256 + buffer[11];
+    if (trackCount < 2) {
+        return false;
+    }
+    tracks.reserve(static_cast<std::size_t>(trackCount));
+    std::int64_t cur = kHeaderBytes;
+    for (int track = 0; track < trackCount; ++track) {
+        if (size - cur < kChunkHeaderBytes || std::memcmp(buffer + cur, "MTrk", 4) != 0) {
+            return false;
+        }
+        const std::int32_t length = ReadSigned32(buffer + cur + 4);
+        const std::int64_t start = cur + kChunkHeaderBytes;
+        if (length < 0 || size - start < length) {
+            return false;
+        }
+        tracks.push_back({start, length});
+        cur = start + length;
+    }
+    return cur == size;
+}
+
+// A contiguous range of tracks, walked by one thread into regions of the
+// lists of its own: slots first to first + slots - 1 of every list.
+struct TrackRange {
+    std::size_t firstTrack = 0;
+    std::size_t endTrack = 0;
+    std::size_t firstSlot = 0;
+    std::size_t slots = 0;
+};
+
+// Splits the tracks into at most parts ranges of about equal bytes, each
+// track going to the range its middle byte falls in. Each range's region
+// holds what its bytes can record, and its spare slot.
+std::vector<TrackRange> SplitIntoRanges(const std::vector<TrackChunk>& tracks, std::size_t parts)
+{
+    const std::int64_t from = tracks.front().start - kChunkHeaderBytes;
+    const std::int64_t bytes = tracks.back().start + tracks.back().length - from;
+    std::vector<TrackRange> ranges;
+    std::size_t firstSlot = 0;
+    std::size_t first = 0;
+    while (first < tracks.size()) {
+        const auto partOf = [&](std::size_t track) {
+            const std::int64_t middle =
+                tracks[track].start - kChunkHeaderBytes - from + (kChunkHeaderBytes + tracks[track].length) / 2;
+            return bytes == 0 ? 0 : static_cast<std::size_t>(middle * static_cast<std::int64_t>(parts) / bytes);
+        };
+        std::size_t end = first + 1;
+        while (end < tracks.size() && partOf(end) == partOf(first)) {
+            ++end;
+        }
+        const std::int64_t rangeBytes =
+            tracks[end - 1].start + tracks[end - 1].length - (tracks[first].start - kChunkHeaderBytes);
+        const std::size_t slots = OffsetEntriesFor(static_cast<std::int32_t>(rangeBytes)) + 1;
+        ranges.push_back({first, end, firstSlot, slots});
+        firstSlot += slots;
+        first = end;
+    }
+    return ranges;
+}
+
+// One range's walk: true when every one of its tracks passed.
+bool WalkRange(const std::uint8_t* buffer, std::int32_t size, const std::vector<TrackChunk>& tracks,
+               const TrackRange& range, Tally& tally)
+{
+    for (std::size_t track = range.firstTrack; track < range.endTrack; ++track) {
+        if (!ScanTrackEvents(buffer, size, tracks[track].start, tracks[track].length, tally).failure.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Merges the ranges' tallies into the lists in file order; false, touching
+// no list, when a kind has more entries in all than a list holds.
+bool MergeRanges(const std::vector<TrackRange>& ranges, const std::vector<Tally>& tallies, LevelOffsetLists& lists)
+{
+    for (const std::uint8_t kind : kListKinds) {
+        std::int64_t total = 0;
+        for (const Tally& tally : tallies) {
+            total += tally.Count(kind);
+        }
+        if (total > static_cast<std::int64_t>(kOffsetListCapacity)) {
+            return false;
+        }
+    }
+    for (const std::uint8_t kind : kListKinds) {
+        OffsetList& list = ListOf(lists, kind);
+        std::array<bool, 256> seen{};
+        list.count = 0;
+        list.runs.clear();
+        for (std::size_t r = 0; r < ranges.size(); ++r) {
+            const std::int32_t count = tallies[r].Count(kind);
+            list.count += count;
+            if (count > 0) {
+                list.runs.push_back({ranges[r].firstSlot, count});
+            }
+            for (std::size_t v = 0; v < seen.size(); ++v) {
+                seen[v] = seen[v] || tallies[r].seen[kind][v];
+            }
+        }
+        list.largest = LargestSeen(seen);
+    }
+    return true;
 }
 
 // The rescaled value for every v from 0 to 255 when the largest is m.
@@ -309,13 +488,108 @@ std::array<std::uint8_t, 256> RescaleTable(int m, bool keepAudible)
     return table;
 }
 
-void RescaleList(std::uint8_t* buffer, const OffsetList& list, bool keepAudible)
+// The lists in the order the rescale takes them, each with its table.
+struct ListRescale {
+    const OffsetList& list;
+    std::array<std::uint8_t, 256> table;
+};
+
+std::array<ListRescale, 4> ListRescales(const LevelOffsetLists& lists)
 {
-    const auto table = RescaleTable(list.largest, keepAudible);
-    const std::int32_t* offsets = list.offsets.data();
-    for (std::int32_t i = 0; i < list.count; ++i) {
-        buffer[offsets[i]] = table[buffer[offsets[i]]];
+    return {{{lists.VolumeOffsets, RescaleTable(lists.VolumeOffsets.largest, false)},
+             {lists.ExpressionOffsets, RescaleTable(lists.ExpressionOffsets.largest, false)},
+             {lists.NoteOnOffsets, RescaleTable(lists.NoteOnOffsets.largest, true)},
+             {lists.NoteOffOffsets, RescaleTable(lists.NoteOffOffsets.largest, false)}}};
+}
+
+// Where the rewriting of one list has got to: its runs, and the next entry.
+// The scan records each list in file order, so the entries rise.
+class ListCursor {
+public:
+    // At the list's first entry at or after from.
+    ListCursor(const ListRescale& rescale, std::int64_t from) : table_(rescale.table)
+    {
+        rescale.list.ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
+            if (count > 0) {
+                runs_.push_back({offsets, offsets + count});
+            }
+        });
+        while (run_ < runs_.size() && runs_[run_].end[-1] < from) {
+            ++run_;
+        }
+        if (run_ < runs_.size()) {
+            next_ = std::lower_bound(runs_[run_].first, runs_[run_].end, from);
+        }
     }
+
+    // Rewrites the entries from the next one up to the first at or after end.
+    void RescaleBefore(std::uint8_t* buffer, std::int64_t end)
+    {
+        while (run_ < runs_.size()) {
+            const std::int32_t* const stop = runs_[run_].end;
+            const std::int32_t* at = next_;
+            while (at != stop && *at < end) {
+                buffer[*at] = table_[buffer[*at]];
+                ++at;
+            }
+            next_ = at;
+            if (at != stop) {
+                return;
+            }
+            if (++run_ < runs_.size()) {
+                next_ = runs_[run_].first;
+            }
+        }
+    }
+
+private:
+    struct Run {
+        const std::int32_t* first;
+        const std::int32_t* end;
+    };
+    const std::array<std::uint8_t, 256>& table_;
+    std::vector<Run> runs_;
+    std::size_t run_ = 0;
+    const std::int32_t* next_ = nullptr;
+};
+
+// Rewrites every recorded byte from offset from up to end. The four lists
+// go through the buffer side by side, a window at a time, so that each
+// stretch of the buffer is brought into the cache once for all four rather
+// than once for each.
+void RescaleBytes(std::uint8_t* buffer, const std::array<ListRescale, 4>& rescales, std::int64_t from,
+                  std::int64_t end)
+{
+    constexpr std::int64_t kWindowBytes = 64 * 1024;
+    std::array<ListCursor, 4> cursors = {ListCursor(rescales[0], from), ListCursor(rescales[1], from),
+                                         ListCursor(rescales[2], from), ListCursor(rescales[3], from)};
+    for (std::int64_t window = from; window < end; window = std::min(end, window + kWindowBytes)) {
+        const std::int64_t windowEnd = std::min(end, window + kWindowBytes);
+        for (ListCursor& cursor : cursors) {
+            cursor.RescaleBefore(buffer, windowEnd);
+        }
+    }
+}
+
+// One past the last recorded offset.
+std::int64_t RecordedExtent(const LevelOffsetLists& lists)
+{
+    std::int64_t extent = 0;
+    for (const OffsetList* list :
+         {&lists.VolumeOffsets, &lists.ExpressionOffsets, &lists.NoteOnOffsets, &lists.NoteOffOffsets}) {
+        list->ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
+            if (count > 0) {
+                extent = std::max<std::int64_t>(extent, offsets[count - 1] + std::int64_t{1});
+            }
+        });
+    }
+    return extent;
+}
+
+std::int64_t EntriesOf(const LevelOffsetLists& lists)
+{
+    return std::int64_t{lists.VolumeOffsets.count} + lists.ExpressionOffsets.count + lists.NoteOnOffsets.count +
+           lists.NoteOffOffsets.count;
 }
 
 }  // namespace
@@ -366,25 +640,92 @@ void LevelOffsetLists::Release()
         list->offsets.Release();
         list->count = 0;
         list->largest = 1;
+        list->runs.clear();
     }
 }
 
 MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists)
 {
     lists.ReserveFor(size);
-    Tally tally(lists);
-    const std::string_view failure = Walk(buffer, size, tally, lists);
+    Tally tally(lists, 0);
+    const std::string_view failure = Walk(buffer, size, tally);
     // However the walk ended, the lists say what it recorded.
     HandOver(tally, lists);
     return MessageText(failure);
 }
 
+MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists, std::size_t threads)
+{
+    if (threads > 1 && size >= kConcurrentScanMinBytes) {
+        return ScanMidiConcurrently(buffer, size, lists, threads);
+    }
+    return ScanMidi(buffer, size, lists);
+}
+
+MessageText ScanMidiConcurrently(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
+                                 std::size_t threads)
+{
+    std::vector<TrackChunk> tracks;
+    if (threads < 2 || !HopOverTracks(buffer, size, tracks)) {
+        return ScanMidi(buffer, size, lists);
+    }
+    const std::vector<TrackRange> ranges = SplitIntoRanges(tracks, std::min(threads, tracks.size()));
+    if (ranges.size() < 2) {
+        return ScanMidi(buffer, size, lists);
+    }
+    // Room for the one-thread walk too, should the file need it.
+    const std::size_t slots = std::max(ranges.back().firstSlot + ranges.back().slots, OffsetEntriesFor(size) + 1);
+    for (const std::uint8_t kind : kListKinds) {
+        ListOf(lists, kind).offsets.Reserve(slots);
+    }
+    std::vector<Tally> tallies;
+    tallies.reserve(ranges.size());
+    for (const TrackRange& range : ranges) {
+        tallies.emplace_back(lists, range.firstSlot);
+    }
+    // One flag per range, each written by its own thread only.
+    std::vector<char> passed(ranges.size(), 0);
+    RunTasks(ranges.size(), [&](std::size_t r) {
+        passed[r] = WalkRange(buffer, size, tracks, ranges[r], tallies[r]) ? 1 : 0;
+    });
+    const bool allPassed = std::all_of(passed.begin(), passed.end(), [](char p) { return p != 0; });
+    if (!allPassed || !MergeRanges(ranges, tallies, lists)) {
+        // Which failure the file meets first, and what the lists then hold,
+        // is the one-thread walk's to say.
+        return ScanMidi(buffer, size, lists);
+    }
+    return {};
+}
+
 void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists)
 {
-    RescaleList(buffer, lists.VolumeOffsets, false);
-    RescaleList(buffer, lists.ExpressionOffsets, false);
-    RescaleList(buffer, lists.NoteOnOffsets, true);
-    RescaleList(buffer, lists.NoteOffOffsets, false);
+    RescaleBytes(buffer, ListRescales(lists), 0, RecordedExtent(lists));
+}
+
+void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads)
+{
+    if (threads > 1 && EntriesOf(lists) >= kConcurrentRescaleMinEntries) {
+        RescaleLevelsConcurrently(buffer, lists, threads);
+        return;
+    }
+    RescaleLevels(buffer, lists);
+}
+
+void RescaleLevelsConcurrently(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads)
+{
+    if (threads < 2) {
+        RescaleLevels(buffer, lists);
+        return;
+    }
+    const auto rescales = ListRescales(lists);
+    const std::int64_t extent = RecordedExtent(lists);
+    const auto parts = static_cast<std::int64_t>(threads);
+    // Each part rewrites the recorded bytes of its stretch of the buffer:
+    // the parts share no byte.
+    RunTasks(threads, [&](std::size_t part) {
+        const auto p = static_cast<std::int64_t>(part);
+        RescaleBytes(buffer, rescales, extent * p / parts, extent * (p + 1) / parts);
+    });
 }
 
 }  // namespace mivo

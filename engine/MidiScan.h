@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace mivo {
 
@@ -32,17 +33,42 @@ private:
     std::size_t size_ = 0;
 };
 
+// Where a run of a list's entries lies in its storage.
+struct OffsetRun {
+    std::size_t first = 0;  // slot of the run's first entry
+    std::int32_t count = 0;
+};
+
 // A list of byte offsets into a buffer, of at most kOffsetListCapacity.
 struct OffsetList {
-    // Grown by the scan to what the file can need, plus one spare slot: the
-    // walk writes every event's offset to the next slot of every list, and a
-    // full list's next slot is the spare one.
+    // Grown by the scan to what the file can need, plus one spare slot for
+    // each region a walk records into (the whole list, or one per range of
+    // tracks): the walk writes every event's offset to the next slot of
+    // every list, and a full region's next slot is its spare one.
     OffsetStorage offsets;
+    // Entries over all runs.
     std::int32_t count = 0;
     // The largest value at the recorded offsets, and at least 1: the scan
     // notes each value as it records it, so the rescale passes over the list
     // once.
     std::int32_t largest = 1;
+    // The entries in file order, one run per range of tracks when the tracks
+    // were walked concurrently (each range recorded into a region of its
+    // own); empty when the entries are slots 0 to count - 1.
+    std::vector<OffsetRun> runs;
+
+    // Calls visit(first, n) for each run of entries, in file order.
+    template <typename Visit>
+    void ForEachRun(Visit&& visit) const
+    {
+        if (runs.empty()) {
+            visit(offsets.data(), count);
+            return;
+        }
+        for (const OffsetRun& run : runs) {
+            visit(offsets.data() + run.first, run.count);
+        }
+    }
 };
 
 // Where the four kinds of loudness data byte lie in one file. Each worker of
@@ -78,9 +104,36 @@ void LayOutGuard(std::uint8_t* buffer, std::int32_t size);
 // the empty text on success. Never writes to buffer.
 [[nodiscard]] MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists);
 
+// The same, with the tracks of a file of kConcurrentScanMinBytes or more
+// walked by up to threads threads (ScanMidiConcurrently); smaller files, and
+// threads of 0 or 1, take the walk above.
+[[nodiscard]] MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
+                                   std::size_t threads);
+
+// The walk split over up to threads threads, whatever the file's size: each
+// takes a contiguous range of tracks and records into regions of the lists of
+// its own, and the counts and largest values are merged in file order. A file
+// the split cannot walk exactly as the one-thread walk would (format 0, fewer
+// than two tracks, a chunk that is not a track or runs past the data, a track
+// whose walk fails, more entries of a kind than a list holds) is walked again
+// by the one thread. Texts, lists and what the rescale does are therefore
+// always those of the one-thread walk. A thread that cannot be started leaves
+// its range to the calling thread.
+[[nodiscard]] MessageText ScanMidiConcurrently(const std::uint8_t* buffer, std::int32_t size,
+                                               LevelOffsetLists& lists, std::size_t threads);
+
 // Rewrites the recorded bytes: per list, value v becomes the nearest integer
 // to 127 * v^2 / largest^2; a note-on that was not silent never becomes
 // silent. The lists are those the scan filled for this same buffer.
 void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists);
+
+// The same, split over threads threads (RescaleLevelsConcurrently) when the
+// lists hold kConcurrentRescaleMinEntries or more.
+void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads);
+
+// The rescale split over threads threads whatever the lists hold: each
+// rewrites a share of the entries, so every recorded byte is rewritten by
+// exactly one of them, and the bytes are those RescaleLevels gives.
+void RescaleLevelsConcurrently(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads);
 
 }  // namespace mivo

@@ -109,19 +109,9 @@ inline constexpr std::string_view kOutputPrefix = "Mivo_";
 // Bytes after the file data in every loaded buffer. The scan reads past the
 // end of short or broken files into this area instead of testing each read.
 inline constexpr std::int32_t kGuardSize = 0x10000;
-// Of the guard, the bytes the scan can read: it reads at most 9 bytes past the
-// file data, so the run lays the ramp 00 01 .. 09 over these and no more.
-//   - The header is bytes 0-11. Only a file of 8 bytes or more can pass its
-//     first 10 bytes ("MThd" 00 00 00 06, format 0 or 1), so bytes 10-11 and
-//     the first chunk at 14-17 lie at most 9 bytes past 8 bytes of data; a
-//     shorter file fails on its first 9 bytes, 8 past an empty file's data.
-//   - An event starts at or before the end of the data. Its delta time stops
-//     at the guard's 00, its status is read at most 1 byte past the data (the
-//     guard's 01, a data byte), a length at most 1 byte past, and a channel
-//     event's two data bytes at most 2 past. So a track walk ends at most 3
-//     bytes past the data, or 4 for a track of length 0 whose "MTrk" was the
-//     last data, and the next chunk's 4 name bytes end at most 7 past. The
-//     ramp never spells "MTrk", so a chunk's length is read only in the data.
+// Of the guard, the bytes the scan can read past the file data, and all the
+// run lays the ramp 00 01 .. 09 over (the bound is worked out beside the
+// walk, in MidiScan.cpp).
 inline constexpr std::int32_t kGuardReadBytes = 10;
 static_assert(kGuardReadBytes <= kGuardSize);
 // Sizes and offsets are signed 32-bit, and file plus guard must fit in one.
@@ -132,6 +122,22 @@ inline constexpr std::size_t kDroppedFileSlots = 100000;
 inline constexpr std::size_t kMaxDroppedFiles = kDroppedFileSlots - 1;
 // Entries of each offset list: 2^24, far beyond any musical file.
 inline constexpr std::size_t kOffsetListCapacity = std::size_t{1} << 24;
+// A file from this size up has its tracks walked by several threads when the
+// scan is given more than one; below it, starting threads costs more than the
+// split saves (bench/RESULTS.md).
+inline constexpr std::int32_t kConcurrentScanMinBytes = 1 << 20;
+// Lists holding this many entries in all, or more, are rescaled by several
+// threads when the rescale is given more than one.
+inline constexpr std::int64_t kConcurrentRescaleMinEntries = 1 << 18;
+// A file from this size up is read by several threads, each a range of it,
+// when the read is given more than one; the ranges start at multiples of the
+// alignment.
+inline constexpr std::size_t kConcurrentReadMinBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kConcurrentReadAlignBytes = std::size_t{1} << 16;
+// Pool blocks of this size or more start at a page boundary: the kernel
+// copies a read into such a block markedly faster than into one a few bytes
+// past a page start, where the C heap puts large blocks.
+inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
 // Blocks the buffer pool remembers; a run holds one at a time.
 inline constexpr std::size_t kPoolSlots = 256;
 // Files converted at once, at most, when a run is asked for more.

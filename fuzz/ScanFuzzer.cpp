@@ -10,7 +10,11 @@
 //   - after a successful scan every recorded offset lies inside the file data,
 //     no byte is recorded twice, and the rescale changes only recorded bytes;
 //   - every rewritten byte is at most 127 and is the square-law value of the
-//     old one; a note-on velocity that was not 0 is not 0 afterwards.
+//     old one; a note-on velocity that was not 0 is not 0 afterwards;
+//   - the tracks walked in ranges by several threads, and the rescale split
+//     over them (forced whatever the input's size, with 2 to 8 threads chosen
+//     by the input), give the one-thread walk's text, lists and bytes, in a
+//     block of its own laid out the same way.
 #include "MidiScan.h"
 #include "TextsAndLimits.h"
 
@@ -22,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,8 +34,10 @@ namespace {
 using mivo::LevelOffsetLists;
 using mivo::OffsetList;
 
-// 256 MB of offsets: static, as in the run; untouched pages cost nothing.
+// The one-thread walk's lists and the concurrent walk's; each grows to what
+// an input can need.
 LevelOffsetLists lists;
+LevelOffsetLists concurrentLists;
 
 [[noreturn]] void Breach(const char* what, std::int64_t where)
 {
@@ -83,28 +90,64 @@ struct ListCheck {
 // outside the file data and bytes recorded twice.
 void MarkRecorded(const OffsetList& list, std::uint8_t mark, std::vector<std::uint8_t>& owner)
 {
-    if (list.count < 0 || static_cast<std::size_t>(list.count) > list.offsets.size()) {
+    if (list.count < 0) {
         Breach("offset list count out of range", list.count);
     }
-    for (std::int32_t i = 0; i < list.count; ++i) {
-        const std::int32_t offset = list.offsets[static_cast<std::size_t>(i)];
-        if (offset < 0 || static_cast<std::size_t>(offset) >= owner.size()) {
-            Breach("recorded offset outside the file data", offset);
+    std::int64_t entries = 0;
+    list.ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
+        if (count < 0 || offsets < list.offsets.data() ||
+            static_cast<std::size_t>(offsets - list.offsets.data()) + static_cast<std::size_t>(count) > list.offsets.size()) {
+            Breach("offset run outside the list's room", count);
         }
-        if (owner[static_cast<std::size_t>(offset)] != 0) {
-            Breach("byte recorded twice", offset);
+        entries += count;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::int32_t offset = offsets[i];
+            if (offset < 0 || static_cast<std::size_t>(offset) >= owner.size()) {
+                Breach("recorded offset outside the file data", offset);
+            }
+            if (owner[static_cast<std::size_t>(offset)] != 0) {
+                Breach("byte recorded twice", offset);
+            }
+            owner[static_cast<std::size_t>(offset)] = mark;
         }
-        owner[static_cast<std::size_t>(offset)] = mark;
+    });
+    if (entries != list.count) {
+        Breach("offset runs do not add up to the count", list.count);
     }
 }
 
 int LargestValue(const OffsetList& list, const std::uint8_t* file)
 {
     int m = 1;
-    for (std::int32_t i = 0; i < list.count; ++i) {
-        m = std::max<int>(m, file[list.offsets[static_cast<std::size_t>(i)]]);
-    }
+    list.ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            m = std::max<int>(m, file[offsets[i]]);
+        }
+    });
     return m;
+}
+
+std::vector<std::int32_t> Entries(const OffsetList& list)
+{
+    std::vector<std::int32_t> entries;
+    list.ForEachRun([&](const std::int32_t* offsets, std::int32_t count) { entries.insert(entries.end(), offsets, offsets + count); });
+    return entries;
+}
+
+// The concurrent walk's lists hold what the one-thread walk's hold.
+void CompareLists()
+{
+    const std::array<std::pair<const OffsetList*, const OffsetList*>, 4> pairs = {{
+        {&lists.VolumeOffsets, &concurrentLists.VolumeOffsets},
+        {&lists.ExpressionOffsets, &concurrentLists.ExpressionOffsets},
+        {&lists.NoteOnOffsets, &concurrentLists.NoteOnOffsets},
+        {&lists.NoteOffOffsets, &concurrentLists.NoteOffOffsets},
+    }};
+    for (const auto& [one, split] : pairs) {
+        if (one->count != split->count || one->largest != split->largest || Entries(*one) != Entries(*split)) {
+            Breach("the concurrent walk's lists differ from the one-thread walk's", split->count);
+        }
+    }
 }
 
 void CheckRescaled(const std::uint8_t* block, const std::uint8_t* file, std::size_t size)
@@ -149,6 +192,15 @@ void CheckRescaled(const std::uint8_t* block, const std::uint8_t* file, std::siz
     }
 }
 
+// The input's bytes and the guard in a block of exactly that size.
+std::unique_ptr<std::uint8_t[]> LaidOut(const std::uint8_t* file, std::size_t size)
+{
+    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[size + mivo::kGuardReadBytes]);
+    std::memcpy(block.get(), file, size);
+    mivo::LayOutGuard(block.get(), static_cast<std::int32_t>(size));
+    return block;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t size)
@@ -156,16 +208,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t size
     if (size > static_cast<std::size_t>(mivo::kMaxFileSize)) {
         return 0;
     }
-    // Exactly file plus the guard's readable bytes: one byte further is
-    // outside the block.
-    const std::size_t blockBytes = size + mivo::kGuardReadBytes;
-    const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[blockBytes]);
-    std::memcpy(block.get(), file, size);
-    mivo::LayOutGuard(block.get(), static_cast<std::int32_t>(size));
+    const auto block = LaidOut(file, size);
+    const auto splitBlock = LaidOut(file, size);
+    const std::size_t threads = 2 + size % 7;
 
     const mivo::MessageText text = mivo::ScanMidi(block.get(), static_cast<std::int32_t>(size), lists);
-    if (!BlockUnchanged(block.get(), file, size)) {
+    const mivo::MessageText splitText =
+        mivo::ScanMidiConcurrently(splitBlock.get(), static_cast<std::int32_t>(size), concurrentLists, threads);
+    if (!BlockUnchanged(block.get(), file, size) || !BlockUnchanged(splitBlock.get(), file, size)) {
         Breach("the scan wrote to the buffer", 0);
+    }
+    if (splitText != text) {
+        Breach("the concurrent walk's text differs from the one-thread walk's", 0);
     }
     if (!text.empty()) {
         if (!IsScanFailureText(text)) {
@@ -173,7 +227,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t size
         }
         return 0;
     }
+    CompareLists();
     mivo::RescaleLevels(block.get(), lists);
     CheckRescaled(block.get(), file, size);
+    mivo::RescaleLevelsConcurrently(splitBlock.get(), concurrentLists, threads);
+    if (std::memcmp(block.get(), splitBlock.get(), size + mivo::kGuardReadBytes) != 0) {
+        Breach("the concurrent rescale's bytes differ from the one-thread rescale's", 0);
+    }
     return 0;
 }

@@ -37,8 +37,9 @@ workers=$(( $(nproc) > 4 ? $(nproc) - 2 : 1 ))
 echo "scan fuzzer: $workers workers for $seconds s, logs in $logs/"
 # One independent fuzzer per worker, sharing the working corpus; libFuzzer
 # writes each worker's log into its working folder, hence the cd. Leak
-# detection is off: the scan allocates nothing, and LeakSanitizer would scan
-# the 256 MB of offset lists after every input that allocates.
+# detection is off: what the scan allocates is owned (lists kept from input
+# to input, a few vectors and the threads of the concurrent walk), and
+# LeakSanitizer would scan the offset lists after every input.
 status=0
 (
   cd "$logs"

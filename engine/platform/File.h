@@ -87,6 +87,11 @@ public:
     // One read request; returns the number of bytes read, which may be fewer
     // than asked at the end of the file.
     [[nodiscard]] std::size_t Read(void* into, std::size_t bytes);
+    // One read request of the bytes from offset on, leaving the file's
+    // position to no one: threads may read ranges of one file at once (each
+    // into its own bytes). Returns the number of bytes read, fewer than asked
+    // at the end of the file.
+    [[nodiscard]] std::size_t ReadAt(void* into, std::size_t bytes, std::uint64_t offset) const;
     // One write request; fewer bytes written than asked is a failure.
     void Write(const void* from, std::size_t bytes);
     void Close();

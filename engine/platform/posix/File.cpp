@@ -180,6 +180,16 @@ std::size_t File::Read(void* into, std::size_t bytes)
     return static_cast<std::size_t>(got);
 }
 
+std::size_t File::ReadAt(void* into, std::size_t bytes, std::uint64_t offset) const
+{
+    const ssize_t got = Uninterrupted(
+        [&] { return ::pread(system_.descriptor, into, bytes, static_cast<off_t>(offset)); });
+    if (got < 0) {
+        ThrowLastError();
+    }
+    return static_cast<std::size_t>(got);
+}
+
 // One request, continued where a signal cut it short: the rest then either
 // goes out or fails with the reason (a full disk, the file-size limit).
 void File::Write(const void* from, std::size_t bytes)

@@ -1,16 +1,28 @@
 #include "../FixedMemory.h"
 
+#include "TextsAndLimits.h"
+
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace mivo::platform {
 
-// The C heap never moves a block, which is all the pool asks of it; large
-// blocks come straight from the kernel as untouched pages.
+// The C heap never moves a block, which is all the pool asks of it. Large
+// blocks come straight from the kernel as untouched pages, but the heap puts
+// its bookkeeping in front, 16 bytes past a page start, and the kernel copies
+// a read into such a block markedly slower: those start at a page instead.
 void* AllocateFixedBlock(std::size_t bytes)
 {
-    return std::malloc(bytes);
+    if (bytes < kPageAlignedBlockMinBytes) {
+        return std::malloc(bytes);
+    }
+    static const auto pageBytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    void* block = nullptr;
+    return ::posix_memalign(&block, pageBytes, bytes) == 0 ? block : nullptr;
 }
 
+// Both kinds of block go back to the C heap.
 void FreeFixedBlock(void* block)
 {
     std::free(block);

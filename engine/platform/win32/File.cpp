@@ -133,6 +133,24 @@ std::size_t File::Read(void* into, std::size_t bytes)
     return got;
 }
 
+std::size_t File::ReadAt(void* into, std::size_t bytes, std::uint64_t offset) const
+{
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(bytes, std::numeric_limits<DWORD>::max()));
+    // On a handle opened for synchronous use the offset still applies; reads
+    // from several threads are then served one after another.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(HandleOf(system_), into, asked, &got, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        ThrowLastError();
+    }
+    return got;
+}
+
 void File::Write(const void* from, std::size_t bytes)
 {
     if (bytes == 0) {

@@ -1,0 +1,21 @@
+// One large file read by several threads at once, each a range of it.
+#pragma once
+
+#include "platform/File.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mivo {
+
+// Reads bytes bytes from the start of the open file into into, split into
+// up to threads ranges of whole kConcurrentReadAlignBytes read at once (one
+// request each, from its offset); files below kConcurrentReadMinBytes, and
+// threads of 0 or 1, in one request as File::Read does. Returns the bytes
+// read from the start without a gap: fewer than asked when the file ended
+// early. Throws the first range's platform::FileException, in file order,
+// after every range is done.
+[[nodiscard]] std::size_t ReadConcurrently(const platform::File& file, std::uint8_t* into, std::size_t bytes,
+                                           std::size_t threads);
+
+}  // namespace mivo

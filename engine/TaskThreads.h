@@ -1,0 +1,48 @@
+// A few tasks at once on threads started for them: how one file's scan,
+// rescale and read use more than one core.
+#pragma once
+
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace mivo {
+
+// Runs task(0) .. task(count - 1) at once: task 0 on the calling thread,
+// each other on a thread of its own, started here and joined before the
+// return. When the system refuses a thread, that task and those after it run
+// on the calling thread after task 0. The tasks must not throw; each writes
+// only what is its own, and the caller reads it after the return.
+template <typename Task>
+void RunTasks(std::size_t count, const Task& task)
+{
+    if (count == 0) {
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(count - 1);
+    struct JoinAll {
+        std::vector<std::thread>& threads;
+        ~JoinAll()
+        {
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+        }
+    } joinAll{threads};
+    std::size_t started = 1;
+    for (; started < count; ++started) {
+        try {
+            threads.emplace_back([&task, started] { task(started); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    task(0);
+    for (std::size_t left = started; left < count; ++left) {
+        task(left);
+    }
+}
+
+}  // namespace mivo
