@@ -11,8 +11,11 @@ packages=(
   python3 python3-mido python3-gi gir1.2-gtk-3.0
   clang libclang-rt-14-dev
   hyperfine desktop-file-utils
-  # cpack -G DEB: dpkg-shlibdeps finds the libraries the package depends on
-  dpkg-dev
+  # cpack -G DEB: dpkg-shlibdeps finds the libraries the package depends on,
+  # dpkg-buildflags gives the hardening flags; the package test's checks
+  dpkg-dev lintian appstream man-db
+  # the manual pages, from their scdoc texts
+  scdoc
   # docs/take_screenshot.py: a window manager for the title bar, xwininfo and xprop
   openbox x11-utils
 )
