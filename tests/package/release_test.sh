@@ -6,7 +6,8 @@
 # - the .deb: lintian prints no error or warning;
 # - the zip: LICENSE.txt, the read-me with a byte-order mark, every licence
 #   text (the GPL-3 the GCC runtime's exception refers to among them), and
-#   executables with no link time, Windows 6.0 as their oldest system, the
+#   executables dated the commit's time (strip writes SOURCE_DATE_EPOCH where
+#   the link wrote none), Windows 6.0 as their oldest system, the
 #   Japanese version data, and an icon with a 256-pixel image;
 # - the installer installs, runs and uninstalls under Wine
 #   (installer_test.sh);
@@ -57,9 +58,10 @@ grep -q SmartScreen "$folder/README.txt" || fail "README.txt says nothing of Sma
 grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$folder/licenses/GCC-runtime-libraries.txt" ||
   fail "the GCC runtime's licence lacks its exception"
 grep -q 'GNU GENERAL PUBLIC LICENSE' "$folder/licenses/GPL-3.txt" || fail "GPL-3.txt is not the GPL"
+commit_time=$(TZ=UTC LC_ALL=C date -d "@$(git -C "$root" log -1 --format=%ct)" '+%a %b %e %H:%M:%S %Y')
 for program in MivoChord_Volume_Converter mivo-convert; do
-  header=$(x86_64-w64-mingw32-objdump -p "$folder/$program.exe" | sed -n '1,/^The Data Directory/p')
-  grep -q 'Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' <<<"$header" || fail "$program.exe has a link time"
+  header=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$folder/$program.exe" | sed -n '1,/^The Data Directory/p')
+  grep -q "Time/Date[[:space:]]*$commit_time" <<<"$header" || fail "$program.exe is not dated $commit_time"
   for field in MajorOSystemVersion MajorSubsystemVersion; do
     [ "$(awk -v f="$field" '$1 == f {print $2}' <<<"$header")" -ge 6 ] || fail "$program.exe: $field below 6"
   done
