@@ -1,11 +1,12 @@
 # Debian's hardening flags (what dpkg-buildflags gives with hardening=+all:
 # fortified C library calls, the stack protector, read-only relocations bound
-# at start), for every Linux build that is not a sanitizer or debug build, so
+# at start), for every Linux build that is not a sanitizer, fuzzing or debug
+# build (fortified calls would pass by the sanitizers' own checks), so
 # that the .deb of any such build is hardened as Debian's own packages are.
 # Optimisation, debug information and path mapping stay the build type's and
 # MIVO_RELEASE's.
 set(mivo_default_hardening ON)
-if(CMAKE_CXX_FLAGS MATCHES "-fsanitize" OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize" OR MIVO_BUILD_FUZZERS OR CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(mivo_default_hardening OFF)
 endif()
 option(MIVO_HARDENING "Compile and link with dpkg-buildflags' hardening flags" ${mivo_default_hardening})
