@@ -202,6 +202,11 @@ install_licence libpng "$png_src/LICENSE"
 grep -rlIF "$staged_prefix" "$staged_prefix/bin" "$staged_prefix/lib" | while read -r file; do
   sed -i "s|$staged_prefix|$prefix|g" "$file"
 done
+# A header the build preprocesses (wx/msw/rcdefs.h) names the temporary
+# folder in its line markers: the fixed name of the flags instead.
+grep -rlIF "$work" "$staged_prefix" | while read -r file; do
+  sed -i "s|$work|/usr/src/mivochord-deps|g" "$file"
+done
 mv "$staged_prefix" "$prefix"
 echo "Windows dependencies built in $((SECONDS - started)) s: $prefix"
 echo "$prefix" >&3
