@@ -12,8 +12,7 @@
 #
 # The desktop program needs wxMSW, expat and libpng cross-built from Debian's
 # sources: scripts/build-windows-deps.sh does that once into a cache outside
-# the clone and prints the prefix as its last line. Without that script only
-# mivo-convert.exe and the tests are built.
+# the clone and prints the prefix as its last line.
 #
 # The Windows tests run with `ctest --test-dir build-windows` (under Wine,
 # scripts/wine-env.sh). When the Linux build is there (build/, made by
@@ -46,26 +45,20 @@ packages=(
 bash scripts/install-deps.sh "${packages[@]}"
 
 configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW-w64.cmake" -DCMAKE_BUILD_TYPE=Release)
-[ "$release" = ON ] && configure+=(-DMIVO_RELEASE=ON -DMIVO_BUILD_TESTS=OFF)
-deps=""
-if [ -f scripts/build-windows-deps.sh ]; then
-  deps=$(MIVO_JOBS="$jobs" bash scripts/build-windows-deps.sh | tail -n 1)
-  # The toolchain file reads it from the environment too (try_compile).
-  export MIVO_WINDOWS_DEPS="$deps"
-  configure+=(-DMIVO_BUILD_APP=ON -DMIVO_WINDOWS_DEPS="$deps"
-              -DwxWidgets_CONFIG_EXECUTABLE="$deps/bin/wx-config" -DwxWidgets_wxrc_EXECUTABLE=/usr/bin/wxrc)
-else
-  echo "build-windows.sh: no scripts/build-windows-deps.sh, so no wxMSW: building without the desktop program" >&2
-  configure+=(-DMIVO_BUILD_APP=OFF)
-fi
-if [ "$release" = ON ]; then
-  :
-elif [ -x build/cli/mivo-convert ]; then
+deps=$(MIVO_JOBS="$jobs" bash scripts/build-windows-deps.sh | tail -n 1)
+# The toolchain file reads it from the environment too (try_compile).
+export MIVO_WINDOWS_DEPS="$deps"
+configure+=(-DMIVO_BUILD_APP=ON -DMIVO_WINDOWS_DEPS="$deps"
+            -DwxWidgets_CONFIG_EXECUTABLE="$deps/bin/wx-config" -DwxWidgets_wxrc_EXECUTABLE=/usr/bin/wxrc)
+if [ -x build/cli/mivo-convert ]; then
   configure+=(-DMIVO_LINUX_CONVERT="$root/build/cli/mivo-convert")
 else
   echo "build-windows.sh: no Linux build in build/: mivo-convert.exe will not be compared with it" >&2
   configure+=(-DMIVO_LINUX_CONVERT=)
 fi
+
+# The release: what is distributed, without the tests.
+[ "$release" = ON ] && configure+=(-DMIVO_RELEASE=ON -DMIVO_BUILD_TESTS=OFF)
 
 cmake -S . -B "$build" "${configure[@]}"
 cmake --build "$build" -j"$jobs"
