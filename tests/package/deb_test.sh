@@ -49,9 +49,13 @@ appstreamcli validate --no-net "$work/root/$metainfo" >"$work/appstream.log" 2>&
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$work/root/$doc/copyright" ||
   fail "the copyright file is not machine-readable"
 
-# The manual page names every option --help names (-j, --jobs, --version...).
+# The manual page names every option of --help's table (its lines "  -j,
+# --jobs N  text...": the options are the first column).
 page=$(MANWIDTH=200 man -l "$work/root/usr/share/man/man1/mivo-convert.1.gz" 2>/dev/null)
-for option in $("$work/root/usr/bin/mivo-convert" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,' | sort -u); do
+options=$("$work/root/usr/bin/mivo-convert" --help | awk -F'  +' '/^  -/ {print $2}' |
+  grep -oE -- '--?[a-z][a-z-]*|--' | sort -u)
+[ -n "$options" ] || fail "mivo-convert --help shows no options"
+for option in $options; do
   grep -qe "$option" <<<"$page" || fail "mivo-convert(1) does not describe $option"
 done
 zcat "$work/root/usr/share/man/ja/man1/mivo-convert.1.gz" | grep -q '終了ステータス' ||
