@@ -61,8 +61,14 @@ done
 zcat "$work/root/usr/share/man/ja/man1/mivo-convert.1.gz" | grep -q '終了ステータス' ||
   fail "the Japanese mivo-convert(1) is not Japanese"
 
-# Errors and warnings fail; lintian's notes (I:, P:) do not.
-if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1; then
+# Errors and warnings fail; lintian's notes (I:, P:) do not. A build without
+# the hardening flags (the sanitizer and debug builds) is not what is
+# packaged: only its hardening tags are let pass.
+lintian_options=(--fail-on error,warning --tag-display-limit 0)
+if ! grep -q '^MIVO_HARDENING:BOOL=ON$' "$build/CMakeCache.txt"; then
+  lintian_options+=(--suppress-tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro)
+fi
+if ! lintian "${lintian_options[@]}" "$deb" >"$work/lintian.log" 2>&1; then
   cat "$work/lintian.log" >&2
   fail "lintian reports errors or warnings"
 fi
