@@ -8,6 +8,18 @@
 # interrupted build never leaves a half prefix behind. Changing this script
 # changes the hash, and so builds afresh.
 #
+# The build is reproducible: the temporary folder's name is mapped to a fixed
+# one in every path the compilers record (__FILE__ and debug information),
+# and __DATE__ and __TIME__ come from each source package's Debian changelog,
+# so a second build of the same prefix gives the same libraries. wxMSW is
+# built with wxDEBUG_LEVEL 0: no assertion dialogs in a user's hands, and no
+# source paths in the program.
+#
+# Fetching the sources needs Debian's source entries: when the machine has
+# none, a deb-src entry for the archive it already uses is added to
+# /etc/apt/sources.list.d/ for the fetch and removed again afterwards (also
+# when the fetch fails).
+#
 # Progress goes to stderr; the last line on stdout is the prefix.
 # MIVO_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
@@ -41,7 +53,20 @@ bash "$(dirname "$0")/install-deps.sh" "${packages[@]}"
 
 # Source records of the archive the machine already uses: the same URIs,
 # suites and keys as its binary entries, as deb-src.
+# The entry is this script's own; one left by an earlier run goes too.
 deb_src_list=/etc/apt/sources.list.d/mivochord-deb-src.sources
+added_deb_src=no
+[ -f "$deb_src_list" ] && added_deb_src=yes
+# Removed as soon as the sources are fetched (below), or when the build stops
+# before that.
+remove_deb_src() {
+  if [ "$added_deb_src" = yes ]; then
+    "${sudo[@]}" rm -f "$deb_src_list"
+    "${sudo[@]}" apt-get update -q >/dev/null || true
+    added_deb_src=no
+  fi
+}
+trap remove_deb_src EXIT
 if [ -z "$(apt-cache showsrc wxwidgets3.2 2>/dev/null)" ]; then
   stanzas="$(
     for sources in /etc/apt/sources.list.d/*.sources; do
@@ -67,13 +92,14 @@ if [ -z "$(apt-cache showsrc wxwidgets3.2 2>/dev/null)" ]; then
     echo "No Debian archive found in /etc/apt to take the sources from" >&2
     exit 1
   fi
+  added_deb_src=yes
   printf '%s\n' "$stanzas" | "${sudo[@]}" tee "$deb_src_list" >/dev/null
   "${sudo[@]}" apt-get update
 fi
 
 mkdir -p "$cache_root"
 work="$(mktemp -d "$cache_root/.building-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; remove_deb_src' EXIT
 stage="$work/stage"
 staged_prefix="$stage$prefix"
 
@@ -94,12 +120,25 @@ fetch_source() {
   return 1
 }
 
+expat_src="$(fetch_source expat)"
+png_src="$(fetch_source libpng1.6)"
+wx_src="$(fetch_source wxwidgets3.2)"
+remove_deb_src
+
+# Every path under the temporary folder is recorded as under this fixed one.
+export CFLAGS="-O2 -ffile-prefix-map=$work=/usr/src/mivochord-deps"
+export CXXFLAGS="$CFLAGS"
+# __DATE__ and __TIME__ of one source package: its last changelog entry's.
+changelog_time() {
+  dpkg-parsechangelog -l "$1/debian/changelog" -S Timestamp
+}
+
 export CC="$host-gcc-posix" CXX="$host-g++-posix"
 export AR="$host-ar" RANLIB="$host-ranlib" RC="$host-windres" WINDRES="$host-windres"
 started=$SECONDS
 
 # expat: the XML parser behind XRC.
-expat_src="$(fetch_source expat)"
+export SOURCE_DATE_EPOCH="$(changelog_time "$expat_src")"
 expat_dir="$expat_src"
 [ -f "$expat_dir/expat/CMakeLists.txt" ] && expat_dir="$expat_dir/expat"
 cmake -S "$expat_dir" -B "$work/build-expat" \
@@ -114,7 +153,7 @@ cmake --build "$work/build-expat" -j"$jobs"
 DESTDIR="$stage" cmake --install "$work/build-expat"
 
 # libpng: the window icons are PNGs.
-png_src="$(fetch_source libpng1.6)"
+export SOURCE_DATE_EPOCH="$(changelog_time "$png_src")"
 (
   cd "$png_src"
   ./configure --host="$host" --build=x86_64-pc-linux-gnu --prefix="$prefix" \
@@ -125,7 +164,7 @@ png_src="$(fetch_source libpng1.6)"
 
 # wxMSW: only what the dialog, its XRC layout and its message boxes use (the
 # last four features are ones the port does not build without).
-wx_src="$(fetch_source wxwidgets3.2)"
+export SOURCE_DATE_EPOCH="$(changelog_time "$wx_src")"
 wx_features=(
   xrc dnd ole dataobj listbox button stattext statbmp statline msgdlg image ico_cur wxdib
   uxtheme filesystem streams file ffile textbuf textfile fontenum fontmap intl datetime log
@@ -136,7 +175,7 @@ mkdir -p "$work/build-wx"
 (
   cd "$work/build-wx"
   "$wx_src/configure" --host="$host" --build=x86_64-pc-linux-gnu --prefix="$prefix" \
-    --with-msw --disable-shared --disable-dependency-tracking --enable-pch \
+    --with-msw --disable-shared --disable-dependency-tracking --enable-pch --disable-debug_flag \
     --disable-all-features --with-zlib=sys --with-expat=sys --with-libpng=sys \
     --without-libjpeg --without-libtiff --without-liblzma --without-libcurl \
     --without-regex --without-opengl --without-nanosvg \
@@ -162,6 +201,11 @@ install_licence libpng "$png_src/LICENSE"
 # debug paths, which are left as they are.
 grep -rlIF "$staged_prefix" "$staged_prefix/bin" "$staged_prefix/lib" | while read -r file; do
   sed -i "s|$staged_prefix|$prefix|g" "$file"
+done
+# A header the build preprocesses (wx/msw/rcdefs.h) names the temporary
+# folder in its line markers: the fixed name of the flags instead.
+grep -rlIF "$work" "$staged_prefix" | while read -r file; do
+  sed -i "s|$work|/usr/src/mivochord-deps|g" "$file"
 done
 mv "$staged_prefix" "$prefix"
 echo "Windows dependencies built in $((SECONDS - started)) s: $prefix"

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs on Debian with MinGW-w64 (64-bit, linked
 # statically) into build-windows/ and packs
-# dist/MivoChord_Volume_Converter-<version>-win64.zip. Installs what it needs
-# on a fresh Debian 12 machine (root, or sudo).
+# dist/MivoChord_Volume_Converter-<version>-win64.zip and the installer
+# dist/MivoChord_Volume_Converter-<version>-win64-setup.exe. Installs what it
+# needs on a fresh Debian 12 machine (root, or sudo).
+#
+# MIVO_RELEASE=ON builds what is distributed instead (scripts/release.sh):
+# no tests, build paths mapped away (-DMIVO_RELEASE=ON), in
+# build-release-windows/. Both packages are reproducible: every file in them
+# dated SOURCE_DATE_EPOCH (default: the time of the commit), in a fixed order.
 #
 # The desktop program needs wxMSW, expat and libpng cross-built from Debian's
 # sources: scripts/build-windows-deps.sh does that once into a cache outside
@@ -17,7 +23,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs="${MIVO_JOBS:-$(nproc)}"
+release="${MIVO_RELEASE:-OFF}"
 build=build-windows
+[ "$release" = ON ] && build=build-release-windows
 host=x86_64-w64-mingw32
 
 packages=(
@@ -25,6 +33,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   # GoogleTest's sources (/usr/src/googletest), built for Windows with the tests
   googletest
+  # the installer
+  nsis
   # Wine for the tests, its Japanese locale and fonts
   wine64 wine locales fonts-ipafont-gothic
   # Wine's own fonts: the title bar's buttons in docs/take_screenshot_windows.py
@@ -47,10 +57,15 @@ else
   configure+=(-DMIVO_LINUX_CONVERT=)
 fi
 
+# The release: what is distributed, without the tests.
+[ "$release" = ON ] && configure+=(-DMIVO_RELEASE=ON -DMIVO_BUILD_TESTS=OFF)
+
 cmake -S . -B "$build" "${configure[@]}"
 cmake --build "$build" -j"$jobs"
-# Prepares the Wine prefix once, before ctest starts tests side by side.
-. scripts/wine-env.sh
+if [ "$release" != ON ]; then
+  # Prepares the Wine prefix once, before ctest starts tests side by side.
+  . scripts/wine-env.sh
+fi
 
 # --- The zip ----------------------------------------------------------------
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -64,8 +79,11 @@ programs=("$build/cli/mivo-convert.exe")
 for program in "${programs[@]}"; do
   $host-strip -o "$stage/$(basename "$program")" "$program"
 done
-# Windows line ends, so that every editor shows the lines.
-sed 's/$/\r/' res/windows/README.txt >"$stage/README.txt"
+# Windows line ends, so that every editor shows the lines, and a byte-order
+# mark, so that Notepad takes the text for UTF-8 on any system.
+crlf() { sed 's/$/\r/' "$1"; }
+{ printf '\xef\xbb\xbf'; crlf res/windows/README.txt; } >"$stage/README.txt"
+crlf LICENSE >"$stage/LICENSE.txt"
 
 # Licences of everything linked in. wxWidgets, expat and libpng: the texts
 # from their unpacked sources, which build-windows-deps.sh leaves in the
@@ -82,9 +100,28 @@ fi
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/licenses/zlib.txt"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/MinGW-w64-runtime.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/GCC-runtime-libraries.txt"
+# The GCC runtime's licence is the GPL version 3 with the GCC Runtime Library
+# Exception; the copyright file quotes the exception and refers to the GPL.
+cp /usr/share/common-licenses/GPL-3 "$stage/licenses/GPL-3.txt"
 
+# Every file dated the commit's time, listed in one order, without the
+# extra fields that carry owners and other times: two builds of one commit
+# give the same bytes.
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 zip_file="$root/dist/$name.zip"
 rm -f "$zip_file"
-(cd "$build/dist" && zip -q -r -X "$zip_file" "$name")
+(cd "$build/dist" && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip_file" -@)
 echo "Packed dist/$name.zip:"
 unzip -l "$zip_file" | sed -n '4,$p' | head -n -2
+
+# The installer, of the same files (res/windows/installer.nsi).
+if [ -f "$build/app/MivoChord_Volume_Converter.exe" ]; then
+  setup="$root/dist/$name-setup.exe"
+  # Its icon: the program's.
+  cp res/MivoChord_Volume_Converter.ico "$build/dist/installer.ico"
+  size_kb=$(du -s -k --apparent-size "$stage" | cut -f1)
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$(realpath "$stage")" \
+    -DOUTFILE="$setup" -DSIZE_KB="$size_kb" res/windows/installer.nsi
+  echo "Built dist/$(basename "$setup")"
+fi

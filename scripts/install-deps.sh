@@ -11,8 +11,12 @@ packages=(
   python3 python3-mido python3-gi gir1.2-gtk-3.0
   clang libclang-rt-14-dev
   hyperfine desktop-file-utils
-  # cpack -G DEB: dpkg-shlibdeps finds the libraries the package depends on
-  dpkg-dev
+  # cpack -G DEB: dpkg-shlibdeps finds the libraries the package depends on,
+  # dpkg-buildflags gives the hardening flags; the package test's checks
+  dpkg-dev lintian appstream man-db
+  # the manual pages, from their scdoc texts; the Japanese locale, in which
+  # `man -L ja` shows the Japanese ones as a Japanese desktop does
+  scdoc locales
   # docs/take_screenshot.py: a window manager for the title bar, xwininfo and xprop
   openbox x11-utils
 )
@@ -34,4 +38,10 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The Japanese UTF-8 locale (only when every package is asked for: the lists
+# of other scripts name their own packages).
+if [ "$#" -eq 0 ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  "${sudo[@]}" localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
 fi

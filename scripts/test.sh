@@ -10,6 +10,12 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 # other Wine programs run. One at a time they take about 20 seconds.
 bash scripts/build-windows.sh
 ctest --test-dir build-windows --output-on-failure
+# The release's artefacts, built into dist/ and checked as a user meets them,
+# then built once more from the commit in another folder and compared byte
+# for byte (the wxMSW cache is shared, so this costs two builds of the
+# programs, not of wxWidgets).
+bash scripts/release.sh
+bash tests/package/release_test.sh
 # Once more under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # engine, fault and command-line tests under ThreadSanitizer, then a minute of
 # fuzzing the scan.

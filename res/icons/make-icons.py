@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Draws the program's icon IDR_MAINFRAME: a note beside a rising level meter.
 
-Writes the hicolor PNGs (16, 32 and 48 pixels, RGBA) that the Linux build embeds
-and installs, and the Windows .ico with nine images: each size at 4, 8 and 24 bits
-per pixel. Uses the standard library only, and is deterministic, so the committed
-files are exactly what this script draws:
+Writes the hicolor icons the Linux build installs (PNGs of 16, 32, 48, 128 and
+256 pixels, RGBA, the first three also embedded as the window icons, and the same
+drawing as a scalable SVG) and the Windows .ico: 16, 20, 24, 32, 40, 48 and 64
+pixels as 32-bit bitmaps with alpha, and 256 pixels as a PNG inside, for
+Explorer's large views and high-DPI taskbars. Uses the standard library only,
+and is deterministic, so the committed files are exactly what this script draws:
 
     /usr/bin/python3 res/icons/make-icons.py
 """
@@ -15,15 +17,19 @@ import struct
 import zlib
 
 ICON_NAME = "MivoChord_Volume_Converter"
-SIZES = (16, 32, 48)
-SUPERSAMPLE = 8  # samples per pixel edge for anti-aliasing
+HICOLOR_SIZES = (16, 32, 48, 128, 256)
+ICO_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+ICO_PNG_SIZE = 256  # stored as a PNG inside the .ico; smaller ones as bitmaps
+
+
+def supersample(size):
+    """Samples per pixel edge for anti-aliasing: fewer where pixels are small."""
+    return 8 if size <= 64 else 3
 
 RES = pathlib.Path(__file__).resolve().parent.parent
 
 # --- The drawing, in unit coordinates (0..1, y downwards) ---------------------
 
-# Colours of the full-colour images, and of the 4-bit ones, which use the
-# standard 16-colour palette exactly (a flat blue instead of the gradient).
 FULL_COLOURS = {
     "background top": (0x2E, 0x6B, 0xB0),
     "background bottom": (0x14, 0x2C, 0x4C),
@@ -31,14 +37,6 @@ FULL_COLOURS = {
     "low": (0x5C, 0xD6, 0x5C),
     "middle": (0xF5, 0xD0, 0x2A),
     "high": (0xF2, 0x55, 0x45),
-}
-SIXTEEN_COLOURS = {
-    "background top": (0x00, 0x00, 0x80),
-    "background bottom": (0x00, 0x00, 0x80),
-    "note": (0xFF, 0xFF, 0xFF),
-    "low": (0x00, 0xFF, 0x00),
-    "middle": (0xFF, 0xFF, 0x00),
-    "high": (0xFF, 0x00, 0x00),
 }
 # Three bars on a 16-pixel grid (left, right, top; shared floor) rising from
 # quiet to loud: what the program does to the loudest value of each kind.
@@ -50,7 +48,19 @@ METER_BARS = (
 METER_FLOOR = 14 / 16
 
 
-def inside_rounded_square(x, y, margin=0.03, radius=0.2):
+SQUARE_MARGIN, SQUARE_RADIUS = 0.03, 0.2
+NOTE_HEAD = (0.215, 0.745, 0.13, 0.095, -22)  # centre, radii, tilt in degrees
+STEM = (5 / 16, 6 / 16, 2 / 16)  # left, right, top
+FLAG_END = 0.43
+
+
+def flag_edges(t):
+    """Upper and lower edge of the flag, t from 0 (the stem) to 1 (its end)."""
+    upper = STEM[2] + 0.20 * t * t + 0.02 * t
+    return upper, upper + 0.13 * (1.0 - 0.6 * t)
+
+
+def inside_rounded_square(x, y, margin=SQUARE_MARGIN, radius=SQUARE_RADIUS):
     lo, hi = margin, 1.0 - margin
     if not (lo <= x <= hi and lo <= y <= hi):
         return False
@@ -61,22 +71,21 @@ def inside_rounded_square(x, y, margin=0.03, radius=0.2):
 
 def inside_note(x, y):
     # Head: an ellipse tilted like a printed note head.
-    hx, hy, rx, ry, tilt = 0.215, 0.745, 0.13, 0.095, math.radians(-22)
+    hx, hy, rx, ry, tilt = NOTE_HEAD
+    tilt = math.radians(tilt)
     dx, dy = x - hx, y - hy
     u = dx * math.cos(tilt) - dy * math.sin(tilt)
     v = dx * math.sin(tilt) + dy * math.cos(tilt)
     if (u / rx) ** 2 + (v / ry) ** 2 <= 1.0:
         return True
     # Stem, rising from the right of the head.
-    stem_left, stem_right, stem_top = 5 / 16, 6 / 16, 2 / 16
+    stem_left, stem_right, stem_top = STEM
     if stem_left <= x <= stem_right and stem_top <= y <= hy:
         return True
     # Flag: a band curving down and to the right from the top of the stem.
-    flag_end = 0.43
-    if stem_right <= x <= flag_end and y >= stem_top:
-        t = (x - stem_right) / (flag_end - stem_right)
-        upper = stem_top + 0.20 * t * t + 0.02 * t
-        return upper <= y <= upper + 0.13 * (1.0 - 0.6 * t)
+    if stem_right <= x <= FLAG_END and y >= stem_top:
+        upper, lower = flag_edges((x - stem_right) / (FLAG_END - stem_right))
+        return upper <= y <= lower
     return False
 
 
@@ -103,7 +112,7 @@ def sample(x, y, colours):
 def render(size, colours):
     """Rows of RGBA tuples, anti-aliased by averaging premultiplied samples."""
     rows = []
-    n = SUPERSAMPLE
+    n = supersample(size)
     for py in range(size):
         row = []
         for px in range(size):
@@ -136,98 +145,93 @@ def png_bytes(rows):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
+# --- SVG ---------------------------------------------------------------------
+
+def svg_text():
+    """The same drawing as vectors, in a 256-unit square."""
+    def f(v):
+        return f"{v * 256:.2f}".rstrip("0").rstrip(".")
+
+    def rgb(colour):
+        return "#%02x%02x%02x" % colour
+
+    c = FULL_COLOURS
+    side = 1 - 2 * SQUARE_MARGIN
+    hx, hy, rx, ry, tilt = NOTE_HEAD
+    left, right, top = STEM
+    steps = 16
+    upper = [(right + (FLAG_END - right) * i / steps, flag_edges(i / steps)[0]) for i in range(steps + 1)]
+    lower = [(right + (FLAG_END - right) * i / steps, flag_edges(i / steps)[1]) for i in range(steps + 1)]
+    flag = " ".join(f"{f(x)},{f(y)}" for x, y in upper + lower[::-1])
+    bars = "\n".join(
+        f'  <rect x="{f(l)}" y="{f(t)}" width="{f(r - l)}" height="{f(METER_FLOOR - t)}" fill="{rgb(c[part])}"/>'
+        for l, r, t, part in METER_BARS)
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<!-- MivoChord_Volume_Converter: a note beside a rising level meter. Drawn by res/icons/make-icons.py. -->
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <defs>
+    <linearGradient id="background" x1="0" y1="0" x2="0" y2="256" gradientUnits="userSpaceOnUse">
+      <stop offset="0" stop-color="{rgb(c["background top"])}"/>
+      <stop offset="1" stop-color="{rgb(c["background bottom"])}"/>
+    </linearGradient>
+  </defs>
+  <rect x="{f(SQUARE_MARGIN)}" y="{f(SQUARE_MARGIN)}" width="{f(side)}" height="{f(side)}" rx="{f(SQUARE_RADIUS)}" fill="url(#background)"/>
+  <g fill="{rgb(c["note"])}">
+    <ellipse cx="{f(hx)}" cy="{f(hy)}" rx="{f(rx)}" ry="{f(ry)}" transform="rotate({tilt} {f(hx)} {f(hy)})"/>
+    <rect x="{f(left)}" y="{f(top)}" width="{f(right - left)}" height="{f(hy - top)}"/>
+    <polygon points="{flag}"/>
+  </g>
+{bars}
+</svg>
+"""
+
+
 # --- ICO ---------------------------------------------------------------------
 
-VGA_PALETTE = [
-    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
-    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
-]
-
-
-def palette_256():
-    cube = [(r * 51, g * 51, b * 51) for r in range(6) for g in range(6) for b in range(6)]
-    greys = [(v, v, v) for v in (round(i * 255 / 41) for i in range(1, 41))]
-    return (cube + greys)[:256]
-
-
-def nearest(palette, colour):
-    return min(range(len(palette)), key=lambda i: sum((p - c) ** 2 for p, c in zip(palette[i], colour)))
-
-
-def opaque(pixel):
-    return pixel[3] >= 128
-
-
-def and_mask(rows):
+def bitmap_image(rows):
+    """A 32-bit BGRA bitmap with its alpha, and the 1-bit mask old readers use."""
     size = len(rows)
+    info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
+    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for r, g, b, a in row)  # bottom-up
     stride = ((size + 31) // 32) * 4
-    out = bytearray()
-    for row in reversed(rows):  # bitmaps are stored bottom-up
-        line = bytearray(stride)
-        for x, pixel in enumerate(row):
-            if not opaque(pixel):
-                line[x // 8] |= 0x80 >> (x % 8)
-        out += line
-    return bytes(out)
-
-
-def xor_bitmap(rows, bits, palette):
-    size = len(rows)
-    stride = ((size * bits + 31) // 32) * 4
-    cache = {}
-    out = bytearray()
+    mask = bytearray()
     for row in reversed(rows):
         line = bytearray(stride)
         for x, pixel in enumerate(row):
-            colour = pixel[:3] if opaque(pixel) else (0, 0, 0)
-            if bits == 24:
-                line[3 * x:3 * x + 3] = bytes((colour[2], colour[1], colour[0]))
-                continue
-            if colour not in cache:
-                cache[colour] = nearest(palette, colour)
-            index = cache[colour]
-            if bits == 8:
-                line[x] = index
-            else:
-                line[x // 2] |= index << (4 if x % 2 == 0 else 0)
-        out += line
-    return bytes(out)
+            if pixel[3] == 0:
+                line[x // 8] |= 0x80 >> (x % 8)
+        mask += line
+    return info + pixels + bytes(mask)
 
 
-def ico_image(rows, bits):
-    size = len(rows)
-    palette = {4: VGA_PALETTE, 8: palette_256(), 24: []}[bits]
-    colours = len(palette)
-    info = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, 0, 0, 0, colours, 0)
-    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
-    return info + table + xor_bitmap(rows, bits, palette) + and_mask(rows)
-
-
-def ico_bytes(renders, sixteen_colour_renders):
+def ico_bytes(renders):
     images = []
-    for size in SIZES:
-        for bits in (4, 8, 24):
-            rows = sixteen_colour_renders[size] if bits == 4 else renders[size]
-            images.append((size, bits, ico_image(rows, bits)))
+    for size in ICO_SIZES:
+        data = png_bytes(renders[size]) if size == ICO_PNG_SIZE else bitmap_image(renders[size])
+        images.append((size, data))
     header = struct.pack("<HHH", 0, 1, len(images))
     offset = len(header) + 16 * len(images)
     directory = b""
-    for size, bits, data in images:
-        colour_count = 16 if bits == 4 else 0
-        directory += struct.pack("<BBBBHHII", size, size, colour_count, 0, 1, bits, len(data), offset)
+    for size, data in images:
+        # 0 in the width and height bytes stands for 256.
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
-    return header + directory + b"".join(data for _, _, data in images)
+    return header + directory + b"".join(data for _, data in images)
 
 
 def main():
-    renders = {size: render(size, FULL_COLOURS) for size in SIZES}
-    for size in SIZES:
+    renders = {size: render(size, FULL_COLOURS) for size in sorted(set(HICOLOR_SIZES + ICO_SIZES))}
+    for size in HICOLOR_SIZES:
         path = RES / "icons" / "hicolor" / f"{size}x{size}" / "apps" / f"{ICON_NAME}.png"
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(png_bytes(renders[size]))
         print(path.relative_to(RES.parent))
+    svg = RES / "icons" / "hicolor" / "scalable" / "apps" / f"{ICON_NAME}.svg"
+    svg.parent.mkdir(parents=True, exist_ok=True)
+    svg.write_text(svg_text())
+    print(svg.relative_to(RES.parent))
     ico = RES / f"{ICON_NAME}.ico"
-    ico.write_bytes(ico_bytes(renders, {size: render(size, SIXTEEN_COLOURS) for size in SIZES}))
+    ico.write_bytes(ico_bytes(renders))
     print(ico.relative_to(RES.parent))
 
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` from the build gives a package that holds the program,
-# mivo-convert, the desktop entry and the icons under /usr, declares the
-# libraries they need, and whose programs run from the unpacked files.
+# mivo-convert, the desktop entry, the icons, the AppStream data, the manual
+# pages, the copyright file and the changelog under /usr, declares the
+# libraries they need, whose programs run from the unpacked files, which
+# lintian passes without an error or a warning, and whose manual page of
+# mivo-convert names every option its --help names.
 #   deb_test.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -21,8 +24,12 @@ deb=$(find "$work/out" -maxdepth 1 -name '*.deb')
 
 name=MivoChord_Volume_Converter
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
+doc=usr/share/doc/mivochord-volume-converter
+metainfo=usr/share/metainfo/org.example.$name.metainfo.xml
 for file in usr/bin/$name usr/bin/mivo-convert usr/share/applications/$name.desktop \
-            usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/$name.png; do
+            usr/share/icons/hicolor/{16x16,32x32,48x48,128x128,256x256}/apps/$name.png \
+            usr/share/icons/hicolor/scalable/apps/$name.svg $metainfo \
+            usr/share/man/{,ja/}man1/{mivo-convert,$name}.1.gz $doc/copyright $doc/changelog.gz; do
   grep -qx "./$file" <<<"$listing" || fail "not in the package: /$file"
 done
 
@@ -35,6 +42,36 @@ done
 
 dpkg-deb -x "$deb" "$work/root"
 "$work/root/usr/bin/mivo-convert" --version >/dev/null || fail "the packaged mivo-convert does not run"
+
+desktop-file-validate "$work/root/usr/share/applications/$name.desktop" || fail "desktop-file-validate: the entry"
+appstreamcli validate --no-net "$work/root/$metainfo" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log" >&2; fail "appstreamcli validate: the metainfo"; }
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$work/root/$doc/copyright" ||
+  fail "the copyright file is not machine-readable"
+
+# The manual page names every option of --help's table (its lines "  -j,
+# --jobs N  text...": the options are the first column).
+page=$(MANWIDTH=200 man -l "$work/root/usr/share/man/man1/mivo-convert.1.gz" 2>/dev/null)
+options=$("$work/root/usr/bin/mivo-convert" --help | awk -F'  +' '/^  -/ {print $2}' |
+  grep -oE -- '--?[a-z][a-z-]*|--' | sort -u)
+[ -n "$options" ] || fail "mivo-convert --help shows no options"
+for option in $options; do
+  grep -qe "$option" <<<"$page" || fail "mivo-convert(1) does not describe $option"
+done
+zcat "$work/root/usr/share/man/ja/man1/mivo-convert.1.gz" | grep -q '終了ステータス' ||
+  fail "the Japanese mivo-convert(1) is not Japanese"
+
+# Errors and warnings fail; lintian's notes (I:, P:) do not. A build without
+# the hardening flags (the sanitizer and debug builds) is not what is
+# packaged: only its hardening tags are let pass.
+lintian_options=(--fail-on error,warning --tag-display-limit 0)
+if ! grep -q '^MIVO_HARDENING:BOOL=ON$' "$build/CMakeCache.txt"; then
+  lintian_options+=(--suppress-tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro)
+fi
+if ! lintian "${lintian_options[@]}" "$deb" >"$work/lintian.log" 2>&1; then
+  cat "$work/lintian.log" >&2
+  fail "lintian reports errors or warnings"
+fi
 # Every dependency can be met from the machine's archive, as apt would install it.
 if command -v apt-get >/dev/null; then
   apt-get install -s "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt cannot install the package"; }
@@ -43,4 +80,4 @@ fi
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "deb: $(basename "$deb") holds the programs, the entry and the icons"
+echo "deb: $(basename "$deb") holds the programs, their entry, icons, manual pages and licence; lintian is clean"

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds every artefact of the checked-out commit into dist/, and nothing
+# else there:
+#   MivoChord_Volume_Converter-<version>-win64.zip        the Windows programs
+#   MivoChord_Volume_Converter-<version>-win64-setup.exe  their installer
+#   mivochord-volume-converter_<version>_amd64.deb         the Linux package
+#   SHA256SUMS                                             of the three
+# Installs what it needs on a fresh Debian 12 machine (root, or sudo), like
+# the other commands.
+#
+# Reproducible: every date inside is the commit's time (SOURCE_DATE_EPOCH),
+# build paths are mapped away (MIVO_RELEASE), so another clone of the same
+# commit, in any folder, gives the same bytes (scripts/test-release.sh checks
+# that). The Linux build is in build-release-linux/, the Windows one in
+# build-release-windows/; the wxMSW cache of scripts/build-windows-deps.sh is
+# shared with the other builds.
+#
+# MIVO_JOBS sets the parallel jobs (default: every core).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs="${MIVO_JOBS:-$(nproc)}"
+
+export SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+export TZ=UTC
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "release.sh: the working tree has changes not committed; the artefacts are of the tree, not of the commit" >&2
+fi
+
+bash scripts/install-deps.sh
+rm -rf dist
+mkdir dist
+
+# --- Linux: the .deb --------------------------------------------------------
+linux=build-release-linux
+cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DMIVO_RELEASE=ON -DMIVO_BUILD_TESTS=OFF
+cmake --build "$linux" -j"$jobs"
+rm -rf "$linux/packages"
+(cd "$linux" && cpack -G DEB -B "$root/$linux/packages")
+cp "$linux"/packages/*.deb dist/
+
+# --- Windows: the zip and the installer --------------------------------------
+MIVO_RELEASE=ON MIVO_JOBS="$jobs" bash scripts/build-windows.sh
+
+# --- The sums ---------------------------------------------------------------
+(cd dist && sha256sum -- *.zip *-setup.exe *.deb >SHA256SUMS)
+echo "release.sh: dist/ holds:"
+(cd dist && ls -l && cat SHA256SUMS)
