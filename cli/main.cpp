@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -44,7 +45,7 @@ constexpr std::string_view kHelpText =
     "  --help        show this text\n"
     "  --version     show the version\n";
 
-constexpr std::string_view kBadJobsText = "mivo-convert: --jobs needs a whole number from 1 to 256";
+const std::string kBadJobsText = "mivo-convert: --jobs needs a whole number from 1 to " + std::to_string(mivo::kMaxJobs);
 
 // The value of a leading "--jobs N" or "-j N" (or "--jobs=N", "-jN"), and
 // how many arguments it took: 0 when there is none, nothing when its value is
@@ -76,7 +77,7 @@ JobsOption ParseJobs(int argc, char** argv)
             return {1, JobCount(first.substr(joined.size()))};
         }
     }
-    return {0, mivo::platform::UsableCpuCount()};
+    return {0, mivo::DefaultJobCount()};
 }
 
 void PrintLine(std::FILE* stream, std::string_view text)

@@ -133,8 +133,29 @@ inline constexpr std::size_t kMaxDroppedFiles = kDroppedFileSlots - 1;
 inline constexpr std::size_t kOffsetListCapacity = std::size_t{1} << 24;
 // Blocks the buffer pool remembers; a run holds one at a time.
 inline constexpr std::size_t kPoolSlots = 256;
-// Files converted at once, at most, when a run is asked for more.
+// Files prepared at once (readers of a run), at most, when a run is asked for
+// more.
 inline constexpr std::size_t kMaxJobs = 256;
+// Readers of a run when nothing else is asked for, and never more than the
+// usable CPUs: measured on a batch of 1,000 small files (bench/RESULTS.md),
+// four readers feeding the one writer were as fast as any count, and more
+// readers slowed the writes down (they share the folder's lock in the kernel).
+inline constexpr std::size_t kDefaultJobs = 4;
+// Files prepared ahead of the writer, at most: enough for the readers never to
+// wait for the writer over a batch of small files.
+inline constexpr std::size_t kWindowFiles = 64;
+// And bytes of prepared files waiting for the writer: a reader claims no
+// further file while this much is waiting, so a batch of large files holds a
+// few of them and not a window's worth.
+inline constexpr std::size_t kWindowBytes = std::size_t{64} << 20;
+// The writer frees the block of a file this large as soon as it is written
+// (the free costs little beside such a write); a smaller file's block is freed
+// by the reader that next takes its window slot, off the writer's path.
+inline constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
+// A file is read in requests of this size, the run asked between them whether
+// the read is still wanted: a read of a later file is abandoned within one such
+// request once an earlier file has failed or a stop was requested.
+inline constexpr std::size_t kReadChunkBytes = std::size_t{4} << 20;
 // A path of this many bytes or more is refused before it is opened.
 inline constexpr std::size_t kMaxPathBytes = 260;
 // A variable-length quantity in a MIDI file has at most four bytes.
