@@ -246,24 +246,19 @@ public:
         LevelOffsetLists lists;
         std::unique_lock lock(mutex_);
         for (std::optional<std::size_t> claimed = Claim(lock); claimed; claimed = Claim(lock)) {
-            const std::size_t i = *claimed;
-            FileState state = AwaitEarlierAccess(lock, i);
-            FileSlot& slot = SlotOf(i);
-            lock.unlock();
-            slot.pool.FreeAll();  // the block of the slot's earlier file
-            slot.file = {};
-            if (state == FileState::Preparing) {
-                const Workspace work{lists, slot.pool, [this, i] { return !Abandon(i); }, true, readers_,
-                                     count_ - i - 1};
-                state = PrepareFile(paths_[i], work, slot.file);
-            }
-            lock.lock();
-            if (Settle(i, state)) {
-                lock.unlock();
-                writerSignal_.notify_one();
-                lock.lock();
-            }
+            PrepareClaimed(lock, *claimed, lists);
         }
+    }
+
+    // The first file, prepared on the calling thread before any reader starts:
+    // a run whose first file fails touches no other file and reports it as
+    // soon as a run one file at a time does. Returns the file's state.
+    FileState PrepareFirst()
+    {
+        LevelOffsetLists lists;  // given back once the file is prepared
+        std::unique_lock lock(mutex_);
+        PrepareClaimed(lock, Claim(lock).value(), lists);
+        return SlotOf(0).state;
     }
 
     // The writer, on the calling thread: writes the files in list order as they
@@ -337,6 +332,26 @@ public:
     }
 
 private:
+    // Prepares the claimed file i with the lock held on entry and on return.
+    void PrepareClaimed(std::unique_lock<std::mutex>& lock, std::size_t i, LevelOffsetLists& lists)
+    {
+        FileState state = AwaitEarlierAccess(lock, i);
+        FileSlot& slot = SlotOf(i);
+        lock.unlock();
+        slot.pool.FreeAll();  // the block of the slot's earlier file
+        slot.file = {};
+        if (state == FileState::Preparing) {
+            const Workspace work{lists, slot.pool, [this, i] { return !Abandon(i); }, true, readers_, count_ - i - 1};
+            state = PrepareFile(paths_[i], work, slot.file);
+        }
+        lock.lock();
+        if (Settle(i, state)) {
+            lock.unlock();
+            writerSignal_.notify_one();
+            lock.lock();
+        }
+    }
+
     // Waits for room and claims the next file, or returns nothing when no file
     // is left to claim.
     std::optional<std::size_t> Claim(std::unique_lock<std::mutex>& lock)
@@ -490,8 +505,29 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// After the concurrent part, with nothing else in flight: writes the prepared
+// file at, then goes on one file at a time.
+Outcome WriteAloneThenInOrder(const std::vector<std::string>& paths, std::size_t count, std::optional<BatchRun>& run,
+                              std::size_t at)
+{
+    run->ReleaseAllBut(at);
+    PreparedFile file = std::move(run->SlotOf(at).file);
+    file.text.clear();
+    file.noMemory = false;
+    if (StopRequested()) {
+        return Outcome::Stop();
+    }
+    if (WriteOutput(file, false) != FileState::Written) {
+        return Outcome::FailedAt(at, std::move(file));
+    }
+    NoteFileFinished();
+    run.reset();
+    return RunInOrder(paths, at + 1, count);
+}
+
 // The run with readers and a writer. Once a file's step has failed in a way the
-// files in flight may have caused, the rest of the run goes one file at a time.
+// files in flight may have caused, the rest of the run goes one file at a time,
+// from that step on.
 Outcome RunConcurrently(const std::vector<std::string>& paths, std::size_t count, std::size_t readers)
 {
     std::optional<BatchRun> run;
@@ -501,13 +537,14 @@ Outcome RunConcurrently(const std::vector<std::string>& paths, std::size_t count
         return RunInOrder(paths, 0, count);
     }
     ReaderThreads threads(*run);
-    threads.Start(readers);
-    if (threads.None()) {
-        return RunInOrder(paths, 0, count);
+    if (run->PrepareFirst() == FileState::Ready) {
+        threads.Start(readers);
+        if (threads.None()) {
+            return WriteAloneThenInOrder(paths, count, run, 0);
+        }
     }
     const auto [at, state] = run->WriteInOrder();
     threads.Join();
-    FileSlot& slot = run->SlotOf(at);
     switch (state) {
     case FileState::Written:
         return {};
@@ -516,23 +553,10 @@ Outcome RunConcurrently(const std::vector<std::string>& paths, std::size_t count
     case FileState::RetryPrepare:
         run.reset();
         return RunInOrder(paths, at, count);
-    case FileState::RetryWrite: {
-        run->ReleaseAllBut(at);
-        PreparedFile file = std::move(slot.file);
-        file.text.clear();
-        file.noMemory = false;
-        if (StopRequested()) {
-            return Outcome::Stop();
-        }
-        if (WriteOutput(file, false) != FileState::Written) {
-            return Outcome::FailedAt(at, std::move(file));
-        }
-        NoteFileFinished();
-        run.reset();
-        return RunInOrder(paths, at + 1, count);
-    }
+    case FileState::RetryWrite:
+        return WriteAloneThenInOrder(paths, count, run, at);
     default:
-        return Outcome::FailedAt(at, std::move(slot.file));
+        return Outcome::FailedAt(at, std::move(run->SlotOf(at).file));
     }
 }
 

@@ -169,6 +169,9 @@ TEST_F(RunLimits, ManyJobsUnderAnAddressSpaceLimit)
 // more jobs run out of them; each such step is tried again alone.
 TEST_F(RunLimits, FewOpenFiles)
 {
+    if (kAddressSanitizerBuild) {
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors of their own";
+    }
     const std::vector<std::string> paths = SmallBatch(40);
     rlim_t fewest = 3;
     while (fewest < 64 && RunWith(1, paths, {{RLIMIT_NOFILE, fewest}}).exitStatus != 0) {
