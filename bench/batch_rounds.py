@@ -2,8 +2,9 @@
 # once, back to back, in turn, so a drift of a shared machine moves every command of a round alike. Prints
 # each command's median and, per reference, the median of the per-round ratios with their range.
 #
-#   python3 batch_rounds.py --rounds N [--warmup W] [--against NAME...] NAME=COMMAND... -- FILE...
-# A command's outputs stay in place from round to round (every command overwrites them alike).
+#   python3 batch_rounds.py --rounds N [--warmup W] [--per-file] [--against NAME...] NAME=COMMAND... -- FILE...
+# A command's outputs stay in place from round to round (every command overwrites them alike). With
+# --per-file the figures are per input file, in microseconds.
 import argparse, shlex, statistics, subprocess, sys, time
 
 split = sys.argv.index("--")
@@ -11,6 +12,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--rounds", type=int, default=10)
 parser.add_argument("--warmup", type=int, default=2)
 parser.add_argument("--against", action="append", default=[])
+parser.add_argument("--per-file", action="store_true")
 parser.add_argument("commands", nargs="+")
 args = parser.parse_args(sys.argv[1:split])
 files = sys.argv[split + 1:]
@@ -32,8 +34,10 @@ for round in range(args.warmup + args.rounds):
         for name, value in row.items():
             times[name].append(value)
 
+scale, unit = (1000 / len(files), "us per file") if args.per_file else (1, "ms")
 for name, values in times.items():
-    line = f"{name:24} median {statistics.median(values):8.1f} ms (min {min(values):7.1f}, max {max(values):7.1f})"
+    low, mid, high = min(values) * scale, statistics.median(values) * scale, max(values) * scale
+    line = f"{name:24} median {mid:8.1f} {unit} (min {low:7.1f}, max {high:7.1f})"
     for ref in args.against:
         if ref in times and ref != name:
             ratios = [a / b for a, b in zip(values, times[ref])]
