@@ -221,8 +221,8 @@ struct FileSlot {
 //   (writerWaitsFor_), and only the reader that settles that file wakes it.
 //   Readers sleep for room in the window or for the write of an earlier entry
 //   touching their file (awaitedWrite_); the writer wakes them once a quarter
-//   of the window is free again, or written_ reaches awaitedWrite_, and when
-//   cutAt_ moves.
+//   of the window is free again with at most half of kWindowBytes Ready, or
+//   once written_ reaches awaitedWrite_, and whoever moves cutAt_ wakes them.
 class BatchRun {
 public:
     BatchRun(const std::vector<std::string>& paths, std::size_t count, std::size_t readers)
