@@ -137,10 +137,11 @@ inline constexpr std::size_t kPoolSlots = 256;
 // more.
 inline constexpr std::size_t kMaxJobs = 256;
 // Readers of a run when nothing else is asked for, and never more than the
-// usable CPUs: measured on a batch of 1,000 small files (bench/RESULTS.md),
-// four readers feeding the one writer were as fast as any count, and more
-// readers slowed the writes down (they share the folder's lock in the kernel).
-inline constexpr std::size_t kDefaultJobs = 4;
+// usable CPUs: on a batch of 1,000 small files (bench/RESULTS.md) five readers
+// feeding the one writer were the fastest or within a few hundredths of it in
+// every sweep, on a quiet machine and on a busy one; with more, the readers'
+// reads slow the serial writes down, with fewer the scans cannot keep up.
+inline constexpr std::size_t kDefaultJobs = 5;
 // Files prepared ahead of the writer, at most: enough for the readers never to
 // wait for the writer over a batch of small files.
 inline constexpr std::size_t kWindowFiles = 64;
