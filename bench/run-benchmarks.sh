@@ -13,7 +13,14 @@
 #      read-whole/write-whole loop plus the in-memory scan of the same bytes;
 #   4. the 100 MB file: copyfloor, --jobs 1 and the default, time and peak
 #      resident memory (goal: <= file size + 4 bytes per offset-list entry
-#      used + 10 MB per worker).
+#      used + 10 MB per worker);
+#   5. the batch run's readers and one writer, in interleaved rounds
+#      (batch_rounds.py): the 1,000 files at the default and at 1, 2, 4, 8
+#      and 15 jobs against copyfloor and convfloor (goals: the default at
+#      most 1.0 x copyfloor, --jobs 1 within 1.2 x convfloor), 20,000 files of
+#      1 KB and 1,000 against 10,000 files per file, a failing first file
+#      against --jobs 1, and eight readers under a 256 MiB address-space
+#      limit (address_space.py).
 # Nothing here passes or fails; the figures are for reading. The Python
 # helpers beside this script print the summaries.
 #
