@@ -538,7 +538,7 @@ Outcome RunConcurrently(const std::vector<std::string>& paths, std::size_t count
     }
     ReaderThreads threads(*run);
     if (run->PrepareFirst() == FileState::Ready) {
-        threads.Start(readers);
+        threads.Start(std::min(readers, count - 1));  // no more readers than files left
         if (threads.None()) {
             return WriteAloneThenInOrder(paths, count, run, 0);
         }
