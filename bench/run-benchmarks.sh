@@ -13,7 +13,14 @@
 #      read-whole/write-whole loop plus the in-memory scan of the same bytes;
 #   4. the 100 MB file: copyfloor, --jobs 1 and the default, time and peak
 #      resident memory (goal: <= file size + 4 bytes per offset-list entry
-#      used + 10 MB per worker).
+#      used + 10 MB per worker);
+#   5. the batch run's readers and one writer, in interleaved rounds
+#      (batch_rounds.py): the 1,000 files at the default and at 1, 2, 4, 8
+#      and 15 jobs against copyfloor and convfloor (goals: the default at
+#      most 1.0 x copyfloor, --jobs 1 within 1.2 x convfloor), 20,000 files of
+#      1 KB and 1,000 against 10,000 files per file, a failing first file
+#      against --jobs 1, and eight readers under a 256 MiB address-space
+#      limit (address_space.py).
 # Nothing here passes or fails; the figures are for reading. The Python
 # helpers beside this script print the summaries.
 #
@@ -79,3 +86,45 @@ echo
 echo "== Peak resident memory converting the 100 MB file"
 "$python" bench/peak_memory.py "$work/large.mid" "$large_summary" \
   "copyfloor=1=$bin/bench/copyfloor" "jobs-1=1=$convert --jobs 1" "default=1=$convert"
+echo
+
+echo "== Batch run: readers and one writer (interleaved rounds: every round runs each command once)"
+# MIVO_BEFORE may name an earlier mivo-convert to time beside this one.
+before=()
+if [ -n "${MIVO_BEFORE:-}" ]; then before=("before-default=$MIVO_BEFORE"); fi
+rounds() { "$python" bench/batch_rounds.py --rounds "$runs" "$@"; }
+echo "load average now: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine moves every command of a round alike)"
+echo "-- 1,000 files of 5-200 KB"
+rounds --against copyfloor --against convfloor --against jobs-1 \
+  "copyfloor=$bin/bench/copyfloor" "convfloor=$bin/bench/convfloor" "default=$convert" "${before[@]}" \
+  "jobs-1=$convert --jobs 1" "jobs-2=$convert --jobs 2" "jobs-4=$convert --jobs 4" "jobs-8=$convert --jobs 8" \
+  "jobs-15=$convert --jobs 15" -- "$work"/batch/in-*.mid
+echo "-- 20,000 files of 1 KB, per file"
+mkdir -p "$work/tiny"
+"$bin/bench/mivo-generate" 7 1024 "$work/tiny/seed.mid" >/dev/null
+"$python" -c 'import shutil, sys; [shutil.copyfile(sys.argv[1], f"{sys.argv[2]}/t{i:05}.mid") for i in range(20000)]' \
+  "$work/tiny/seed.mid" "$work/tiny"
+rm "$work/tiny/seed.mid"
+rounds --per-file --against copyfloor "copyfloor=$bin/bench/copyfloor" "default=$convert" "${before[@]}" \
+  "jobs-1=$convert --jobs 1" -- "$work"/tiny/t*.mid
+echo "-- 1,000 against 10,000 files (the batch, and ten copies of it in folders of their own), per file"
+for copy in 0 1 2 3 4 5 6 7 8 9; do
+  mkdir -p "$work/many/$copy"
+  cp "$work"/batch/in-*.mid "$work/many/$copy/"
+done
+for list in "$work/many/0/in-*.mid" "$work/many/*/in-*.mid"; do
+  # shellcheck disable=SC2086 # the pattern is expanded here on purpose
+  set -- $list
+  echo "$# files:"
+  rounds --per-file --against copyfloor "copyfloor=$bin/bench/copyfloor" "default=$convert" "jobs-1=$convert --jobs 1" -- "$@"
+done
+echo "-- a failing first file: before the 1,000 files, and before a 2 GB (sparse) file"
+printf 'MThd\0\0\0\6\0\2\0\0\0\140' >"$work/bad.mid"
+truncate -s 2000000000 "$work/sparse.mid"
+rounds --against jobs-1 "jobs-1=$convert --jobs 1" "default=$convert" "jobs-8=$convert --jobs 8" -- \
+  "$work/bad.mid" "$work"/batch/in-*.mid
+rounds --against jobs-1 "jobs-1=$convert --jobs 1" "default=$convert" "jobs-8=$convert --jobs 8" -- \
+  "$work/bad.mid" "$work/sparse.mid"
+echo "-- eight readers over the 1,000 files under a 256 MiB address-space limit"
+"$python" bench/address_space.py 256 "$convert" --jobs 8 "$work"/batch/in-*.mid
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -34,8 +34,8 @@ constexpr std::string_view kHelpText =
     "変換して最大値を127にし、元と同じフォルダに Mivo_<名前>.mid として保存します。\n"
     "元のファイルは変更しません。フォルダはその中とサブフォルダの .mid ファイル\n"
     "(Mivo_ で始まるものを除く) を名前順に表します。最初に失敗したファイルで止まり、\n"
-    "そのパスを標準エラーに示します。-j N で最大 N 個を同時に変換します (既定は\n"
-    "使える CPU の数)。結果は N によらず同じです。\n"
+    "そのパスを標準エラーに示します。中断 (Ctrl+C) は書き込み中のファイルを\n"
+    "仕上げてから止まります。結果は -j N によらず同じです。\n"
     "\n"
     "Usage: mivo-convert [-j N] [--] FILE-OR-FOLDER...\n"
     "Rescales the channel volume (controller 7), expression (controller 11),\n"
@@ -45,10 +45,10 @@ constexpr std::string_view kHelpText =
     "modified. A folder stands for the .mid files in it and in its subfolders,\n"
     "in name order, outputs (Mivo_*) left out. The run stops at the first file\n"
     "that cannot be converted: standard output shows the result, standard error\n"
-    "the failing path. The exit status is 0 when every file was converted.\n"
+    "the failing path. Exit status 0: every file converted; 128 + the signal:\n"
+    "interrupted (Ctrl+C), after finishing the output being written.\n"
     "\n"
-    "  -j, --jobs N  convert up to N files at once (default: one per usable CPU);\n"
-    "                the outcome is the same for every N\n"
+    "  -j, --jobs N  up to N files at once (default: a few); same outcome for any N\n"
     "  --            end of the options (for a file named -x.mid)\n"
     "  -h, --help    show this text (also /? on Windows)\n"
     "  --version     show the version\n";
@@ -92,7 +92,7 @@ bool IsHelpOption(std::string_view arg)
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
-    options.jobs = mivo::platform::UsableCpuCount();
+    options.jobs = mivo::DefaultJobCount();
     int at = 1;
     const auto fail = [&](Options::Action action, std::string_view arg) {
         options.action = action;

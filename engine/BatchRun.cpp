@@ -1,17 +1,19 @@
 #include "BatchRun.h"
 
 #include "FileTransfer.h"
+#include "MidiScan.h"
 #include "OutputNaming.h"
 #include "RunControl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace mivo {
@@ -20,332 +22,595 @@ namespace {
 
 constexpr std::size_t kNoFile = std::numeric_limits<std::size_t>::max();
 
-// One file up to its write: converted in its buffer, or failed.
-struct Prepared {
-    MessageText text;              // a failure's text; empty when ready to write
-    std::exception_ptr exception;  // or the exception a step raised
-    // The load failed in a way the other files in flight may have caused: a
-    // lock on the same file named another way, or the memory they hold.
-    bool mayComeFromOthers = false;
-    GuardedBuffer buffer;
-    std::size_t index = 0;  // in the list
-    bool done = false;      // written (or failed to be) by whichever worker had the turn
-
-    [[nodiscard]] bool Failed() const { return !text.empty() || exception != nullptr; }
+// Where one file is on its way from its input to its output.
+enum class FileState {
+    Empty,         // no file in the slot: free for the next one to claim
+    Preparing,     // a reader is loading, scanning and rescaling it
+    Ready,         // converted in its buffer, to be written
+    Failed,        // its text or exception is the run's outcome unless an earlier file fails
+    RetryPrepare,  // its preparation failed in a way the other files in flight may have
+                   // caused: it is prepared again with nothing else in flight
+    RetryWrite,    // the same for its write
+    Abandoned,     // given up unprepared: a stop was requested, or an earlier file ends the run
+    Written,       // its output is written
 };
 
-// Everything of one file but its write: name test, load, scan, rescale. The
-// buffer stays in the calling thread's pool until Release.
-Prepared Prepare(const std::string& path, LevelOffsetLists& lists)
+bool Settled(FileState state)
 {
-    Prepared prepared;
+    return state != FileState::Empty && state != FileState::Preparing;
+}
+
+// One file in hand: its converted buffer and its output's name, or why it has
+// none. Nothing here allocates on a failure, so that a reader can record one
+// when memory has run out.
+struct PreparedFile {
+    GuardedBuffer buffer;
+    std::string outputPath;
+    MessageText text;              // a failure's text
+    bool noMemory = false;         // or: memory ran out
+    std::exception_ptr exception;  // or: the exception a step raised
+};
+
+// Failures of an open that tell nothing of the file but of what the process
+// holds: other open files, or its own lock on the same file named another way.
+bool MayComeFromOthers(FileErrorCause cause)
+{
+    return cause == FileErrorCause::TooManyOpenFiles || cause == FileErrorCause::SharingViolation ||
+           cause == FileErrorCause::LockViolation;
+}
+
+// What the one preparing a file (a reader, or the run in order) brings to it.
+struct Workspace {
+    LevelOffsetLists& lists;  // the preparer's own, reused from file to file
+    BufferPool& pool;         // where the file's block goes
+    ReadWanted wanted;        // asked between the read's requests
+    bool othersInFlight;      // other files are held beside this one
+    std::size_t readers;      // preparers of the run
+    std::size_t filesAfter;   // files after this one in the list
+};
+
+// How many threads the scan of one file may use. One for now: the scan walks a
+// file on one thread. The rule meant for a scan that can walk the tracks of a
+// large file on several: a batch of many files keeps one thread per file (each
+// reader has a file of its own), while a file alone, or the last large file of
+// a batch, also takes the readers that have no file left to prepare.
+std::size_t ScanThreadsFor(std::int32_t size, std::size_t readers, std::size_t filesAfter)
+{
+    (void)size;
+    (void)readers;
+    (void)filesAfter;
+    return 1;
+}
+
+MessageText Scan(const GuardedBuffer& buffer, LevelOffsetLists& lists, std::size_t threads)
+{
+    (void)threads;  // see ScanThreadsFor
+    return ScanMidi(buffer.data, buffer.size, lists);
+}
+
+// Everything of one file but its write: name test, load, scan, rescale, the
+// output's name. With other files in flight, a failure they may have caused is
+// RetryPrepare instead of final.
+FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFile& file)
+{
     try {
         if (!HasMidiName(path)) {
-            prepared.text = kNotMidiNameText;
-            return prepared;
+            file.text = kNotMidiNameText;
+            return FileState::Failed;
         }
-        LoadResult loaded = LoadFileWithGuard(path, kGuardSize);
+        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.pool, work.wanted);
+        if (loaded.abandoned) {
+            return FileState::Abandoned;
+        }
         if (!loaded.text.empty()) {
-            prepared.mayComeFromOthers =
-                loaded.openCause == FileErrorCause::SharingViolation || loaded.text == kNoMemoryText;
-            prepared.text = std::move(loaded.text);
-            return prepared;
+            const bool mayRetry = loaded.text == kNoMemoryText || MayComeFromOthers(loaded.openCause);
+            file.text = std::move(loaded.text);
+            return work.othersInFlight && mayRetry ? FileState::RetryPrepare : FileState::Failed;
         }
-        prepared.buffer = loaded.buffer;
-        LayOutGuard(prepared.buffer.data, prepared.buffer.size);
-        prepared.text = ScanMidi(prepared.buffer.data, prepared.buffer.size, lists);
-        if (prepared.text.empty()) {
-            RescaleLevels(prepared.buffer.data, lists);
+        file.buffer = loaded.buffer;
+        LayOutGuard(file.buffer.data, file.buffer.size);
+        file.text = Scan(file.buffer, work.lists, ScanThreadsFor(file.buffer.size, work.readers, work.filesAfter));
+        if (!file.text.empty()) {
+            return FileState::Failed;
         }
+        RescaleLevels(file.buffer.data, work.lists);
+        file.outputPath = MakeOutputPath(path);
+        return FileState::Ready;
     } catch (const std::bad_alloc&) {
-        // The lists' room: the other files in flight may hold the memory.
-        prepared.mayComeFromOthers = true;
-        prepared.text = kNoMemoryText;
+        file.noMemory = true;
+        return work.othersInFlight ? FileState::RetryPrepare : FileState::Failed;
     } catch (...) {
-        prepared.exception = std::current_exception();
-    }
-    return prepared;
-}
-
-// Writes a prepared file's output; a failure lands in prepared.
-void Write(const std::string& path, Prepared& prepared, InputProtection& protection)
-{
-    try {
-        if (protection.OutputWouldOverwriteAnInput(path)) {
-            prepared.text = kCannotCreateText;
-            return;
-        }
-        prepared.text = SaveFile(MakeOutputPath(path), prepared.buffer.data, prepared.buffer.size);
-    } catch (...) {
-        prepared.exception = std::current_exception();
+        file.exception = std::current_exception();
+        return FileState::Failed;
     }
 }
 
-// For each file, the last earlier file that reads or writes the file it
-// reads, or kNoFile: it is read only once that one is done, so that it never
-// meets that file's lock and sees that file's output as a run in order would.
-std::vector<std::size_t> ReadsAfter(const std::vector<std::string>& paths, std::size_t count)
-{
-    std::vector<std::size_t> after(count, kNoFile);
-    FileAccessOrder order(paths);
-    for (std::size_t i = 0; i < count; ++i) {
-        after[i] = order.ReadWaitsFor(i).value_or(kNoFile);
-    }
-    return after;
-}
-
-class BatchRun {
+// Asks, once for each file and in list order, whether its output would be
+// written over an input; a write tried again after a retry is not asked
+// again (it passed, or the run would have stopped there).
+class OverwriteCheck {
 public:
-    BatchRun(const std::vector<std::string>& paths, std::size_t count, std::size_t workers)
-        : paths_(paths), count_(count), turnSignals_(workers), ready_(workers, nullptr), stopAt_(count), workers_(workers),
-          readsAfter_(workers > 1 ? ReadsAfter(paths, count) : std::vector<std::size_t>(count, kNoFile))
-    {
-    }
+    explicit OverwriteCheck(const std::vector<std::string>& paths) : paths_(paths) {}
 
-    // One worker: takes the next file in list order until none is left or an
-    // earlier one has failed. Writes happen strictly in list order: the
-    // worker whose file has the turn writes it, then every following file
-    // that is ready, so that the turn never waits for a sleeping worker.
-    void Work(LevelOffsetLists& lists)
+    [[nodiscard]] bool Refuses(std::size_t i)
     {
-        for (;;) {
-            const std::optional<std::size_t> claimed = Claim();
-            if (!claimed) {
-                return;
-            }
-            const std::size_t i = *claimed;
-            Prepared prepared = Prepare(paths_[i], lists);
-            prepared.index = i;
-            const Turn turn = AwaitTurn(prepared);
-            if (turn != Turn::Mine) {
-                PoolBuffer(0);
-                if (turn == Turn::Stop) {
-                    return;
-                }
-                continue;
-            }
-            // Such a load is tried again at the file's turn, with no other
-            // load running and every earlier file done, as in a run in order.
-            if (prepared.mayComeFromOthers && workers_ > 1) {
-                BeginExclusiveLoad();
-                PoolBuffer(0);
-                prepared = Prepare(paths_[i], lists);
-                prepared.index = i;
-            }
-            for (Prepared* writing = &prepared; writing != nullptr;) {
-                if (!writing->Failed()) {
-                    Write(paths_[writing->index], *writing, protection_);
-                }
-                if (writing == &prepared) {
-                    PoolBuffer(0);  // another worker's buffer is freed by its owner
-                }
-                writing = Finish(*writing);
-            }
+        if (i < checked_) {
+            return false;
         }
-    }
-
-    // The outcome once every worker has returned.
-    MessageText Outcome()
-    {
-        NoteFailedIndex(stopped_ || stopAt_ >= count_ ? std::nullopt : std::optional<std::size_t>(stopAt_));
-        if (stopped_) {
-            return MessageText(kStoppedText);
-        }
-        if (failureException_) {
-            std::rethrow_exception(failureException_);
-        }
-        return failureText_;
+        const bool refused = protection_.OutputWouldOverwriteAnInput(paths_[i]);
+        checked_ = i + 1;
+        return refused;
     }
 
 private:
-    std::optional<std::size_t> Claim()
+    const std::vector<std::string>& paths_;
+    InputProtection protection_;
+    std::size_t checked_ = 0;  // the files before it have been asked about
+};
+
+// Writes a prepared file's output, file i of the list: Written, Failed, or
+// with other files in flight RetryWrite for a failure they may have caused.
+FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, OverwriteCheck& overwrites)
+{
+    try {
+        if (overwrites.Refuses(i)) {
+            file.text = kCannotCreateText;
+            return FileState::Failed;
+        }
+        FileErrorCause cause = FileErrorCause::None;
+        file.text = SaveFile(file.outputPath, file.buffer.data, file.buffer.size, cause);
+        if (file.text.empty()) {
+            return FileState::Written;
+        }
+        return othersInFlight && MayComeFromOthers(cause) ? FileState::RetryWrite : FileState::Failed;
+    } catch (const std::bad_alloc&) {
+        file.noMemory = true;
+        return othersInFlight ? FileState::RetryWrite : FileState::Failed;
+    } catch (...) {
+        file.exception = std::current_exception();
+        return FileState::Failed;
+    }
+}
+
+// How a run, or its concurrent part, ended.
+struct Outcome {
+    enum class End { AllWritten, Failed, Stopped } end = End::AllWritten;
+    std::size_t failedAt = 0;  // with Failed: the file's list position
+    PreparedFile failure;      // with Failed: its text or exception
+
+    static Outcome Stop() { return {End::Stopped, 0, {}}; }
+    static Outcome FailedAt(std::size_t i, PreparedFile&& file) { return {End::Failed, i, std::move(file)}; }
+};
+
+// The run one file after another on the calling thread, from file `from` on:
+// the whole run with one job, and the rest of a run after a retry. Nothing
+// else is in flight, so every failure is final.
+Outcome RunInOrder(const std::vector<std::string>& paths, std::size_t from, std::size_t count,
+                   OverwriteCheck& overwrites)
+{
+    LevelOffsetLists lists;
+    BufferPool& pool = ProgramPool();
+    const Workspace work{lists, pool, [] { return !StopRequested(); }, false, 1, 0};
+    for (std::size_t i = from; i < count; ++i) {
+        if (StopRequested()) {
+            return Outcome::Stop();
+        }
+        PreparedFile file;
+        Workspace fileWork = work;
+        fileWork.filesAfter = count - i - 1;
+        FileState state = PrepareFile(paths[i], fileWork, file);
+        // The stop is looked at once more just before the write begins.
+        if (state == FileState::Ready && StopRequested()) {
+            state = FileState::Abandoned;
+        }
+        if (state == FileState::Ready) {
+            state = WriteOutput(file, i, false, overwrites);
+        }
+        pool.FreeAll();
+        if (state == FileState::Abandoned) {
+            return Outcome::Stop();
+        }
+        if (state != FileState::Written) {
+            return Outcome::FailedAt(i, std::move(file));
+        }
+        NoteFileFinished();
+    }
+    return {};
+}
+
+// A slot of the window: the file at a list position, with the pool of its
+// block.
+struct FileSlot {
+    FileState state = FileState::Empty;
+    BufferPool pool;
+    PreparedFile file;
+};
+
+// The concurrent run: readers prepare files in list order, each claiming the
+// next one, and the calling thread writes them in list order; between them a
+// window of slots, slot i % window for file i.
+//
+// Invariants, everything guarded by mutex_:
+// - written_ <= next_ <= count_ and next_ - written_ <= window: the files
+//   before written_ are written, the files from next_ on are untouched (not
+//   even opened), and file i in between lies in its slot, Preparing or settled.
+// - A Preparing slot is its reader's alone and a Ready one the writer's: each
+//   touches the file in it without the lock. A slot is Empty again once its
+//   file is written; its block, unless the writer freed it, is freed by the
+//   reader that claims the slot next, before its load.
+// - cutAt_ is the first file whose state ends the concurrent part (Failed,
+//   RetryPrepare, RetryWrite, or Abandoned on a stop request), count_ while
+//   there is none. No file from cutAt_ on is claimed, the reads of files after
+//   it are abandoned, and the writer writes no file from it on. It only
+//   decreases; readers read it without the lock between read requests.
+// - pendingBytes_ is the size of the Ready files; no file is claimed while it
+//   is kWindowBytes or more.
+// - Wake-ups come in batches. The writer sleeps only for the file at written_
+//   (writerWaitsFor_), and only the reader that settles that file wakes it.
+//   Readers sleep for room in the window or for the write of an earlier entry
+//   touching their file (awaitedWrite_); the writer wakes them once a quarter
+//   of the window is free again with at most half of kWindowBytes Ready, or
+//   once written_ reaches awaitedWrite_, and whoever moves cutAt_ wakes them.
+class BatchRun {
+public:
+    BatchRun(const std::vector<std::string>& paths, std::size_t count, std::size_t readers, OverwriteCheck& overwrites)
+        : paths_(paths), count_(count), readers_(readers), slots_(std::min(count, kWindowFiles)), order_(paths),
+          overwrites_(overwrites), cutAt_(count)
+    {
+    }
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+    ~BatchRun()
+    {
+        for (FileSlot& slot : slots_) {
+            slot.pool.FreeAll();
+        }
+    }
+
+    // A reader's thread: claims, prepares and hands over files until no file
+    // is left to claim.
+    void PrepareInOrder()
+    {
+        LevelOffsetLists lists;
+        std::unique_lock lock(mutex_);
+        for (std::optional<std::size_t> claimed = Claim(lock); claimed; claimed = Claim(lock)) {
+            PrepareClaimed(lock, *claimed, lists);
+        }
+    }
+
+    // The first file, prepared on the calling thread before any reader starts:
+    // a run whose first file fails touches no other file and reports it as
+    // soon as a run one file at a time does. Returns the file's state.
+    FileState PrepareFirst()
+    {
+        LevelOffsetLists lists;  // given back once the file is prepared
+        std::unique_lock lock(mutex_);
+        PrepareClaimed(lock, Claim(lock).value(), lists);
+        return SlotOf(0).state;
+    }
+
+    // The writer, on the calling thread: writes the files in list order as they
+    // become Ready until the concurrent part ends, and says where it ended: at
+    // count_ with Written, or at the file whose state ended it.
+    std::pair<std::size_t, FileState> WriteInOrder()
     {
         std::unique_lock lock(mutex_);
-        AwaitRare(lock, [&] { return !exclusive_; });
-        // A requested stop lets the files already claimed finish and claims
-        // no other.
-        if (StopRequested() && next_ < stopAt_) {
-            stopAt_ = next_;
-            stopped_ = true;
+        bool wakeReaders = false;
+        for (;;) {
+            if (written_ == count_) {
+                return {written_, FileState::Written};
+            }
+            FileSlot& slot = SlotOf(written_);
+            if (!Settled(slot.state)) {
+                if (wakeReaders) {
+                    lock.unlock();
+                    readerSignal_.notify_all();
+                    wakeReaders = false;
+                    lock.lock();
+                    continue;
+                }
+                writerWaitsFor_ = written_;
+                writerSignal_.wait(lock);
+                continue;
+            }
+            if (slot.state != FileState::Ready) {
+                CutAt(written_);
+                return {written_, slot.state};
+            }
+            const std::size_t k = written_;
+            lock.unlock();
+            if (wakeReaders) {
+                readerSignal_.notify_all();
+            }
+            const FileState state = StopRequested() ? FileState::Abandoned : WriteOutput(slot.file, k, true, overwrites_);
+            if (state == FileState::Written) {
+                NoteFileFinished();
+                if (static_cast<std::size_t>(slot.file.buffer.size) >= kWriterFreesFromBytes) {
+                    slot.pool.FreeAll();
+                }
+            }
+            lock.lock();
+            if (state != FileState::Written) {
+                slot.state = state;
+                CutAt(k);
+                return {k, state};
+            }
+            wakeReaders = FinishWrite(slot);
         }
-        if (next_ >= stopAt_) {
+    }
+
+    // Ends the concurrent part: no file is claimed any more, reads in progress
+    // are abandoned, and waiting readers leave.
+    void EndReads()
+    {
+        const std::lock_guard lock(mutex_);
+        CutAt(written_);
+    }
+
+    FileSlot& SlotOf(std::size_t i) { return slots_[i % slots_.size()]; }
+
+    // Every block the window holds is freed, but that of file keep.
+    void ReleaseAllBut(std::size_t keep)
+    {
+        for (FileSlot& slot : slots_) {
+            if (&slot != &SlotOf(keep)) {
+                slot.pool.FreeAll();
+            }
+        }
+    }
+
+private:
+    // Prepares the claimed file i with the lock held on entry and on return.
+    void PrepareClaimed(std::unique_lock<std::mutex>& lock, std::size_t i, LevelOffsetLists& lists)
+    {
+        FileState state = AwaitEarlierAccess(lock, i);
+        FileSlot& slot = SlotOf(i);
+        lock.unlock();
+        slot.pool.FreeAll();  // the block of the slot's earlier file
+        slot.file = {};
+        if (state == FileState::Preparing) {
+            const Workspace work{lists, slot.pool, [this, i] { return !Abandon(i); }, true, readers_, count_ - i - 1};
+            state = PrepareFile(paths_[i], work, slot.file);
+        }
+        lock.lock();
+        if (Settle(i, state)) {
+            lock.unlock();
+            writerSignal_.notify_one();
+            lock.lock();
+        }
+    }
+
+    // Waits for room and claims the next file, or returns nothing when no file
+    // is left to claim.
+    std::optional<std::size_t> Claim(std::unique_lock<std::mutex>& lock)
+    {
+        while (next_ < ClaimLimit() && !RoomToClaim()) {
+            ++readersWaiting_;
+            readerSignal_.wait(lock);
+        }
+        if (next_ >= ClaimLimit()) {
             return std::nullopt;
         }
         const std::size_t i = next_++;
-        const std::size_t after = readsAfter_[i];
-        AwaitRare(lock, [&] { return (after == kNoFile || turn_ > after || stopAt_ < i) && !exclusive_; });
-        if (stopAt_ < i) {
-            return std::nullopt;
-        }
-        ++loading_;
+        SlotOf(i).state = FileState::Preparing;
         return i;
     }
 
-    enum class Turn {
-        Mine,            // every earlier file is written: this one is to be written now
-        WrittenByOther,  // the worker that had the turn wrote it
-        Stop,            // not to be written: the run stops at or before it
-    };
-
-    // Waits until every earlier file is written, the file ready meanwhile
-    // for the worker with the turn to write. A failure other than a retried
-    // load's is final at once: no later file is written from then on, and
-    // there is nothing to wait for.
-    Turn AwaitTurn(Prepared& prepared)
+    // Waits until every earlier entry that touches the file i reads is written;
+    // Preparing when the file is to be read then.
+    FileState AwaitEarlierAccess(std::unique_lock<std::mutex>& lock, std::size_t i)
     {
-        const std::size_t i = prepared.index;
-        std::unique_lock lock(mutex_);
-        --loading_;
-        if (exclusive_ && loading_ == 0) {
-            NotifyRare();
+        std::optional<std::size_t> after;
+        try {
+            after = order_.ReadWaitsFor(i);
+        } catch (...) {
+            return FileState::RetryPrepare;  // the run in order asks nothing of the kind
         }
-        if (prepared.Failed() && !prepared.mayComeFromOthers) {
-            Fail(i, prepared);
-            return Turn::Stop;
+        while (!Abandon(i) && after && written_ <= *after) {
+            awaitedWrite_ = std::min(awaitedWrite_, *after + 1);
+            ++readersWaiting_;
+            readerSignal_.wait(lock);
         }
-        if (turn_ == i) {
-            return Turn::Mine;
-        }
-        Prepared*& parked = ReadySlot(i);
-        parked = &prepared;
-        TurnSignal(i).wait(lock, [&] { return prepared.done || stopAt_ < i || (turn_ == i && parked == &prepared); });
-        if (parked == &prepared) {
-            parked = nullptr;
-        }
-        if (prepared.done) {
-            return Turn::WrittenByOther;
-        }
-        return stopAt_ < i ? Turn::Stop : Turn::Mine;
+        return Abandon(i) ? FileState::Abandoned : FileState::Preparing;
     }
 
-    void BeginExclusiveLoad()
+    // A prepared file is handed over, or its failure recorded. Returns whether
+    // the writer waits for this file, to be woken once the lock is let go.
+    [[nodiscard]] bool Settle(std::size_t i, FileState state)
     {
-        std::unique_lock lock(mutex_);
-        exclusive_ = true;
-        AwaitRare(lock, [&] { return loading_ == 0; });
+        FileSlot& slot = SlotOf(i);
+        slot.state = state;
+        if (state == FileState::Ready) {
+            pendingBytes_ += static_cast<std::size_t>(slot.file.buffer.size);
+        } else if (i < cutAt_) {
+            CutAt(i);  // a failure, a retry, or a stop before this file's write
+        }
+        if (writerWaitsFor_ != i) {
+            return false;
+        }
+        writerWaitsFor_ = kNoFile;
+        return true;
     }
 
-    // Ends a file's write and passes the turn on; returns the next file when
-    // it is ready and may be written by this worker, which then goes on.
-    Prepared* Finish(Prepared& prepared)
+    // After the write of the file at written_, which is in slot: passes it and
+    // says whether the waiting readers are to be woken.
+    bool FinishWrite(FileSlot& slot)
     {
-        const std::lock_guard lock(mutex_);
-        if (exclusive_) {
-            exclusive_ = false;
-            NotifyRare();
+        pendingBytes_ -= static_cast<std::size_t>(slot.file.buffer.size);
+        slot.state = FileState::Empty;
+        ++written_;
+        bool wake = false;
+        if (written_ >= awaitedWrite_) {
+            awaitedWrite_ = kNoFile;
+            wake = true;
         }
-        prepared.done = true;
-        if (prepared.Failed()) {
-            Fail(prepared.index, prepared);
-            return nullptr;
+        const std::size_t freeSlots = slots_.size() - (next_ - written_);
+        if (freeSlots >= std::max<std::size_t>(1, slots_.size() / 4) && pendingBytes_ <= kWindowBytes / 2) {
+            wake = true;
         }
-        turn_ = prepared.index + 1;
-        NoteFileFinished();
-        TurnSignal(prepared.index).notify_all();
-        NotifyRare();
-        Prepared*& next = ReadySlot(turn_);
-        // A load to be tried again is its own worker's to do, in its own pool.
-        if (next != nullptr && next->index == turn_ && !next->mayComeFromOthers) {
-            Prepared* const taken = next;
-            next = nullptr;
-            return taken;
+        if (!wake || readersWaiting_ == 0) {
+            return false;
         }
-        TurnSignal(turn_).notify_all();
-        return nullptr;
+        readersWaiting_ = 0;
+        return true;
     }
 
-    // Called with the lock held: the earliest failure is the run's, and every
-    // waiting worker looks again whether its file is still to be written.
-    void Fail(std::size_t i, const Prepared& prepared)
+    void CutAt(std::size_t i)
     {
-        if (i < stopAt_) {
-            stopAt_ = i;
-            stopped_ = false;
-            failureText_ = prepared.text;
-            failureException_ = prepared.exception;
+        if (i < cutAt_) {
+            cutAt_.store(i, std::memory_order_relaxed);
         }
-        for (std::condition_variable& signal : turnSignals_) {
-            signal.notify_all();
-        }
-        NotifyRare();
+        readersWaiting_ = 0;
+        readerSignal_.notify_all();
     }
 
-    // Files not yet written lie between turn_ and next_, one per worker, so
-    // no two of them share a slot; a written file's worker may still be
-    // waking up beside one later file, so a signal wakes all of its (two).
-    std::condition_variable& TurnSignal(std::size_t i) { return turnSignals_[i % turnSignals_.size()]; }
-    Prepared*& ReadySlot(std::size_t i) { return ready_[i % ready_.size()]; }
-
-    // Waits for what seldom happens (a file read after an earlier one, a load
-    // with no other beside it), counted so that nobody is woken for nothing.
-    template <typename Condition>
-    void AwaitRare(std::unique_lock<std::mutex>& lock, Condition condition)
+    [[nodiscard]] std::size_t ClaimLimit() const { return std::min(count_, cutAt_.load(std::memory_order_relaxed)); }
+    [[nodiscard]] bool RoomToClaim() const
     {
-        ++rareWaiters_;
-        rare_.wait(lock, condition);
-        --rareWaiters_;
+        return next_ - written_ < slots_.size() && pendingBytes_ < kWindowBytes;
     }
-
-    void NotifyRare()
+    // Whether file i is to be given up: a stop was requested before its write
+    // could begin, or an earlier file ends the run. Safe without the lock.
+    [[nodiscard]] bool Abandon(std::size_t i) const
     {
-        if (rareWaiters_ > 0) {
-            rare_.notify_all();
-        }
+        return i >= cutAt_.load(std::memory_order_relaxed) || StopRequested();
     }
 
     const std::vector<std::string>& paths_;
     const std::size_t count_;
+    const std::size_t readers_;
+    std::vector<FileSlot> slots_;
+    FileAccessOrder order_;  // asked in list order, as files are claimed
+    OverwriteCheck& overwrites_;  // asked by the writer only
+
     std::mutex mutex_;
-    std::vector<std::condition_variable> turnSignals_;
-    std::vector<Prepared*> ready_;  // files ready to be written, waiting for their turn
-    std::condition_variable rare_;
-    std::size_t rareWaiters_ = 0;
-    std::size_t next_ = 0;     // the next file to claim
-    std::size_t turn_ = 0;     // the file whose output may be written now
-    std::size_t stopAt_;       // the earliest failing file so far, or count_
-    std::size_t loading_ = 0;  // workers between claim and the end of a load
-    bool exclusive_ = false;   // a file is loaded again with no other load
-    bool stopped_ = false;     // stopAt_ comes from a stop request, not a failure
-    MessageText failureText_;
-    std::exception_ptr failureException_;
-    InputProtection protection_;  // asked by whichever worker writes, in list order
-    const std::size_t workers_;
-    const std::vector<std::size_t> readsAfter_;
+    std::condition_variable readerSignal_;  // the writer (or a failure) to the readers
+    std::condition_variable writerSignal_;  // a reader to the writer
+    std::size_t next_ = 0;                  // the next file to claim
+    std::size_t written_ = 0;               // files written so far
+    std::atomic<std::size_t> cutAt_;        // written under the lock only
+    std::size_t pendingBytes_ = 0;
+    std::size_t writerWaitsFor_ = kNoFile;
+    std::size_t awaitedWrite_ = kNoFile;  // the least written_ a reader waits for
+    std::size_t readersWaiting_ = 0;      // readers gone to sleep since they were last woken
 };
+
+// The reader threads, joined however the writer's part ends.
+class ReaderThreads {
+public:
+    explicit ReaderThreads(BatchRun& run) : run_(run) {}
+    ReaderThreads(const ReaderThreads&) = delete;
+    ReaderThreads& operator=(const ReaderThreads&) = delete;
+    ~ReaderThreads() { Join(); }
+
+    // Starts up to count readers; fewer when the system refuses more threads.
+    void Start(std::size_t count)
+    {
+        try {
+            threads_.reserve(count);
+            while (threads_.size() < count) {
+                threads_.emplace_back([this] { run_.PrepareInOrder(); });
+            }
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    [[nodiscard]] bool None() const { return threads_.empty(); }
+
+    void Join()
+    {
+        if (threads_.empty()) {
+            return;
+        }
+        run_.EndReads();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
+    }
+
+private:
+    BatchRun& run_;
+    std::vector<std::thread> threads_;
+};
+
+// After the concurrent part, with nothing else in flight: writes the prepared
+// file at, then goes on one file at a time.
+Outcome WriteAloneThenInOrder(const std::vector<std::string>& paths, std::size_t count, std::optional<BatchRun>& run,
+                              std::size_t at, OverwriteCheck& overwrites)
+{
+    run->ReleaseAllBut(at);
+    PreparedFile file = std::move(run->SlotOf(at).file);
+    file.text.clear();
+    file.noMemory = false;
+    if (StopRequested()) {
+        return Outcome::Stop();
+    }
+    if (WriteOutput(file, at, false, overwrites) != FileState::Written) {
+        return Outcome::FailedAt(at, std::move(file));
+    }
+    NoteFileFinished();
+    run.reset();
+    return RunInOrder(paths, at + 1, count, overwrites);
+}
+
+// The run with readers and a writer. Once a file's step has failed in a way the
+// files in flight may have caused, the rest of the run goes one file at a time,
+// from that step on.
+Outcome RunConcurrently(const std::vector<std::string>& paths, std::size_t count, std::size_t readers,
+                        OverwriteCheck& overwrites)
+{
+    std::optional<BatchRun> run;
+    try {
+        run.emplace(paths, count, readers, overwrites);
+    } catch (const std::bad_alloc&) {
+        return RunInOrder(paths, 0, count, overwrites);
+    }
+    ReaderThreads threads(*run);
+    if (run->PrepareFirst() == FileState::Ready) {
+        threads.Start(std::min(readers, count - 1));  // no more readers than files left
+        if (threads.None()) {
+            return WriteAloneThenInOrder(paths, count, run, 0, overwrites);
+        }
+    }
+    const auto [at, state] = run->WriteInOrder();
+    threads.Join();
+    switch (state) {
+    case FileState::Written:
+        return {};
+    case FileState::Abandoned:
+        return Outcome::Stop();
+    case FileState::RetryPrepare:
+        run.reset();
+        return RunInOrder(paths, at, count, overwrites);
+    case FileState::RetryWrite:
+        return WriteAloneThenInOrder(paths, count, run, at, overwrites);
+    default:
+        return Outcome::FailedAt(at, std::move(run->SlotOf(at).file));
+    }
+}
 
 }  // namespace
 
-MessageText RunBatch(const std::vector<std::string>& paths, std::size_t count, std::size_t jobs,
-                     LevelOffsetLists& callerLists)
+MessageText RunBatch(const std::vector<std::string>& paths, std::size_t count, std::size_t jobs)
 {
-    // The lists of the other workers, grown by the scan to what their files
-    // need. Fewer workers when not even that much can be had.
-    std::vector<std::unique_ptr<LevelOffsetLists>> workerLists;
-    const std::size_t wanted = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(count, 1));
-    for (std::size_t w = 1; w < wanted; ++w) {
-        std::unique_ptr<LevelOffsetLists> lists(new (std::nothrow) LevelOffsetLists);
-        if (!lists) {
-            break;
-        }
-        workerLists.push_back(std::move(lists));
+    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kWindowFiles});
+    OverwriteCheck overwrites(paths);
+    Outcome outcome = readers > 1 ? RunConcurrently(paths, count, readers, overwrites)
+                                  : RunInOrder(paths, 0, count, overwrites);
+    NoteFailedIndex(outcome.end == Outcome::End::Failed ? std::optional<std::size_t>(outcome.failedAt) : std::nullopt);
+    switch (outcome.end) {
+    case Outcome::End::AllWritten:
+        return {};
+    case Outcome::End::Stopped:
+        return MessageText(kStoppedText);
+    case Outcome::End::Failed:
+        break;
     }
-    BatchRun run(paths, count, workerLists.size() + 1);
-    std::vector<std::thread> threads;
-    for (auto& lists : workerLists) {
-        try {
-            threads.emplace_back([&run, &lists] {
-                run.Work(*lists);
-                PoolBuffer(0);
-            });
-        } catch (const std::system_error&) {
-            break;  // no more threads: the ones running and this one go on
-        }
+    if (outcome.failure.exception) {
+        std::rethrow_exception(outcome.failure.exception);
     }
-    run.Work(callerLists);
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    return run.Outcome();
+    return outcome.failure.noMemory ? MessageText(kNoMemoryText) : std::move(outcome.failure.text);
 }
 
 }  // namespace mivo

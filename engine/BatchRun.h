@@ -1,8 +1,8 @@
-// The run loop behind ConvertAll: up to N files converted at once, with an
-// outcome that cannot be told from converting them one after another.
+// The run loop behind ConvertAll: readers that prepare files in list order and
+// one writer that writes them in list order, with an outcome that cannot be
+// told from converting them one after another.
 #pragma once
 
-#include "MidiScan.h"
 #include "TextsAndLimits.h"
 
 #include <cstddef>
@@ -11,14 +11,14 @@
 
 namespace mivo {
 
-// Converts paths[0 .. count-1] with at most jobs workers, the calling thread
-// being one of them (jobs 1: it alone, no thread is started). Returns the
+// Converts paths[0 .. count-1] with jobs readers (clamped to 1 .. kMaxJobs)
+// and the calling thread as the writer; with one reader the calling thread
+// does everything, one file after another, and starts no thread. Returns the
 // text of the first file in list order that fails, empty when all were
-// converted, or rethrows that file's exception. Every file before it has its
-// output and no file after it has one; inputs are never written. Each worker
-// holds one file at a time; callerLists are the calling thread's lists, the
-// other workers get their own.
-[[nodiscard]] MessageText RunBatch(const std::vector<std::string>& paths, std::size_t count, std::size_t jobs,
-                                   LevelOffsetLists& callerLists);
+// converted, kStoppedText when a stop was requested first (RunControl.h), or
+// rethrows that file's exception. Every file before it has its output and no
+// file after it has one; inputs are never written. Nothing the run holds
+// outlives it.
+[[nodiscard]] MessageText RunBatch(const std::vector<std::string>& paths, std::size_t count, std::size_t jobs);
 
 }  // namespace mivo

@@ -3,16 +3,15 @@
 #include "BatchRun.h"
 #include "DroppedFileList.h"
 #include "FileTransfer.h"
-#include "MidiScan.h"
 #include "RunControl.h"
 #include "platform/Runtime.h"
+
+#include <algorithm>
+#include <new>
 
 namespace mivo {
 
 namespace {
-
-// The offset lists of the calling thread's worker, emptied after each run.
-LevelOffsetLists levelOffsets;
 
 // Ends a run on every way out, a file exception included.
 class RunScope {
@@ -26,7 +25,6 @@ public:
     ~RunScope()
     {
         PoolBuffer(0);
-        levelOffsets.Release();
         ClearStopRequest();
         droppedFileList.ConversionBusy = false;
     }
@@ -36,9 +34,14 @@ public:
 
 }  // namespace
 
+std::size_t DefaultJobCount()
+{
+    return std::min<std::size_t>(kDefaultJobs, platform::UsableCpuCount());
+}
+
 MessageText ConvertAll()
 {
-    return ConvertAll(platform::UsableCpuCount());
+    return ConvertAll(DefaultJobCount());
 }
 
 MessageText ConvertAll(std::size_t jobs)
@@ -49,7 +52,13 @@ MessageText ConvertAll(std::size_t jobs)
         if (droppedFileList.DroppedFileCount == 0) {
             message = kNoFilesText;
         } else {
-            message = RunBatch(droppedFileList.DroppedFiles, droppedFileList.DroppedFileCount, jobs, levelOffsets);
+            try {
+                message = RunBatch(droppedFileList.DroppedFiles, droppedFileList.DroppedFileCount, jobs);
+            } catch (const std::bad_alloc&) {
+                // Whatever ran out outside a file's own steps, which report it
+                // themselves.
+                message = kNoMemoryText;
+            }
         }
     }
     if (message.empty()) {

@@ -11,12 +11,17 @@ namespace mivo {
 // Converts the listed files in order, stopping at the first failure, and
 // returns the text to show: kFinishedText or the failure's text, never
 // empty. A platform::FileException passes through after the busy flag has
-// been cleared and the pool emptied. Up to one file per usable CPU is
-// converted at once; the outcome is that of converting them one after another.
+// been cleared and the pool emptied. DefaultJobCount() files are prepared at
+// once; the outcome is that of converting them one after another.
 // RunControl.h stops a run from another thread and tells how far it came.
 [[nodiscard]] MessageText ConvertAll();
-// The same with at most jobs files at once; 1 converts one after another on
-// the calling thread alone.
+// The same with jobs files prepared at once (at most kMaxJobs); 1 converts one
+// after another on the calling thread alone.
 [[nodiscard]] MessageText ConvertAll(std::size_t jobs);
+
+// The files a run prepares at once when nothing else is asked for, the same
+// for the window and the command line: kDefaultJobs, or the usable CPUs when
+// there are fewer.
+[[nodiscard]] std::size_t DefaultJobCount();
 
 }  // namespace mivo

@@ -4,7 +4,6 @@
 #include "platform/FixedMemory.h"
 
 #include <algorithm>
-#include <array>
 
 namespace mivo {
 
@@ -13,47 +12,78 @@ namespace {
 using platform::File;
 using platform::FileErrorCause;
 
-// The pool: blocks remembered in order, so that one call frees them all.
-struct BufferPool {
-    std::array<void*, kPoolSlots> blocks{};
-    std::size_t used = 0;
-};
-
-// One pool per thread: each worker of a run empties its own after each file
-// without touching the blocks of the files other workers hold.
-thread_local BufferPool pool;
+// Trivially destructible, so it is ready before any code runs and needs
+// nothing at exit.
+constinit BufferPool programPool;
 
 MessageText OpenFailureText(FileErrorCause cause)
 {
     return MessageText(cause == FileErrorCause::FileNotFound ? kFileNotFoundText : kCannotOpenText);
 }
 
+// Reads size bytes into data, a request of at most kReadChunkBytes at a time,
+// while the read is wanted. Returns the bytes read; a request that reads short
+// ends the read.
+std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, const ReadWanted& wanted,
+                           bool& abandoned)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        if (wanted && !wanted()) {
+            abandoned = true;
+            return got;
+        }
+        const std::size_t asked = std::min(size - got, kReadChunkBytes);
+        const std::size_t read = file.Read(data + got, asked);
+        got += read;
+        if (read < asked) {
+            break;
+        }
+    }
+    return got;
+}
+
 }  // namespace
+
+void* BufferPool::Allocate(std::size_t bytes)
+{
+    if (used_ == blocks_.size()) {
+        return nullptr;
+    }
+    void* block = platform::AllocateFixedBlock(bytes);
+    blocks_[used_++] = block;
+    return block;
+}
+
+void BufferPool::FreeAll()
+{
+    while (used_ > 0) {
+        --used_;
+        platform::FreeFixedBlock(blocks_[used_]);
+        blocks_[used_] = nullptr;
+    }
+}
+
+BufferPool& ProgramPool()
+{
+    return programPool;
+}
 
 void* PoolBuffer(std::size_t bytes)
 {
     if (bytes == 0) {
-        while (pool.used > 0) {
-            --pool.used;
-            platform::FreeFixedBlock(pool.blocks[pool.used]);
-            pool.blocks[pool.used] = nullptr;
-        }
+        programPool.FreeAll();
         return nullptr;
     }
-    if (pool.used == pool.blocks.size()) {
-        return nullptr;
-    }
-    void* block = platform::AllocateFixedBlock(bytes);
-    pool.blocks[pool.used++] = block;
-    return block;
+    return programPool.Allocate(bytes);
 }
 
 std::size_t PoolBlockCount()
 {
-    return pool.used;
+    return programPool.BlockCount();
 }
 
-LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
+LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BufferPool& pool, const ReadWanted& wanted)
 {
     File file;
     FileErrorCause cause = FileErrorCause::None;
@@ -71,22 +101,30 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
     // An empty file without a guard still gets a block: asking the pool for
     // zero bytes would empty it instead.
     const std::size_t blockBytes = std::max<std::size_t>(1, static_cast<std::size_t>(size) + static_cast<std::size_t>(guard));
-    auto* data = static_cast<std::uint8_t*>(PoolBuffer(blockBytes));
+    auto* data = static_cast<std::uint8_t*>(pool.Allocate(blockBytes));
     if (data == nullptr) {
         file.Close();
         return {MessageText(kNoMemoryText), {}};
     }
-    const std::size_t got = file.Read(data, static_cast<std::size_t>(size));
+    bool abandoned = false;
+    const std::size_t got = ReadInRequests(file, data, static_cast<std::size_t>(size), wanted, abandoned);
     file.Close();
+    if (abandoned) {
+        return {{}, {}, FileErrorCause::None, true};
+    }
     MessageText text = got == static_cast<std::size_t>(size) ? MessageText() : MessageText(kReadErrorText);
     return {std::move(text), {data, size}};
 }
 
-MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size)
+LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
+{
+    return LoadFileWithGuard(path, guard, programPool, {});
+}
+
+MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause)
 {
     File file;
-    FileErrorCause cause = FileErrorCause::None;
-    if (!file.Open(path, File::Mode::CreateOrTruncate, cause)) {
+    if (!file.Open(path, File::Mode::CreateOrTruncate, openCause)) {
         return MessageText(kCannotCreateText);
     }
     // An output that cannot be completed is not left cut short under its
@@ -100,6 +138,12 @@ MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int
         throw;
     }
     return {};
+}
+
+MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size)
+{
+    FileErrorCause ignored = FileErrorCause::None;
+    return SaveFile(path, data, size, ignored);
 }
 
 }  // namespace mivo

@@ -1,11 +1,13 @@
-// Whole-file transfer between disk and memory, through a pool of fixed
-// blocks that is emptied in one call.
+// Whole-file transfer between disk and memory, through pools of fixed blocks
+// that are emptied in one call.
 #pragma once
 
 #include "TextsAndLimits.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace mivo {
@@ -17,32 +19,64 @@ struct GuardedBuffer {
     std::int32_t size = 0;
 };
 
-// The pool is the calling thread's own: each worker of a run has one.
-// With bytes != 0: allocates a fixed block, remembers it in the next free
-// slot (also when the allocation failed) and returns it, or null. With
-// bytes == 0: frees every remembered block, last first, and returns null.
-// When all slots are taken nothing is allocated and null is returned.
+// Fixed blocks remembered in order, so that one call frees them all. A pool
+// has one user at a time; its owner empties it before letting it go (it has
+// no destructor of its own, so that the program's pool needs no exit-time
+// registration).
+class BufferPool {
+public:
+    // Allocates a fixed block, remembers it in the next free slot (also when
+    // the allocation failed) and returns it, or null. When all slots are taken
+    // nothing is allocated and null is returned.
+    [[nodiscard]] void* Allocate(std::size_t bytes);
+    // Frees every remembered block, last first.
+    void FreeAll();
+    [[nodiscard]] std::size_t BlockCount() const { return used_; }
+
+private:
+    std::array<void*, kPoolSlots> blocks_{};
+    std::size_t used_ = 0;
+};
+
+// The program's pool, used by a run that converts one file at a time and by
+// whoever calls PoolBuffer. A run with several files at once gives each of its
+// files a pool of its own.
+[[nodiscard]] BufferPool& ProgramPool();
+
+// The program's pool as one function: with bytes != 0 Allocate, with
+// bytes == 0 FreeAll (returning null).
 void* PoolBuffer(std::size_t bytes);
 
-// Number of blocks the calling thread's pool remembers now.
+// Number of blocks the program's pool remembers now.
 [[nodiscard]] std::size_t PoolBlockCount();
 
 struct LoadResult {
     MessageText text;  // empty on success
     GuardedBuffer buffer;
     FileErrorCause openCause = FileErrorCause::None;  // why the open failed, when it did
+    bool abandoned = false;  // the read was given up on request: text and buffer mean nothing
 };
 
-// Reads the file at path whole into a pool block with guard bytes after it,
-// which it leaves as they are (the run lays them out for the scan). Throws
-// platform::FileException when the open file cannot be measured, read or
-// closed.
+// Asked before each request of a read; true gives the read up.
+using ReadWanted = std::function<bool()>;
+
+// Reads the file at path whole into a block of pool with guard bytes after it,
+// which it leaves as they are (the run lays them out for the scan), in requests
+// of at most kReadChunkBytes; before each, a read that is no longer wanted is
+// given up (the block stays in the pool). Throws platform::FileException when
+// the open file cannot be measured, read or closed.
+[[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BufferPool& pool,
+                                           const ReadWanted& wanted);
+// The same into the program's pool, read to the end.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 
 // Creates or truncates the file at path and writes size bytes from data in
 // one request. Throws platform::FileException when the write fails or is
 // short, or the close fails, after removing the incomplete output (a
-// regular file it created or emptied; a device stays).
+// regular file it created or emptied; a device stays). When the file cannot
+// be created, openCause says why.
+[[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size,
+                                   FileErrorCause& openCause);
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);
 
 }  // namespace mivo

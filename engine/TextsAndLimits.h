@@ -140,8 +140,30 @@ inline constexpr std::size_t kConcurrentReadAlignBytes = std::size_t{1} << 16;
 inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
 // Blocks the buffer pool remembers; a run holds one at a time.
 inline constexpr std::size_t kPoolSlots = 256;
-// Files converted at once, at most, when a run is asked for more.
+// Files prepared at once (readers of a run), at most, when a run is asked for
+// more.
 inline constexpr std::size_t kMaxJobs = 256;
+// Readers of a run when nothing else is asked for, and never more than the
+// usable CPUs: on a batch of 1,000 small files (bench/RESULTS.md) five readers
+// feeding the one writer were the fastest or within a few hundredths of it in
+// every sweep, on a quiet machine and on a busy one; with more, the readers'
+// reads slow the serial writes down, with fewer the scans cannot keep up.
+inline constexpr std::size_t kDefaultJobs = 5;
+// Files prepared ahead of the writer, at most: enough for the readers never to
+// wait for the writer over a batch of small files.
+inline constexpr std::size_t kWindowFiles = 64;
+// And bytes of prepared files waiting for the writer: a reader claims no
+// further file while this much is waiting, so a batch of large files holds a
+// few of them and not a window's worth.
+inline constexpr std::size_t kWindowBytes = std::size_t{64} << 20;
+// The writer frees the block of a file this large as soon as it is written
+// (the free costs little beside such a write); a smaller file's block is freed
+// by the reader that next takes its window slot, off the writer's path.
+inline constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
+// A file is read in requests of this size, the run asked between them whether
+// the read is still wanted: a read of a later file is abandoned within one such
+// request once an earlier file has failed or a stop was requested.
+inline constexpr std::size_t kReadChunkBytes = std::size_t{4} << 20;
 // The path limits are the system's own, so that every path the system opens
 // is accepted. A path, or its full form, this long or longer is refused
 // before it is opened.

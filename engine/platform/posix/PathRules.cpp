@@ -5,6 +5,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <array>
+#include <string_view>
 #include <vector>
 
 namespace mivo::platform {
@@ -55,23 +57,41 @@ std::string DirectoryOf(const std::string& path)
     return separator == 0 ? std::string(1, kPathSeparator) : path.substr(0, separator);
 }
 
+// The directory a thread last found readable. A plain array, as a full path is
+// shorter than the path limit: a thread-local object with a destructor would
+// have the C library register that destructor at the thread's first use, which
+// fails when memory has run out.
+struct ReadableDirectory {
+    std::array<char, kMaxPathBytes> path;
+    std::size_t length = 0;  // 0: none
+
+    [[nodiscard]] bool Is(std::string_view directory) const
+    {
+        return length != 0 && std::string_view(path.data(), length) == directory;
+    }
+    void Remember(std::string_view directory)
+    {
+        length = directory.size() < path.size() ? directory.copy(path.data(), path.size()) : 0;
+    }
+};
+
 // Whether the volume holding directory answers a query. An input and then
 // its output lie in the same directory, opened one after the other by the
 // same thread: one query serves both, so a directory just found readable is
 // not asked again by the next open, and is forgotten after it.
 bool VolumeReadable(const std::string& directory)
 {
-    thread_local std::string lastReadable;
-    if (!lastReadable.empty() && lastReadable == directory) {
-        lastReadable.clear();
+    thread_local ReadableDirectory lastReadable;
+    if (lastReadable.Is(directory)) {
+        lastReadable.length = 0;
         return true;
     }
     struct statvfs volume {};
     if (::statvfs(directory.c_str(), &volume) != 0) {
-        lastReadable.clear();
+        lastReadable.length = 0;
         return false;
     }
-    lastReadable = directory;
+    lastReadable.Remember(directory);
     return true;
 }
 

@@ -8,6 +8,9 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace mivo::platform {
 
@@ -18,6 +21,15 @@ void InitialiseRuntime()
     // Without this a write beyond RLIMIT_FSIZE kills the process; ignored, the
     // write fails with EFBIG and is reported like a full disk.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+#ifdef __GLIBC__
+    // The C library gives each thread that allocates a heap of its own, which
+    // reserves 64 MB of address space however little it holds and is never
+    // given back: a run's readers would take address space that a run one file
+    // at a time has for its files (under a limit, every retry would find it
+    // gone). All threads share the one heap; a run allocates a few blocks per
+    // file, so they hardly ever meet at its lock.
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -1,0 +1,258 @@
+// Under the limits a process can meet (address space, open files), a run with
+// several jobs gives exactly what a run with one job gives: the same text,
+// the same exit status, the same files in the folder. Each run is mivo-convert
+// in a child process with its limits set.
+#include "FaultFixture.h"
+
+#include "ConversionRun.h"
+#include "DroppedFileList.h"
+#include "OutputNaming.h"
+#include "RunControl.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr rlim_t kMiB = rlim_t{1} << 20;
+
+// A file of about bytes bytes of notes, velocities of every value: a scan that
+// records nearly as much as such a file can hold.
+Bytes NotesInput(std::size_t bytes)
+{
+    Bytes events;
+    events.reserve(bytes);
+    for (std::uint8_t velocity = 1; events.size() + 8 + 4 <= bytes; velocity = velocity % 127 + 1) {
+        Append(events, {0x00, 0x90, 0x3C, velocity, 0x00, 0x80, 0x3C, static_cast<std::uint8_t>(128 - velocity)});
+    }
+    Append(events, {0x00, 0xFF, 0x2F, 0x00});
+    return SingleTrack(events);
+}
+
+// FNV-1a over a file's bytes: enough to tell two outputs apart.
+std::uint64_t Digest(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    std::uint64_t hash = 14695981039346656037ull;
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            hash = (hash ^ static_cast<unsigned char>(block[static_cast<std::size_t>(i)])) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+// What a run leaves for its user: what it printed, its exit status, and every
+// file in the folder (name and bytes).
+struct RunRecord {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+    std::map<std::string, std::uint64_t> files;
+
+    bool operator==(const RunRecord&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const RunRecord& record)
+{
+    os << "exit " << record.exitStatus << ", out \"" << record.out << "\", err \"" << record.err << "\", files";
+    for (const auto& [name, digest] : record.files) {
+        os << ' ' << name;
+    }
+    return os;
+}
+
+class RunLimits : public FaultTest {
+protected:
+    std::string AddInput(const std::string& name, const Bytes& bytes)
+    {
+        inputs_.insert(name);
+        return Input(name, bytes);
+    }
+
+    // Runs mivo-convert with jobs (0: the default) on paths under limits, in a
+    // folder holding the inputs and nothing else, and records the outcome.
+    RunRecord RunWith(std::size_t jobs, const std::vector<std::string>& paths, const std::vector<ChildLimit>& limits)
+    {
+        for (const auto& entry : fs::directory_iterator(dir_.Path(""))) {
+            if (!inputs_.contains(entry.path().filename().string())) {
+                fs::remove_all(entry.path());
+            }
+        }
+        std::vector<std::string> args;
+        if (jobs != 0) {
+            args.push_back("--jobs=" + std::to_string(jobs));
+        }
+        args.insert(args.end(), paths.begin(), paths.end());
+        const ProcessResult result = RunConverter(args, limits);
+        RunRecord record{result.exitStatus, result.out, result.err, {}};
+        for (const auto& entry : fs::directory_iterator(dir_.Path(""))) {
+            record.files[entry.path().filename().string()] = Digest(entry.path());
+        }
+        return record;
+    }
+
+    // Each of jobs gives what one job gives under limits; returns that.
+    RunRecord ExpectAsOneJob(const std::vector<std::size_t>& jobs, const std::vector<std::string>& paths,
+                             const std::vector<ChildLimit>& limits)
+    {
+        const RunRecord oneJob = RunWith(1, paths, limits);
+        for (const std::size_t j : jobs) {
+            EXPECT_EQ(RunWith(j, paths, limits), oneJob) << j << " jobs (0: the default)";
+        }
+        ExpectInputsUnchanged();
+        return oneJob;
+    }
+
+    std::vector<std::string> SmallBatch(std::size_t files)
+    {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < files; ++i) {
+            paths.push_back(AddInput("song-" + std::to_string(i) + ".mid", i % 3 == 0 ? NotesInput(20000) : WorkedSong()));
+        }
+        return paths;
+    }
+
+private:
+    std::set<std::string> inputs_;
+};
+
+// Each reader's offset lists for a 60 MB file reserve about 320 MB of address
+// space: two such files in flight do not fit, one after another does.
+TEST_F(RunLimits, ThreeLargeFilesUnderAnAddressSpaceLimit)
+{
+    if (kAddressSanitizerBuild || kThreadSanitizerBuild) {
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    }
+    const Bytes large = NotesInput(60'000'000);
+    const std::vector<std::string> paths = {AddInput("a.mid", large), AddInput("b.mid", large), AddInput("c.mid", large)};
+    for (const rlim_t limit : {600 * kMiB, 450 * kMiB}) {
+        SCOPED_TRACE(std::to_string(limit / kMiB) + " MiB");
+        const RunRecord oneJob = ExpectAsOneJob({2, 8, 0}, paths, {{RLIMIT_AS, limit}});
+        EXPECT_EQ(oneJob.exitStatus, 0) << oneJob.out;
+        EXPECT_EQ(oneJob.files.size(), 6u);
+    }
+}
+
+// However many jobs are asked for and however few threads and memory there
+// are, the run never ends any other way than one job's run.
+TEST_F(RunLimits, ManyJobsUnderAnAddressSpaceLimit)
+{
+    if (kAddressSanitizerBuild || kThreadSanitizerBuild) {
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    }
+    const std::vector<std::string> paths = SmallBatch(60);
+    for (const rlim_t limit : {96 * kMiB, 256 * kMiB}) {
+        SCOPED_TRACE(std::to_string(limit / kMiB) + " MiB");
+        const RunRecord oneJob = ExpectAsOneJob({8, kMaxJobs, 0}, paths, {{RLIMIT_AS, limit}});
+        EXPECT_EQ(oneJob.exitStatus, 0) << oneJob.out;
+    }
+}
+
+// With the fewest descriptors one job needs, the readers and the writer of
+// more jobs run out of them; each such step is tried again alone.
+TEST_F(RunLimits, FewOpenFiles)
+{
+    if (kAddressSanitizerBuild) {
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors of their own";
+    }
+    const std::vector<std::string> paths = SmallBatch(40);
+    rlim_t fewest = 3;
+    while (fewest < 64 && RunWith(1, paths, {{RLIMIT_NOFILE, fewest}}).exitStatus != 0) {
+        ++fewest;
+    }
+    ASSERT_LT(fewest, 64u) << "one job never succeeded";
+    for (const rlim_t limit : {fewest, fewest + 2}) {
+        SCOPED_TRACE(std::to_string(limit) + " descriptors");
+        const RunRecord oneJob = ExpectAsOneJob({2, 8, 0}, paths, {{RLIMIT_NOFILE, limit}});
+        EXPECT_EQ(oneJob.exitStatus, 0) << oneJob.out;
+    }
+}
+
+// The bytes this process has read so far, as the kernel counts them.
+std::uint64_t BytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:") {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// A failure of the first file ends the run at once: a large later file that
+// a reader has begun is abandoned, not read to its end. The first file's
+// output is a FIFO: the test holds the write there until the large file's read
+// is under way, then makes the write fail by closing the FIFO.
+TEST_F(RunLimits, AFailureEndsTheReadOfALargeLaterFile)
+{
+    const Bytes first = TextOnlyInput(300000);  // more than a pipe holds
+    const std::vector<std::string> paths = {AddInput("first.mid", first), dir_.Path("large.mid"),
+                                            AddInput("after.mid", WorkedSong())};
+    constexpr off_t kLargeSize = 2'000'000'000;
+    {
+        const int descriptor = ::open(paths[1].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::ftruncate(descriptor, kLargeSize), 0);  // sparse: no data blocks
+        ::close(descriptor);
+    }
+    const std::string held = MakeOutputPath(paths[0]);
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
+    const auto oldPipeAction = std::signal(SIGPIPE, SIG_IGN);  // the write fails with EPIPE instead
+    for (const std::size_t jobs : {1, 2, 8}) {
+        SCOPED_TRACE(std::to_string(jobs) + " jobs");
+        const int fifo = ::open(held.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fifo, 0);
+        const std::uint64_t before = BytesReadByProcess();
+        std::thread breakWrite([&] {
+            pollfd ready{fifo, POLLIN, 0};
+            ::poll(&ready, 1, -1);  // the write of the first output has begun
+            // With readers, until the large file's read is under way (or a
+            // few seconds have passed, for the checks below to tell).
+            for (int waited = 0; jobs > 1 && waited < 5000 && BytesReadByProcess() - before < (64u << 20); ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::close(fifo);
+        });
+        std::optional<platform::FileException> failure;
+        try {
+            (void)ConvertAll(jobs);
+        } catch (const platform::FileException& thrown) {
+            failure = thrown;
+        }
+        breakWrite.join();
+        ASSERT_TRUE(failure.has_value()) << "the failing write was not reported";
+        EXPECT_EQ(failure->FullPath(), held);
+        EXPECT_LT(BytesReadByProcess() - before, static_cast<std::uint64_t>(kLargeSize) / 2) << "read to its end";
+        EXPECT_EQ(LastFailedIndex(), 0u);
+        ExpectNoOutput("large.mid");
+        ExpectNoOutput("after.mid");
+        ExpectRunEndedCleanly();
+    }
+    std::signal(SIGPIPE, oldPipeAction);
+    ExpectInputsUnchanged();
+}
+
+}  // namespace
+}  // namespace mivo::test
