@@ -60,7 +60,7 @@ constexpr std::string_view kStdoutFailedText = "standard output: write error";
 // What the leading options ask for, and where the paths begin.
 struct Options {
     enum class Action { Convert, Help, Version, BadJobs, Unknown } action = Action::Convert;
-    std::size_t jobs = 0;
+    std::optional<std::size_t> jobs;  // nothing: the run's default
     int firstPath = 1;
     std::string_view offending;  // the option a bad action comes from
 };
@@ -92,7 +92,6 @@ bool IsHelpOption(std::string_view arg)
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
-    options.jobs = mivo::DefaultJobCount();
     int at = 1;
     const auto fail = [&](Options::Action action, std::string_view arg) {
         options.action = action;
@@ -132,7 +131,7 @@ Options ParseOptions(int argc, char** argv)
         if (!jobs) {
             return fail(Options::Action::BadJobs, arg);
         }
-        options.jobs = *jobs;
+        options.jobs = jobs;
     }
     options.firstPath = at;
     return options;
@@ -193,7 +192,7 @@ int ListAndConvert(int argc, char** argv, const Options& options)
         return kExitFailure;
     }
     try {
-        const mivo::MessageText text = mivo::ConvertAll(options.jobs);
+        const mivo::MessageText text = options.jobs ? mivo::ConvertAll(*options.jobs) : mivo::ConvertAll();
         PrintLine(stdout, text);
         (void)ReportFailingFile(text);
         return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;

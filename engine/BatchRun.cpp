@@ -66,26 +66,26 @@ struct Workspace {
     ReadWanted wanted;        // asked between the read's requests
     bool othersInFlight;      // other files are held beside this one
     std::size_t readers;      // preparers of the run
+    std::size_t threads;      // the threads the run may keep busy at once
     std::size_t filesAfter;   // files after this one in the list
 };
 
-// How many threads the scan of one file may use. One for now: the scan walks a
-// file on one thread. The rule meant for a scan that can walk the tracks of a
-// large file on several: a batch of many files keeps one thread per file (each
-// reader has a file of its own), while a file alone, or the last large file of
-// a batch, also takes the readers that have no file left to prepare.
-std::size_t ScanThreadsFor(std::int32_t size, std::size_t readers, std::size_t filesAfter)
+// How many threads one large file's read, scan and rescale may use: the run's
+// threads shared among the files that can be in flight beside it. A batch of
+// many files keeps one thread per file when it has a thread per reader (-j N);
+// a file alone, or the last large file of a batch, also takes the threads that
+// have no file left to prepare. The files in flight are counted from the list,
+// not from the moment, so a file's share never depends on timing; it may
+// overlap the share of an earlier file still being prepared, briefly.
+std::size_t ThreadsForLargeFile(const Workspace& work)
 {
-    (void)size;
-    (void)readers;
-    (void)filesAfter;
-    return 1;
+    const std::size_t inFlight = 1 + std::min(work.filesAfter, work.readers - 1);
+    return std::max<std::size_t>(1, work.threads / inFlight);
 }
 
-MessageText Scan(const GuardedBuffer& buffer, LevelOffsetLists& lists, std::size_t threads)
+std::size_t ScanThreadsFor(std::int32_t size, const Workspace& work)
 {
-    (void)threads;  // see ScanThreadsFor
-    return ScanMidi(buffer.data, buffer.size, lists);
+    return size < kConcurrentScanMinBytes ? 1 : ThreadsForLargeFile(work);
 }
 
 // Everything of one file but its write: name test, load, scan, rescale, the
@@ -98,7 +98,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             file.text = kNotMidiNameText;
             return FileState::Failed;
         }
-        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.pool, work.wanted);
+        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.pool, work.wanted, ThreadsForLargeFile(work));
         if (loaded.abandoned) {
             return FileState::Abandoned;
         }
@@ -109,11 +109,12 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
         }
         file.buffer = loaded.buffer;
         LayOutGuard(file.buffer.data, file.buffer.size);
-        file.text = Scan(file.buffer, work.lists, ScanThreadsFor(file.buffer.size, work.readers, work.filesAfter));
+        const std::size_t threads = ScanThreadsFor(file.buffer.size, work);
+        file.text = ScanMidi(file.buffer.data, file.buffer.size, work.lists, threads);
         if (!file.text.empty()) {
             return FileState::Failed;
         }
-        RescaleLevels(file.buffer.data, work.lists);
+        RescaleLevels(file.buffer.data, work.lists, threads);
         file.outputPath = MakeOutputPath(path);
         return FileState::Ready;
     } catch (const std::bad_alloc&) {
@@ -185,12 +186,12 @@ struct Outcome {
 // The run one file after another on the calling thread, from file `from` on:
 // the whole run with one job, and the rest of a run after a retry. Nothing
 // else is in flight, so every failure is final.
-Outcome RunInOrder(const std::vector<std::string>& paths, std::size_t from, std::size_t count,
+Outcome RunInOrder(const std::vector<std::string>& paths, std::size_t from, std::size_t count, std::size_t threads,
                    OverwriteCheck& overwrites)
 {
     LevelOffsetLists lists;
     BufferPool& pool = ProgramPool();
-    const Workspace work{lists, pool, [] { return !StopRequested(); }, false, 1, 0};
+    const Workspace work{lists, pool, [] { return !StopRequested(); }, false, 1, threads, 0};
     for (std::size_t i = from; i < count; ++i) {
         if (StopRequested()) {
             return Outcome::Stop();
@@ -253,8 +254,9 @@ struct FileSlot {
 //   once written_ reaches awaitedWrite_, and whoever moves cutAt_ wakes them.
 class BatchRun {
 public:
-    BatchRun(const std::vector<std::string>& paths, std::size_t count, std::size_t readers, OverwriteCheck& overwrites)
-        : paths_(paths), count_(count), readers_(readers), slots_(std::min(count, kWindowFiles)), order_(paths),
+    BatchRun(const std::vector<std::string>& paths, std::size_t count, std::size_t readers, std::size_t threads,
+             OverwriteCheck& overwrites)
+        : paths_(paths), count_(count), readers_(readers), threads_(threads), slots_(std::min(count, kWindowFiles)), order_(paths),
           overwrites_(overwrites), cutAt_(count)
     {
     }
@@ -369,7 +371,7 @@ private:
         slot.pool.FreeAll();  // the block of the slot's earlier file
         slot.file = {};
         if (state == FileState::Preparing) {
-            const Workspace work{lists, slot.pool, [this, i] { return !Abandon(i); }, true, readers_, count_ - i - 1};
+            const Workspace work{lists, slot.pool, [this, i] { return !Abandon(i); }, true, readers_, threads_, count_ - i - 1};
             state = PrepareFile(paths_[i], work, slot.file);
         }
         lock.lock();
@@ -479,6 +481,7 @@ private:
     const std::vector<std::string>& paths_;
     const std::size_t count_;
     const std::size_t readers_;
+    const std::size_t threads_;  // the run's threads, readers included
     std::vector<FileSlot> slots_;
     FileAccessOrder order_;  // asked in list order, as files are claimed
     OverwriteCheck& overwrites_;  // asked by the writer only
@@ -537,7 +540,7 @@ private:
 // After the concurrent part, with nothing else in flight: writes the prepared
 // file at, then goes on one file at a time.
 Outcome WriteAloneThenInOrder(const std::vector<std::string>& paths, std::size_t count, std::optional<BatchRun>& run,
-                              std::size_t at, OverwriteCheck& overwrites)
+                              std::size_t at, std::size_t threads, OverwriteCheck& overwrites)
 {
     run->ReleaseAllBut(at);
     PreparedFile file = std::move(run->SlotOf(at).file);
@@ -551,30 +554,30 @@ Outcome WriteAloneThenInOrder(const std::vector<std::string>& paths, std::size_t
     }
     NoteFileFinished();
     run.reset();
-    return RunInOrder(paths, at + 1, count, overwrites);
+    return RunInOrder(paths, at + 1, count, threads, overwrites);
 }
 
 // The run with readers and a writer. Once a file's step has failed in a way the
 // files in flight may have caused, the rest of the run goes one file at a time,
 // from that step on.
 Outcome RunConcurrently(const std::vector<std::string>& paths, std::size_t count, std::size_t readers,
-                        OverwriteCheck& overwrites)
+                        std::size_t threads, OverwriteCheck& overwrites)
 {
     std::optional<BatchRun> run;
     try {
-        run.emplace(paths, count, readers, overwrites);
+        run.emplace(paths, count, readers, threads, overwrites);
     } catch (const std::bad_alloc&) {
-        return RunInOrder(paths, 0, count, overwrites);
+        return RunInOrder(paths, 0, count, threads, overwrites);
     }
-    ReaderThreads threads(*run);
+    ReaderThreads readerThreads(*run);
     if (run->PrepareFirst() == FileState::Ready) {
-        threads.Start(std::min(readers, count - 1));  // no more readers than files left
-        if (threads.None()) {
-            return WriteAloneThenInOrder(paths, count, run, 0, overwrites);
+        readerThreads.Start(std::min(readers, count - 1));  // no more readers than files left
+        if (readerThreads.None()) {
+            return WriteAloneThenInOrder(paths, count, run, 0, threads, overwrites);
         }
     }
     const auto [at, state] = run->WriteInOrder();
-    threads.Join();
+    readerThreads.Join();
     switch (state) {
     case FileState::Written:
         return {};
@@ -582,9 +585,9 @@ Outcome RunConcurrently(const std::vector<std::string>& paths, std::size_t count
         return Outcome::Stop();
     case FileState::RetryPrepare:
         run.reset();
-        return RunInOrder(paths, at, count, overwrites);
+        return RunInOrder(paths, at, count, threads, overwrites);
     case FileState::RetryWrite:
-        return WriteAloneThenInOrder(paths, count, run, at, overwrites);
+        return WriteAloneThenInOrder(paths, count, run, at, threads, overwrites);
     default:
         return Outcome::FailedAt(at, std::move(run->SlotOf(at).file));
     }
@@ -592,12 +595,13 @@ Outcome RunConcurrently(const std::vector<std::string>& paths, std::size_t count
 
 }  // namespace
 
-MessageText RunBatch(const std::vector<std::string>& paths, std::size_t count, std::size_t jobs)
+MessageText RunBatch(const std::vector<std::string>& paths, std::size_t count, std::size_t jobs, std::size_t threads)
 {
     const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kWindowFiles});
+    threads = std::clamp<std::size_t>(threads, 1, kMaxJobs);
     OverwriteCheck overwrites(paths);
-    Outcome outcome = readers > 1 ? RunConcurrently(paths, count, readers, overwrites)
-                                  : RunInOrder(paths, 0, count, overwrites);
+    Outcome outcome = readers > 1 ? RunConcurrently(paths, count, readers, threads, overwrites)
+                                  : RunInOrder(paths, 0, count, threads, overwrites);
     NoteFailedIndex(outcome.end == Outcome::End::Failed ? std::optional<std::size_t>(outcome.failedAt) : std::nullopt);
     switch (outcome.end) {
     case Outcome::End::AllWritten:

@@ -18,7 +18,10 @@ namespace mivo {
 // converted, kStoppedText when a stop was requested first (RunControl.h), or
 // rethrows that file's exception. Every file before it has its output and no
 // file after it has one; inputs are never written. Nothing the run holds
-// outlives it.
-[[nodiscard]] MessageText RunBatch(const std::vector<std::string>& paths, std::size_t count, std::size_t jobs);
+// outlives it. threads is how many threads the run may keep busy at once
+// (readers included): a large file's read, scan and rescale take a share of
+// those its readers leave idle.
+[[nodiscard]] MessageText RunBatch(const std::vector<std::string>& paths, std::size_t count, std::size_t jobs,
+                                   std::size_t threads);
 
 }  // namespace mivo

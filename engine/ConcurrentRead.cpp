@@ -21,10 +21,11 @@ struct RangeRead {
 
 }  // namespace
 
-std::size_t ReadConcurrently(const platform::File& file, std::uint8_t* into, std::size_t bytes, std::size_t threads)
+std::size_t ReadConcurrently(const platform::File& file, std::uint8_t* into, std::size_t bytes, std::size_t threads,
+                             std::uint64_t from)
 {
     if (threads < 2 || bytes < kConcurrentReadMinBytes) {
-        return file.ReadAt(into, bytes, 0);
+        return file.ReadAt(into, bytes, from);
     }
     // Ranges start at multiples of the alignment: the kernel copies whole
     // pages into a page-aligned buffer.
@@ -39,7 +40,7 @@ std::size_t ReadConcurrently(const platform::File& file, std::uint8_t* into, std
     RunTasks(parts, [&](std::size_t part) {
         RangeRead& range = ranges[part];
         try {
-            range.got = file.ReadAt(into + range.from, range.bytes, range.from);
+            range.got = file.ReadAt(into + range.from, range.bytes, from + range.from);
         } catch (...) {
             range.failure = std::current_exception();
         }

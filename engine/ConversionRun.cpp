@@ -39,12 +39,9 @@ std::size_t DefaultJobCount()
     return std::min<std::size_t>(kDefaultJobs, platform::UsableCpuCount());
 }
 
-MessageText ConvertAll()
-{
-    return ConvertAll(DefaultJobCount());
-}
+namespace {
 
-MessageText ConvertAll(std::size_t jobs)
+MessageText ConvertListed(std::size_t jobs, std::size_t threads)
 {
     MessageText message;
     {
@@ -53,7 +50,7 @@ MessageText ConvertAll(std::size_t jobs)
             message = kNoFilesText;
         } else {
             try {
-                message = RunBatch(droppedFileList.DroppedFiles, droppedFileList.DroppedFileCount, jobs);
+                message = RunBatch(droppedFileList.DroppedFiles, droppedFileList.DroppedFileCount, jobs, threads);
             } catch (const std::bad_alloc&) {
                 // Whatever ran out outside a file's own steps, which report it
                 // themselves.
@@ -65,6 +62,20 @@ MessageText ConvertAll(std::size_t jobs)
         message = kFinishedText;
     }
     return message;
+}
+
+}  // namespace
+
+MessageText ConvertAll()
+{
+    // Fewer readers than CPUs keep the writes fast; the CPUs they leave idle
+    // go to the large files.
+    return ConvertListed(DefaultJobCount(), platform::UsableCpuCount());
+}
+
+MessageText ConvertAll(std::size_t jobs)
+{
+    return ConvertListed(jobs, jobs);
 }
 
 }  // namespace mivo

@@ -12,11 +12,13 @@ namespace mivo {
 // returns the text to show: kFinishedText or the failure's text, never
 // empty. A platform::FileException passes through after the busy flag has
 // been cleared and the pool emptied. DefaultJobCount() files are prepared at
-// once; the outcome is that of converting them one after another.
+// once, and a large file alone or last in the list is read and walked by
+// every usable CPU; the outcome is that of converting them one after another.
 // RunControl.h stops a run from another thread and tells how far it came.
 [[nodiscard]] MessageText ConvertAll();
-// The same with jobs files prepared at once (at most kMaxJobs); 1 converts one
-// after another on the calling thread alone.
+// The same with jobs files prepared at once (at most kMaxJobs) and no more
+// than jobs threads busy; 1 converts one after another on the calling thread
+// alone.
 [[nodiscard]] MessageText ConvertAll(std::size_t jobs);
 
 // The files a run prepares at once when nothing else is asked for, the same

@@ -1,5 +1,7 @@
 #include "FileTransfer.h"
 
+#include "ConcurrentRead.h"
+
 #include "platform/File.h"
 #include "platform/FixedMemory.h"
 
@@ -21,11 +23,11 @@ MessageText OpenFailureText(FileErrorCause cause)
     return MessageText(cause == FileErrorCause::FileNotFound ? kFileNotFoundText : kCannotOpenText);
 }
 
-// Reads size bytes into data, a request of at most kReadChunkBytes at a time,
-// while the read is wanted. Returns the bytes read; a request that reads short
-// ends the read.
+// Reads size bytes into data, a request of at most kReadChunkBytes at a time
+// (with several threads, one such request each, at once), while the read is
+// wanted. Returns the bytes read; a request that reads short ends the read.
 std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, const ReadWanted& wanted,
-                           bool& abandoned)
+                           std::size_t threads, bool& abandoned)
 {
     std::size_t got = 0;
     while (got < size) {
@@ -33,8 +35,9 @@ std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, con
             abandoned = true;
             return got;
         }
-        const std::size_t asked = std::min(size - got, kReadChunkBytes);
-        const std::size_t read = file.Read(data + got, asked);
+        const std::size_t asked = std::min(size - got, kReadChunkBytes * threads);
+        const std::size_t read =
+            threads > 1 ? ReadConcurrently(file, data + got, asked, threads, got) : file.Read(data + got, asked);
         got += read;
         if (read < asked) {
             break;
@@ -83,7 +86,8 @@ std::size_t PoolBlockCount()
     return programPool.BlockCount();
 }
 
-LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BufferPool& pool, const ReadWanted& wanted)
+LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BufferPool& pool, const ReadWanted& wanted,
+                             std::size_t threads)
 {
     File file;
     FileErrorCause cause = FileErrorCause::None;
@@ -107,7 +111,7 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, Buffer
         return {MessageText(kNoMemoryText), {}};
     }
     bool abandoned = false;
-    const std::size_t got = ReadInRequests(file, data, static_cast<std::size_t>(size), wanted, abandoned);
+    const std::size_t got = ReadInRequests(file, data, static_cast<std::size_t>(size), wanted, std::max<std::size_t>(threads, 1), abandoned);
     file.Close();
     if (abandoned) {
         return {{}, {}, FileErrorCause::None, true};
@@ -118,7 +122,7 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, Buffer
 
 LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
 {
-    return LoadFileWithGuard(path, guard, programPool, {});
+    return LoadFileWithGuard(path, guard, programPool, {}, 1);
 }
 
 MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause)

@@ -62,11 +62,12 @@ using ReadWanted = std::function<bool()>;
 
 // Reads the file at path whole into a block of pool with guard bytes after it,
 // which it leaves as they are (the run lays them out for the scan), in requests
-// of at most kReadChunkBytes; before each, a read that is no longer wanted is
+// of at most kReadChunkBytes (threads such requests at once, for a large
+// file: ConcurrentRead.h); before each, a read that is no longer wanted is
 // given up (the block stays in the pool). Throws platform::FileException when
 // the open file cannot be measured, read or closed.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BufferPool& pool,
-                                           const ReadWanted& wanted);
+                                           const ReadWanted& wanted, std::size_t threads);
 // The same into the program's pool, read to the end.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 
