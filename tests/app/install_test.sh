@@ -24,14 +24,16 @@ done
 
 if [ -f "$entry" ]; then
     desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"
-    exec_name=$(sed -n 's/^Exec=//p' "$entry")
+    exec_line=$(sed -n 's/^Exec=//p' "$entry")
+    exec_name=${exec_line%% *}
+    [ "$exec_line" = "$exec_name %F" ] || fail "Exec=$exec_line does not take the files as %F"
     icon_name=$(sed -n 's/^Icon=//p' "$entry")
     [ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name is not the installed program"
     [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fail "Icon=$icon_name is not installed"
     for key in 'Name' 'Name\[ja\]' 'Comment' 'Comment\[ja\]'; do
         grep -q "^$key=." "$entry" || fail "the entry has no $key"
     done
-    ! grep -q '^MimeType=' "$entry" || fail "the program takes no files on its command line: no MimeType"
+    grep -qx 'MimeType=audio/midi;audio/x-midi;' "$entry" || fail "the entry does not offer to open MIDI files"
 fi
 
 if [ "$failures" -ne 0 ]; then
