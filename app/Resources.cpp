@@ -5,7 +5,7 @@
 #include <wx/image.h>
 #include <wx/xrc/xh_bttn.h>
 #include <wx/xrc/xh_dlg.h>
-#include <wx/xrc/xh_gauge.h>
+#include <wx/xrc/xh_unkwn.h>
 #include <wx/xrc/xh_listb.h>
 #include <wx/xrc/xh_sttxt.h>
 #include <wx/crt.h>
@@ -53,7 +53,7 @@ void LoadResources()
     resources.AddHandler(new wxDialogXmlHandler);
     resources.AddHandler(new wxListBoxXmlHandler);
     resources.AddHandler(new wxButtonXmlHandler);
-    resources.AddHandler(new wxGaugeXmlHandler);
+    resources.AddHandler(new wxUnknownWidgetXmlHandler);
     resources.AddHandler(new wxStaticTextXmlHandler);
     BindControlNames();
     InitMainDialogResource();

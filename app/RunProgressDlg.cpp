@@ -1,12 +1,12 @@
 #include "RunProgressDlg.h"
 
 #include "NativePort.h"
+#include "ProgressBar.h"
 #include "Resources.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filename.h>
-#include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
@@ -36,7 +36,8 @@ CRunProgressDlg::CRunProgressDlg(wxWindow* owner, std::function<void()> stop)
     SetTitle(wxTheApp->GetAppName());
     SetClientSize(ConvertDialogToPixels(mivo::app::TemplateSizeInDialogUnits(mivo::app::kProgressDialogName)));
     file_ = XRCCTRL(*this, "IDC_PROGRESS_FILE", wxStaticText);
-    bar_ = XRCCTRL(*this, "IDC_PROGRESS_BAR", wxGauge);
+    bar_ = new CProgressBar(this, wxID_ANY);
+    wxXmlResource::Get()->AttachUnknownControl("IDC_PROGRESS_BAR", bar_, this);
     count_ = XRCCTRL(*this, "IDC_PROGRESS_COUNT", wxStaticText);
     stopButton_ = XRCCTRL(*this, "IDC_STOP", wxButton);
     stopButton_->Enable(static_cast<bool>(stop_));
@@ -49,9 +50,7 @@ void CRunProgressDlg::ShowRun(std::size_t finished, std::size_t total, const wxS
 {
     const std::size_t steps = std::max<std::size_t>(1, std::min<std::size_t>(total, kBarSteps));
     const std::size_t done = total == 0 ? 0 : finished * steps / total;
-    if (bar_->GetRange() != static_cast<int>(steps)) {
-        bar_->SetRange(static_cast<int>(steps));
-    }
+    bar_->SetRange(static_cast<int>(steps));
     bar_->SetValue(static_cast<int>(done));
     count_->SetLabel(countText);
     // The name alone: the whole path rarely fits, and the list shows it.

@@ -10,7 +10,7 @@
 #include <functional>
 
 class wxButton;
-class wxGauge;
+class CProgressBar;
 class wxStaticText;
 
 class CRunProgressDlg : public wxDialog {
@@ -26,7 +26,7 @@ public:
     void ShowActivity();
 
     [[nodiscard]] wxStaticText* FileText() const { return file_; }
-    [[nodiscard]] wxGauge* Bar() const { return bar_; }
+    [[nodiscard]] CProgressBar* Bar() const { return bar_; }
     [[nodiscard]] wxStaticText* CountText() const { return count_; }
     [[nodiscard]] wxButton* StopButton() const { return stopButton_; }
 
@@ -38,7 +38,7 @@ private:
 
     std::function<void()> stop_;
     wxStaticText* file_ = nullptr;
-    wxGauge* bar_ = nullptr;
+    CProgressBar* bar_ = nullptr;
     wxStaticText* count_ = nullptr;
     wxButton* stopButton_ = nullptr;
 

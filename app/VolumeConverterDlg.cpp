@@ -197,6 +197,11 @@ void CVolumeConverterDlg::ShowFailedFile()
 
 void CVolumeConverterDlg::BeginBusy()
 {
+    // A disabled button loses the keyboard focus, and GTK then gives it to
+    // no control at all: the keys would reach nothing after the run. (The
+    // list keeps it; focusing it again would select its first row.)
+    wxWindow* focus = FindFocus();
+    focusBeforeBusy_ = dynamic_cast<wxButton*>(focus) != nullptr && focus->GetParent() == this ? focus : nullptr;
     FindWindow(IDC_CONVERT)->Disable();
     FindWindow(IDC_EXIT)->Disable();
     progressDelay_.StartOnce(kProgressDelayMilliseconds);
@@ -213,6 +218,9 @@ void CVolumeConverterDlg::EndBusy()
     }
     FindWindow(IDC_CONVERT)->Enable();
     FindWindow(IDC_EXIT)->Enable();
+    if (focusBeforeBusy_ != nullptr) {
+        focusBeforeBusy_->SetFocus();
+    }
 }
 
 void CVolumeConverterDlg::OnProgressDelay(wxTimerEvent&)

@@ -59,6 +59,8 @@ private:
     wxTimer progressDelay_;
     wxTimer progressPoll_;
     CRunProgressDlg* progress_ = nullptr;
+    // The control that had the keyboard when the dialog became busy.
+    wxWindow* focusBeforeBusy_ = nullptr;
     // The close box was pressed during a run: end once it has stopped.
     bool endWhenDone_ = false;
     // Last, so that their threads end before anything they report to goes.

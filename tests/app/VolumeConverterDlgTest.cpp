@@ -8,6 +8,7 @@
 
 #include "DroppedFileList.h"
 #include "RunControl.h"
+#include "ProgressBar.h"
 #include "RunProgressDlg.h"
 #include "TextsAndLimits.h"
 
@@ -19,7 +20,6 @@
 #include <wx/fontenum.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
-#include <wx/gauge.h>
 #include <wx/stdpaths.h>
 #include <wx/uiaction.h>
 

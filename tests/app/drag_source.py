@@ -5,8 +5,9 @@
 
 Shows a small window at the top left of the screen whose whole area can be
 dragged (mouse button 1), offering the files as text/uri-list. Prints "ready"
-once the window is on screen, then "dropped" or "refused" when a drag ends,
-and quits after the first drag or after a minute.
+once the window is on screen, "accepted" once a drop target has agreed to
+take the files where the pointer is, then "dropped" or "refused" when a drag
+ends, and quits after the first drag or after a minute.
 """
 
 import pathlib
@@ -45,6 +46,13 @@ def main():
         print("refused" if refused else "dropped", flush=True)
         GLib.timeout_add(200, Gtk.main_quit)
 
+    def on_begin(_widget, context):
+        def on_action(ctx, action):
+            if action != 0:
+                print("accepted", flush=True)
+        context.connect("action-changed", on_action)
+
+    area.connect("drag-begin", on_begin)
     area.connect("drag-failed", on_failed)
     area.connect("drag-end", on_end)
     window.connect("map-event", lambda *_: print("ready", flush=True) or False)
