@@ -18,6 +18,10 @@ namespace mivo::app {
 // behave as the template says.
 void PrepareFileList(wxListBox& list);
 
+// Once, after DragAcceptFiles: a drop of up to the largest list (and
+// beyond, to be refused) is read as fast as the port allows.
+void PrepareDropTarget(wxWindow& window);
+
 // Once, for the progress window: it takes input while the dialog under it
 // is modal.
 void PrepareProgressWindow(wxWindow& window);

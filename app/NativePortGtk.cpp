@@ -198,6 +198,9 @@ void PrepareFileList(wxListBox& list)
     HandEnterToTheDialog(list);
 }
 
+// wxGTK hands a drop's paths over as they came, in one pass.
+void PrepareDropTarget(wxWindow&) {}
+
 // The dialog is modal, and GTK gives a modal window's group all input; in
 // a group of its own the progress window takes its clicks, keys and close
 // box while the dialog keeps its own.

@@ -3,15 +3,79 @@
 // sets its horizontal extent to the widest item as items are added.
 #include "NativePort.h"
 
+#include <wx/event.h>
 #include <wx/listbox.h>
 #include <wx/msw/wrapwin.h>
 #include <wx/wupdlock.h>
 
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <shobjidl.h>
+
+#include <string_view>
+#include <vector>
 
 namespace mivo::app {
 
 void PrepareFileList(wxListBox&) {}
+
+namespace {
+
+// The paths of a drop, read in one pass over the shell's DROPFILES block.
+// wx asks DragQueryFile for each path by its index, and each call walks the
+// block from its start: for 100,000 paths, minutes with the window frozen.
+std::vector<wxString> DroppedPaths(HDROP drop)
+{
+    std::vector<wxString> paths;
+    const auto* block = static_cast<const DROPFILES*>(::GlobalLock(drop));
+    if (block == nullptr) {
+        return paths;
+    }
+    const auto* names = reinterpret_cast<const char*>(block) + block->pFiles;
+    if (block->fWide) {
+        for (const auto* name = reinterpret_cast<const wchar_t*>(names); *name != L'\0';) {
+            const std::wstring_view path(name);
+            paths.emplace_back(path.data(), path.size());
+            name += path.size() + 1;
+        }
+    } else {
+        for (const char* name = names; *name != '\0';) {
+            const std::string_view path(name);
+            paths.emplace_back(path.data(), wxConvLocal, path.size());
+            name += path.size() + 1;
+        }
+    }
+    ::GlobalUnlock(drop);
+    return paths;
+}
+
+LRESULT CALLBACK ReadDropsInOnePass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR target)
+{
+    if (message != WM_DROPFILES) {
+        return ::DefSubclassProc(window, message, wParam, lParam);
+    }
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    const std::vector<wxString> paths = DroppedPaths(drop);
+    ::DragFinish(drop);
+    // wxDropFilesEvent takes ownership of a new[] array, as wx's own does.
+    auto* files = new wxString[paths.size()];
+    std::copy(paths.begin(), paths.end(), files);
+    auto* handler = reinterpret_cast<wxWindow*>(target);
+    wxDropFilesEvent event(wxEVT_DROP_FILES, static_cast<int>(paths.size()), files);
+    event.SetEventObject(handler);
+    handler->HandleWindowEvent(event);
+    return 0;
+}
+
+}  // namespace
+
+void PrepareDropTarget(wxWindow& window)
+{
+    ::SetWindowSubclass(static_cast<HWND>(window.GetHandle()), ReadDropsInOnePass, 1,
+                        reinterpret_cast<DWORD_PTR>(&window));
+}
 
 // A window made after the dialog went modal is not disabled by it.
 void PrepareProgressWindow(wxWindow&) {}

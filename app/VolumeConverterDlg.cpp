@@ -91,6 +91,7 @@ void CVolumeConverterDlg::OnInitDialog(wxInitDialogEvent& event)
 {
     SetIcons(icons_);
     DragAcceptFiles(true);
+    mivo::app::PrepareDropTarget(*this);
     if (!startupFiles_.empty()) {
         // Once the dialog is up, so that a refusal's box has it as owner.
         CallAfter([this] { ListDroppedPaths(std::exchange(startupFiles_, {})); });
