@@ -2,6 +2,8 @@
 """A separate X client that offers files for dragging, as a file manager does.
 
     drag_source.py FILE...
+    drag_source.py @LIST       (the files named one a line in LIST: more
+                                than a command line holds)
 
 Shows a small window at the top left of the screen whose whole area can be
 dragged (mouse button 1), offering the files as text/uri-list. Prints "ready"
@@ -23,7 +25,10 @@ WIDTH, HEIGHT = 160, 120
 
 
 def main():
-    uris = [pathlib.Path(path).absolute().as_uri() for path in sys.argv[1:]]
+    paths = sys.argv[1:]
+    if len(paths) == 1 and paths[0].startswith("@"):
+        paths = pathlib.Path(paths[0][1:]).read_text(encoding="utf-8").splitlines()
+    uris = [pathlib.Path(path).absolute().as_uri() for path in paths]
 
     window = Gtk.Window(title="drag source")
     window.move(0, 0)

@@ -255,7 +255,10 @@ def drag(source, start, target, steps=20):
 
 
 def drop_files(program, paths):
-    source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_source.py"), *map(str, paths)],
+    listing = tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False)
+    listing.write("".join(f"{path}\n" for path in paths))
+    listing.close()
+    source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_source.py"), "@" + listing.name],
                               stdout=subprocess.PIPE, text=True)
     try:
         assert read_line(source.stdout) == "ready", "the drag source did not start"
@@ -265,6 +268,7 @@ def drop_files(program, paths):
         assert outcome == "dropped", f"the drop was {outcome or 'not finished'}"
     finally:
         source.wait(timeout=STEP_TIMEOUT)
+        os.unlink(listing.name)
     program.settle()
 
 
