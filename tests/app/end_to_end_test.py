@@ -13,6 +13,10 @@
     end_to_end_test.py command-line PROGRAM
         Files given on the command line are listed as a drop of them would
         be: "変換" converts them, and nothing is converted before it.
+    end_to_end_test.py large-drops PROGRAM
+        A drop of 30,000 paths is taken and the program goes on answering (the
+        Windows build once ended silently under Wine); a drop of 100,000 is
+        refused with "ファイルが多過ぎます" once the drop has ended.
     end_to_end_test.py progress-and-stop PROGRAM
         Under a window manager (openbox), a run long enough for the progress
         window: the window opens, the program answers the window manager's
@@ -284,9 +288,15 @@ class Program:
 
     def windows(self):
         """The program's windows captioned with its name: boxes and the
-        progress window. (GTK keeps other windows of the program mapped too,
-        e.g. an off-screen one for drag and drop.)"""
-        return set(visible_windows(self.name)) - {self.window}
+        progress window; not the off-screen one that GTK maps for drag and
+        drop."""
+        def on_screen(window):
+            try:
+                x, y, width, height = client_geometry(window)
+            except subprocess.CalledProcessError:  # gone meanwhile
+                return False
+            return x + width > 0 and y + height > 0
+        return {w for w in visible_windows(self.name) if w != self.window and on_screen(w)}
 
     def click_for_window(self, dialog_units, before=None):
         """Clicks the dialog at a point and returns the window that opens."""
@@ -357,6 +367,23 @@ def command_line(program_path, launcher, folder):
         assert not list(folder.glob("Mivo_*")), "files were converted before 変換"
         box = program.click_for_window(CONVERT_CENTRE)
         expect_outputs(folder, names)
+        program.close_box(box)
+        press(program.window, "Escape")
+        assert program.exit_status() == 0
+    finally:
+        program.kill()
+
+
+def large_drops(program_path, launcher, folder):
+    program = Program(program_path, launcher)
+    try:
+        # The paths need not exist: a drop lists whatever it is given.
+        drop_files(program, [folder / f"{i:05}.mid" for i in range(30_000)])
+        assert program.process.poll() is None, "the program ended on a drop of 30,000 paths"
+        assert not program.windows(), "a box for a drop within the limit"
+        before = program.windows()
+        drop_files(program, [folder / f"{i:06}.mid" for i in range(100_000)])
+        box = wait_for("the box refusing the drop", lambda: program.windows() - before).pop()
         program.close_box(box)
         press(program.window, "Escape")
         assert program.exit_status() == 0
@@ -466,7 +493,7 @@ def progress_and_stop(program_path, launcher, folder):
 
 
 SCENARIOS = {"drop-and-convert": drop_and_convert, "renamed-copy": renamed_copy, "command-line": command_line,
-             "progress-and-stop": progress_and_stop}
+             "large-drops": large_drops, "progress-and-stop": progress_and_stop}
 
 
 def main():
