@@ -28,8 +28,8 @@ inline constexpr const char* kProgressDialogName = "IDD_PROGRESS_DIALOG";
 // once, before the first window is made.
 void LoadResources();
 
-// The size a layout gives its window, in dialog units (the layout is the one
-// home of the dialog's 322 x 140).
+// The size a layout gives its window, in dialog units: the layout is the one
+// home of each window's size.
 [[nodiscard]] wxSize TemplateSizeInDialogUnits(const char* layoutName);
 
 // IDR_MAINFRAME at 16, 32 and 48 pixels.

@@ -96,7 +96,6 @@ TEST_F(DialogTest, OpensCentredWithFixedSizeTitleIconsAndFocusInTheList)
         EXPECT_EQ(dialog.GetTitle(), "MivoChord_Volume_Converter");
         EXPECT_EQ(dialog.GetClientSize(),
                   dialog.ConvertDialogToPixels(app::TemplateSizeInDialogUnits(app::kMainDialogName)));
-        EXPECT_EQ(app::TemplateSizeInDialogUnits(app::kMainDialogName), wxSize(322, 140));
 
         const wxRect screen = wxDisplay(&dialog).GetClientArea();
         const wxRect window = dialog.GetScreenRect();
