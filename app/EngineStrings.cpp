@@ -17,11 +17,21 @@ std::string PathBytes(const wxString& path)
 {
     return platform::Narrowed(CP_ACP, std::wstring_view(path.wc_str(), path.length()));
 }
+
+wxString PathString(std::string_view path)
+{
+    return wxString(platform::Widened(CP_ACP, path));
+}
 #else
 std::string PathBytes(const wxString& path)
 {
     const wxCharBuffer bytes = path.fn_str();
     return std::string(bytes.data(), bytes.length());
+}
+
+wxString PathString(std::string_view path)
+{
+    return wxString(path.data(), *wxConvFileName, path.size());
 }
 #endif
 

@@ -20,6 +20,9 @@ namespace mivo::app {
 // would be given for this name.
 [[nodiscard]] std::string PathBytes(const wxString& path);
 
+// A path from the engine for display: the inverse of PathBytes.
+[[nodiscard]] wxString PathString(std::string_view path);
+
 // One of the engine's texts for display: UTF-8, or where a path in it is not,
 // that path in the locale's encoding.
 [[nodiscard]] wxString MessageString(std::string_view text);

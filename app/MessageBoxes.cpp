@@ -1,36 +1,41 @@
 #include "MessageBoxes.h"
 
 #include "EngineStrings.h"
-
 #include "NativePort.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
-// After <wx/msgdlg.h>, which it builds on.
-#include <wx/generic/msgdlgg.h>
 
 namespace mivo::app {
 
 namespace {
 
-wxString Caption()
+// Boxes open on the UI thread, one inside another at most.
+int openBoxes = 0;
+
+void Show(wxWindow* owner, std::string_view text, BoxIcon icon)
 {
-    return wxTheApp->GetAppName();
+    ++openBoxes;
+    struct Closed {
+        ~Closed() { --openBoxes; }
+    } closed;
+    ShowBox(owner, MessageString(text), wxTheApp->GetAppName(), icon);
 }
 
 }  // namespace
 
 void ShowMessageBox(wxWindow* owner, std::string_view text)
 {
-    wxMessageDialog box(owner, MessageString(text), Caption(), wxOK | wxICON_NONE);
-    ShowBoxWithWholeCaption(box);
+    Show(owner, text, BoxIcon::None);
 }
 
 void ShowFileErrorBox(wxWindow* owner, std::string_view text)
 {
-    // The native GTK box shows no icon at all; the generic one draws the stop sign.
-    wxGenericMessageDialog box(owner, MessageString(text), Caption(), wxOK | wxICON_STOP);
-    ShowBoxWithWholeCaption(box);
+    Show(owner, text, BoxIcon::Stop);
+}
+
+bool AnyBoxOpen()
+{
+    return openBoxes > 0;
 }
 
 }  // namespace mivo::app

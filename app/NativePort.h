@@ -1,27 +1,44 @@
-// What the dialog needs of the toolkit's port that wxWidgets does not give
+// What the program needs of the toolkit's port that wxWidgets does not give
 // as the window's design describes it: the file list box tuned to the native
-// control beneath it, and message boxes that show their whole caption. One
+// control beneath it, the message boxes, and the taskbar's progress. One
 // implementation per port, chosen by CMake.
 #pragma once
 
 #include <cstddef>
 
 class wxListBox;
-class wxMessageDialogBase;
 class wxString;
+class wxWindow;
 
 namespace mivo::app {
 
-// Once, after the dialog is loaded: no horizontal scroll bar (long paths are
-// cut off at the right edge) and whatever else the port needs for the list to
-// look and behave as the template says.
+// Once, after the dialog is loaded: whole rows, a horizontal scroll bar when
+// a path is wider than the list, Enter handed to the dialog whether a row is
+// selected or not, and whatever else the port needs for the list to look and
+// behave as the template says.
 void PrepareFileList(wxListBox& list);
+
+// Once, after DragAcceptFiles: a drop of up to the largest list (and
+// beyond, to be refused) is read as fast as the port allows.
+void PrepareDropTarget(wxWindow& window);
+
+// Once, for the progress window: it takes input while the dialog under it
+// is modal.
+void PrepareProgressWindow(wxWindow& window);
 
 // Replaces the list box's items in one call, as fast as the port allows for
 // up to the largest drop the list takes.
 void ReplaceListItems(wxListBox& list, std::size_t count, const wxString* items);
 
-// Shows box modally, at least wide enough for its whole caption.
-void ShowBoxWithWholeCaption(wxMessageDialogBase& box);
+enum class BoxIcon { None, Stop };
+
+// A modal message box owned by and centred on owner, with an OK button only,
+// at least wide enough for its whole caption.
+void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon);
+
+// The progress of a run on the window's taskbar button, where the desktop
+// has one that shows it; Clear ends the display.
+void ShowTaskbarProgress(wxWindow& window, std::size_t finished, std::size_t total);
+void ClearTaskbarProgress(wxWindow& window);
 
 }  // namespace mivo::app

@@ -1,34 +1,214 @@
-// What the dialog needs of GTK 3 beyond wxWidgets: the file list box, where
+// What the program needs of GTK 3 beyond wxWidgets: the file list box, where
 // a wxListBox is a tree view in a scrolled window, and message boxes.
 #include "NativePort.h"
 
 #include <wx/dcscreen.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
+// After <wx/msgdlg.h>, which it builds on.
+#include <wx/generic/msgdlgg.h>
 #include <wx/settings.h>
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace mivo::app {
 
 namespace {
+
+// A box's title bar holds, beside its caption, the window manager's icon and
+// buttons: room for them, in heights of the caption's text.
+constexpr int kTitleBarExtrasInTextHeights = 6;
+// The column is as wide as the widest of this many longest paths: measuring
+// every one of 99,999 paths would take longer than the drop itself.
+constexpr std::size_t kPathsMeasured = 64;
 
 GtkTreeView* TreeView(wxListBox& list)
 {
     return GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(list.GetHandle())));
 }
 
+GtkTreeViewColumn* Column(wxListBox& list)
+{
+    return gtk_tree_view_get_column(TreeView(list), 0);
+}
+
+GtkCellRenderer* TextRenderer(wxListBox& list)
+{
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(Column(list)));
+    GtkCellRenderer* text = nullptr;
+    for (GList* cell = cells; cell != nullptr; cell = cell->next) {
+        if (GTK_IS_CELL_RENDERER_TEXT(cell->data)) {
+            text = GTK_CELL_RENDERER(cell->data);
+        }
+    }
+    g_list_free(cells);
+    return text;
+}
+
+// As on Windows, rows are as tall as the text and the list shows only whole
+// ones: the visible height is shared out among as many rows as fit in it.
+// Run whenever the visible area changes (a horizontal scroll bar appearing).
+void FitWholeRows(GtkWidget* view, GdkRectangle* visible, gpointer data)
+{
+    auto& list = *static_cast<wxListBox*>(data);
+    GtkCellRenderer* text = TextRenderer(list);
+    gint separator = 0;
+    gtk_widget_style_get(view, "vertical-separator", &separator, nullptr);
+    gint fixedHeight = 0;
+    gtk_cell_renderer_get_fixed_size(text, nullptr, &fixedHeight);
+    gtk_cell_renderer_set_fixed_size(text, -1, -1);
+    gint textHeight = 0;
+    gtk_cell_renderer_get_preferred_height(text, view, nullptr, &textHeight);
+    const int rows = std::max(1, visible->height / (std::max(1, textHeight) + separator));
+    const int rowHeight = visible->height / rows - separator;
+    gtk_cell_renderer_set_fixed_size(text, -1, rowHeight);
+    if (rowHeight != fixedHeight) {
+        // The tree view measures its one row height again.
+        gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), FALSE);
+        gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
+    }
+}
+
+// wxGTK's list box takes Enter on a selected row as a double click and stops
+// it there, before the dialog's key handling (wxEVT_CHAR_HOOK) sees it; so
+// that Enter ends the dialog with or without a selection, such an Enter is
+// handed to the dialog first. An emission hook runs before every handler.
+gboolean OnKeyEmission(GSignalInvocationHint*, guint, const GValue* params, gpointer data)
+{
+    auto& list = *static_cast<wxListBox*>(data);
+    if (g_value_get_object(&params[0]) != TreeView(list)) {
+        return TRUE;  // another widget's key: keep the hook
+    }
+    const auto* key = static_cast<const GdkEventKey*>(g_value_get_boxed(&params[1]));
+    const bool enter = key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter ||
+                       key->keyval == GDK_KEY_ISO_Enter;
+    if (key->type == GDK_KEY_PRESS && enter && list.GetSelection() != wxNOT_FOUND) {
+        wxKeyEvent hook(wxEVT_CHAR_HOOK);
+        hook.m_keyCode = key->keyval == GDK_KEY_KP_Enter ? WXK_NUMPAD_ENTER : WXK_RETURN;
+        hook.SetEventObject(&list);
+        hook.ResumePropagation(wxEVENT_PROPAGATE_MAX);
+        list.HandleWindowEvent(hook);
+    }
+    return TRUE;
+}
+
+// The hook lives as long as the list's tree view.
+void HandEnterToTheDialog(wxListBox& list)
+{
+    const guint signal = g_signal_lookup("key-press-event", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(signal, 0, OnKeyEmission, &list, nullptr);
+    g_signal_connect(TreeView(list), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer id) {
+                         g_signal_remove_emission_hook(g_signal_lookup("key-press-event", GTK_TYPE_WIDGET),
+                                                       static_cast<gulong>(reinterpret_cast<std::uintptr_t>(id)));
+                     }),
+                     reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(hook)));
+}
+
+// The widest of the longest paths, in pixels of the list's font, with the
+// cell's own padding.
+int ColumnWidth(wxListBox& list, std::size_t count, const wxString* items)
+{
+    std::vector<const wxString*> longest;
+    longest.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        longest.push_back(&items[i]);
+    }
+    const std::size_t measured = std::min(count, kPathsMeasured);
+    std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(measured), longest.end(),
+                      [](const wxString* a, const wxString* b) { return a->length() > b->length(); });
+    int widest = 0;
+    for (std::size_t i = 0; i < measured; ++i) {
+        widest = std::max(widest, list.GetTextExtent(*longest[i]).x);
+    }
+    gint xpad = 0;
+    gtk_cell_renderer_get_padding(TextRenderer(list), &xpad, nullptr);
+    return widest + 2 * xpad;
+}
+
+// Adds a realize hook for one widget's window and removes it on every way out.
+class RealizeHook {
+public:
+    RealizeHook(GSignalEmissionHook hook, gpointer data)
+        : signal_(g_signal_lookup("realize", GTK_TYPE_WIDGET)),
+          id_(g_signal_add_emission_hook(signal_, 0, hook, data, nullptr))
+    {
+    }
+    ~RealizeHook() { g_signal_remove_emission_hook(signal_, id_); }
+    RealizeHook(const RealizeHook&) = delete;
+    RealizeHook& operator=(const RealizeHook&) = delete;
+
+private:
+    guint signal_;
+    gulong id_;
+};
+
+// GTK sizes a box to its text alone, and the window manager then shortens a
+// longer caption ("Mi…er"); as on Windows, the box is made wide enough for
+// the whole caption. Both kinds of box make their GTK window inside
+// ShowModal, so the width is set as that window is realized, before it is
+// shown and the window manager centres it on the owner.
+void ShowWithWholeCaption(wxMessageDialogBase& box)
+{
+    wxScreenDC screen;
+    screen.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
+    const wxSize caption = screen.GetTextExtent(box.GetCaption());
+    struct Widening {
+        wxMessageDialogBase* box;
+        int width;
+    } widening{&box, caption.x + kTitleBarExtrasInTextHeights * caption.y};
+    const auto onRealize = [](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+        auto* w = static_cast<Widening*>(data);
+        if (g_value_get_object(&params[0]) == w->box->GetHandle()) {
+            gtk_widget_set_size_request(GTK_WIDGET(w->box->GetHandle()), w->width, -1);
+        }
+        return TRUE;  // the hook stays until ShowModal has returned
+    };
+    const RealizeHook hook(onRealize, &widening);
+    box.ShowModal();
+}
+
 }  // namespace
 
-// GTK gives a list box an overlay horizontal scroll bar for long paths, but
-// this one has none; and rows of one fixed height, so that GTK does not
-// measure each of up to 99,999 rows.
 void PrepareFileList(wxListBox& list)
 {
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(list.GetHandle()), GTK_POLICY_EXTERNAL, GTK_POLICY_AUTOMATIC);
+    auto* scrolled = GTK_SCROLLED_WINDOW(list.GetHandle());
+    gtk_scrolled_window_set_policy(scrolled, GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    // A bar that is there, as on Windows, not one that shows on hover only.
+    gtk_scrolled_window_set_overlay_scrolling(scrolled, FALSE);
+    // Rows of one fixed height, so that GTK does not measure each of up to
+    // 99,999 rows, and a column as wide as set by ReplaceListItems.
     GtkTreeView* view = TreeView(list);
-    gtk_tree_view_column_set_sizing(gtk_tree_view_get_column(view, 0), GTK_TREE_VIEW_COLUMN_FIXED);
+    // No padding above and below the text, as in a Windows list box, and no
+    // room for a tree's expander, which sets the least row height (18 px).
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "treeview { -GtkTreeView-expander-size: 0; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(view)), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    gint xpad = 0;
+    gtk_cell_renderer_get_padding(TextRenderer(list), &xpad, nullptr);
+    gtk_cell_renderer_set_padding(TextRenderer(list), xpad, 0);
+    gtk_tree_view_column_set_sizing(Column(list), GTK_TREE_VIEW_COLUMN_FIXED);
     gtk_tree_view_set_fixed_height_mode(view, TRUE);
+    g_signal_connect(view, "size-allocate", G_CALLBACK(FitWholeRows), &list);
+    HandEnterToTheDialog(list);
+}
+
+// wxGTK hands a drop's paths over as they came, in one pass.
+void PrepareDropTarget(wxWindow&) {}
+
+// The dialog is modal, and GTK gives a modal window's group all input; in
+// a group of its own the progress window takes its clicks, keys and close
+// box while the dialog keeps its own.
+void PrepareProgressWindow(wxWindow& window)
+{
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(window.GetHandle()));
+    g_object_unref(group);  // the window holds it
 }
 
 // The tree view is detached from its rows meanwhile, or it would lay itself
@@ -39,41 +219,26 @@ void ReplaceListItems(wxListBox& list, std::size_t count, const wxString* items)
     GtkTreeModel* rows = GTK_TREE_MODEL(g_object_ref(gtk_tree_view_get_model(view)));
     gtk_tree_view_set_model(view, nullptr);
     list.Set(static_cast<unsigned int>(count), items);
+    gtk_tree_view_column_set_fixed_width(Column(list), std::max(1, ColumnWidth(list, count, items)));
     gtk_tree_view_set_model(view, rows);
     g_object_unref(rows);
 }
 
-// GTK sizes a box to its text alone, and the window manager then
-// shortens a longer caption ("Mi…er"); as on Windows, the box is made wide
-// enough for the whole caption: its width in bold, and room for the title
-// bar's icon and buttons. Both kinds of box make their GTK window inside
-// ShowModal, so the width is set as that window is realized, before it is
-// shown and the window manager centres it on the owner.
-void ShowBoxWithWholeCaption(wxMessageDialogBase& box)
+// GTK's own box for a plain one; it shows no icon at all, so the generic
+// box draws the stop sign. The window manager centres a box on its owner.
+void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon)
 {
-    wxScreenDC screen;
-    screen.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
-    const wxSize caption = screen.GetTextExtent(box.GetCaption());
-    struct Widening {
-        wxMessageDialogBase* box;
-        int width;
-        bool done;
-    } widening{&box, caption.x + 6 * caption.y, false};
-    const auto onRealize = [](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
-        auto* w = static_cast<Widening*>(data);
-        if (g_value_get_object(&params[0]) != w->box->GetHandle()) {
-            return TRUE;  // another widget: keep waiting
-        }
-        gtk_widget_set_size_request(GTK_WIDGET(w->box->GetHandle()), w->width, -1);
-        w->done = true;
-        return FALSE;  // removes the hook
-    };
-    const guint realize = g_signal_lookup("realize", GTK_TYPE_WIDGET);
-    const gulong hook = g_signal_add_emission_hook(realize, 0, onRealize, &widening, nullptr);
-    box.ShowModal();
-    if (!widening.done) {
-        g_signal_remove_emission_hook(realize, hook);
+    if (icon == BoxIcon::Stop) {
+        wxGenericMessageDialog box(owner, text, caption, wxOK | wxICON_STOP);
+        ShowWithWholeCaption(box);
+    } else {
+        wxMessageDialog box(owner, text, caption, wxOK | wxICON_NONE);
+        ShowWithWholeCaption(box);
     }
 }
+
+// No GTK desktop standard for a window's progress on a taskbar or dock.
+void ShowTaskbarProgress(wxWindow&, std::size_t, std::size_t) {}
+void ClearTaskbarProgress(wxWindow&) {}
 
 }  // namespace mivo::app

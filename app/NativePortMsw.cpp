@@ -1,15 +1,84 @@
-// What the dialog needs of Windows beyond wxWidgets. A wxListBox is the
-// system's list box control, created without WS_HSCROLL unless wxLB_HSCROLL
-// is given: the template's list already has no horizontal scroll bar.
+// What the program needs of Windows beyond wxWidgets. A wxListBox is the
+// system's list box control; with wxLB_HSCROLL it has WS_HSCROLL, and wx
+// sets its horizontal extent to the widest item as items are added.
 #include "NativePort.h"
 
+#include <wx/event.h>
 #include <wx/listbox.h>
-#include <wx/msgdlg.h>
+#include <wx/msw/wrapwin.h>
 #include <wx/wupdlock.h>
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string_view>
+#include <vector>
 
 namespace mivo::app {
 
 void PrepareFileList(wxListBox&) {}
+
+namespace {
+
+// The paths of a drop, read in one pass over the shell's DROPFILES block.
+// wx asks DragQueryFile for each path by its index, and each call walks the
+// block from its start: for 100,000 paths, minutes with the window frozen.
+std::vector<wxString> DroppedPaths(HDROP drop)
+{
+    std::vector<wxString> paths;
+    const auto* block = static_cast<const DROPFILES*>(::GlobalLock(drop));
+    if (block == nullptr) {
+        return paths;
+    }
+    const auto* names = reinterpret_cast<const char*>(block) + block->pFiles;
+    if (block->fWide) {
+        for (const auto* name = reinterpret_cast<const wchar_t*>(names); *name != L'\0';) {
+            const std::wstring_view path(name);
+            paths.emplace_back(path.data(), path.size());
+            name += path.size() + 1;
+        }
+    } else {
+        for (const char* name = names; *name != '\0';) {
+            const std::string_view path(name);
+            paths.emplace_back(path.data(), wxConvLocal, path.size());
+            name += path.size() + 1;
+        }
+    }
+    ::GlobalUnlock(drop);
+    return paths;
+}
+
+LRESULT CALLBACK ReadDropsInOnePass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR target)
+{
+    if (message != WM_DROPFILES) {
+        return ::DefSubclassProc(window, message, wParam, lParam);
+    }
+    const auto drop = reinterpret_cast<HDROP>(wParam);
+    const std::vector<wxString> paths = DroppedPaths(drop);
+    ::DragFinish(drop);
+    // wxDropFilesEvent takes ownership of a new[] array, as wx's own does.
+    auto* files = new wxString[paths.size()];
+    std::copy(paths.begin(), paths.end(), files);
+    auto* handler = reinterpret_cast<wxWindow*>(target);
+    wxDropFilesEvent event(wxEVT_DROP_FILES, static_cast<int>(paths.size()), files);
+    event.SetEventObject(handler);
+    handler->HandleWindowEvent(event);
+    return 0;
+}
+
+}  // namespace
+
+void PrepareDropTarget(wxWindow& window)
+{
+    ::SetWindowSubclass(static_cast<HWND>(window.GetHandle()), ReadDropsInOnePass, 1,
+                        reinterpret_cast<DWORD_PTR>(&window));
+}
+
+// A window made after the dialog went modal is not disabled by it.
+void PrepareProgressWindow(wxWindow&) {}
 
 // Redrawing is off meanwhile (WM_SETREDRAW), so that the control does not
 // update its scroll bar after every row added; wx reserves the rows' storage
@@ -20,10 +89,85 @@ void ReplaceListItems(wxListBox& list, std::size_t count, const wxString* items)
     list.Set(static_cast<unsigned int>(count), items);
 }
 
-// A Windows message box is as wide as its caption already.
-void ShowBoxWithWholeCaption(wxMessageDialogBase& box)
+namespace {
+
+// The owner of the box being opened on this thread, for the hook below.
+thread_local HWND boxOwner = nullptr;
+
+// The system centres a message box on the screen; the box is moved over its
+// owner as it is activated, before it is first drawn.
+LRESULT CALLBACK CentreBoxOnOwner(int code, WPARAM wParam, LPARAM lParam)
 {
-    box.ShowModal();
+    if (code == HCBT_ACTIVATE && boxOwner != nullptr) {
+        const auto box = reinterpret_cast<HWND>(wParam);
+        RECT owner{};
+        RECT self{};
+        if (::GetWindowRect(boxOwner, &owner) && ::GetWindowRect(box, &self)) {
+            const LONG width = self.right - self.left;
+            const LONG height = self.bottom - self.top;
+            const LONG left = owner.left + (owner.right - owner.left - width) / 2;
+            const LONG top = owner.top + (owner.bottom - owner.top - height) / 2;
+            ::SetWindowPos(box, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        boxOwner = nullptr;  // the box's own dialogs are not moved
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+// The system's own MessageBox, as wide as its caption already. (wx would
+// show a task dialog where common controls 6 are loaded, which Wine places
+// at the owner's corner from the second box on.)
+void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon)
+{
+    const HWND ownerWindow = owner != nullptr ? static_cast<HWND>(owner->GetHandle()) : nullptr;
+    const UINT style = MB_OK | (icon == BoxIcon::Stop ? MB_ICONSTOP : 0) | (ownerWindow ? 0 : MB_TASKMODAL);
+    boxOwner = ownerWindow;
+    const HHOOK hook = ::SetWindowsHookExW(WH_CBT, CentreBoxOnOwner, nullptr, ::GetCurrentThreadId());
+    ::MessageBoxW(ownerWindow, text.wc_str(), caption.wc_str(), style);
+    if (hook != nullptr) {
+        ::UnhookWindowsHookEx(hook);
+    }
+    boxOwner = nullptr;
+}
+
+namespace {
+
+// The shell's taskbar object, made once on the UI thread (wx has initialised
+// COM there); null where the shell has none.
+ITaskbarList3* Taskbar()
+{
+    static ITaskbarList3* const taskbar = [] {
+        ITaskbarList3* made = nullptr;
+        if (FAILED(::CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                      reinterpret_cast<void**>(&made))) ||
+            FAILED(made->HrInit())) {
+            if (made != nullptr) {
+                made->Release();
+            }
+            return static_cast<ITaskbarList3*>(nullptr);
+        }
+        return made;
+    }();
+    return taskbar;
+}
+
+}  // namespace
+
+// ITaskbarList3 directly: the wxMSW build here has no wxTaskBarButton.
+void ShowTaskbarProgress(wxWindow& window, std::size_t finished, std::size_t total)
+{
+    if (ITaskbarList3* taskbar = Taskbar()) {
+        taskbar->SetProgressValue(static_cast<HWND>(window.GetHandle()), finished, total);
+    }
+}
+
+void ClearTaskbarProgress(wxWindow& window)
+{
+    if (ITaskbarList3* taskbar = Taskbar()) {
+        taskbar->SetProgressState(static_cast<HWND>(window.GetHandle()), TBPF_NOPROGRESS);
+    }
 }
 
 }  // namespace mivo::app

@@ -5,8 +5,11 @@
 #include <wx/image.h>
 #include <wx/xrc/xh_bttn.h>
 #include <wx/xrc/xh_dlg.h>
+#include <wx/xrc/xh_unkwn.h>
 #include <wx/xrc/xh_listb.h>
 #include <wx/xrc/xh_sttxt.h>
+#include <wx/crt.h>
+#include <wx/xml/xml.h>
 #include <wx/xrc/xmlres.h>
 
 #include <span>
@@ -26,6 +29,10 @@ void BindControlNames()
     wxXmlResource::GetXRCID("IDC_FILE_LIST", IDC_FILE_LIST);
     wxXmlResource::GetXRCID("IDC_CONVERT", IDC_CONVERT);
     wxXmlResource::GetXRCID("IDC_EXIT", IDC_EXIT);
+    wxXmlResource::GetXRCID("IDC_PROGRESS_FILE", IDC_PROGRESS_FILE);
+    wxXmlResource::GetXRCID("IDC_PROGRESS_BAR", IDC_PROGRESS_BAR);
+    wxXmlResource::GetXRCID("IDC_PROGRESS_COUNT", IDC_PROGRESS_COUNT);
+    wxXmlResource::GetXRCID("IDC_STOP", IDC_STOP);
 }
 
 wxIcon IconFromPng(std::span<const unsigned char> png)
@@ -46,9 +53,25 @@ void LoadResources()
     resources.AddHandler(new wxDialogXmlHandler);
     resources.AddHandler(new wxListBoxXmlHandler);
     resources.AddHandler(new wxButtonXmlHandler);
+    resources.AddHandler(new wxUnknownWidgetXmlHandler);
     resources.AddHandler(new wxStaticTextXmlHandler);
     BindControlNames();
     InitMainDialogResource();
+}
+
+wxSize TemplateSizeInDialogUnits(const char* layoutName)
+{
+    const wxXmlNode* layout = wxXmlResource::Get()->GetResourceNode(layoutName);
+    wxCHECK_MSG(layout != nullptr, wxDefaultSize, "no such layout");
+    for (const wxXmlNode* child = layout->GetChildren(); child != nullptr; child = child->GetNext()) {
+        int width = 0;
+        int height = 0;
+        if (child->GetName() == "size" && wxSscanf(child->GetNodeContent(), "%d,%dd", &width, &height) == 2) {
+            return {width, height};
+        }
+    }
+    wxFAIL_MSG("the layout gives no size");
+    return wxDefaultSize;
 }
 
 wxIconBundle MainFrameIcons()

@@ -6,6 +6,8 @@
 
 #include "platform/File.h"
 
+#include <vector>
+
 bool CVolumeConverterApp::OnInit()
 {
     mivo::app::LoadResources();
@@ -14,7 +16,13 @@ bool CVolumeConverterApp::OnInit()
 
 int CVolumeConverterApp::OnRun()
 {
-    CVolumeConverterDlg dialog(nullptr);
+    // On Windows also the files dropped on the executable's icon, sent to it
+    // ("送る") or opened with it: the shell passes them as arguments.
+    std::vector<wxString> files;
+    for (int i = 1; i < argc; ++i) {
+        files.push_back(argv[i]);
+    }
+    CVolumeConverterDlg dialog(nullptr, std::move(files));
     SetTopWindow(&dialog);
     dialog.ShowModal();
     return 0;

@@ -5,11 +5,13 @@
 
 class CVolumeConverterApp : public wxApp {
 public:
-    // Loads the compiled-in resources. Does not run wxApp::OnInit(): the
-    // program has no command line, and wx's parser would refuse arguments.
+    // Loads the compiled-in resources. Does not run wxApp::OnInit(): every
+    // argument is a file to list (wx's parser would take "-x.mid" for an
+    // option).
     bool OnInit() override;
 
-    // Shows the dialog modally, and ends the program with status 0 however
+    // Shows the dialog modally, with the files given on the command line
+    // listed as a drop of them would be, and ends the program with status 0 however
     // the dialog ended: the dialog's loop is the program's only one.
     int OnRun() override;
 

@@ -1,32 +1,56 @@
 #include "VolumeConverterDlg.h"
 
+#include "DropExpansion.h"
 #include "EngineStrings.h"
 #include "MessageBoxes.h"
 #include "NativePort.h"
 #include "Resources.h"
+#include "RunProgressDlg.h"
 
 #include "ConversionRun.h"
 #include "DroppedFileList.h"
-#include "TextsAndLimits.h"
+#include "RunControl.h"
+#include "RunView.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/xrc/xmlres.h>
 
+#include <utility>
+
 namespace {
 
-constexpr int kClientWidthInDialogUnits = 322;
-constexpr int kClientHeightInDialogUnits = 140;
+// A run (or listing) that ends sooner shows no progress window, so a short
+// run looks as it always has.
+constexpr int kProgressDelayMilliseconds = 500;
+// How often the open progress window reads the run's progress.
+constexpr int kProgressPollMilliseconds = 100;
+
+enum : int {
+    ID_PROGRESS_DELAY = 2000,
+    ID_PROGRESS_POLL,
+};
+
+// An exception the work raised, reported as one raised in a handler is: by
+// the application object (a file error in its error box).
+void ReportOnUiThread(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        if (!wxTheApp->OnExceptionInMainLoop()) {
+            throw;
+        }
+    }
+}
 
 }  // namespace
 
-// The message map: set-up, drops, the two buttons and the keys. Painting is left to wxDialog and there is no drag-icon
-// query: an iconified window is drawn by the window manager, on Windows by
-// the taskbar and Alt+Tab, from the icons set in OnInitDialog (wxMSW hands
-// the bundle's 16- and 32-pixel icons to WM_SETICON as ICON_SMALL and
-// ICON_BIG). Windows paints no client area of a minimized window and asks
-// WM_QUERYDRAGICON only of one dragged while minimized without a taskbar, so
-// both are left to the system's defaults.
+// Set-up, drops, the two buttons, the keys and the close box, and the two
+// timers of the progress window. Painting and the iconified window are left
+// to the system: the window manager, on Windows the taskbar and Alt+Tab,
+// draw an iconified window from the icons set in OnInitDialog.
 wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     EVT_INIT_DIALOG(CVolumeConverterDlg::OnInitDialog)
     EVT_DROP_FILES(CVolumeConverterDlg::OnDropFiles)
@@ -35,45 +59,99 @@ wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     // Esc ends the dialog with Cancel and Enter (outside a button) with OK:
     // the layout has no OK or Cancel button to take them.
     EVT_CHAR_HOOK(CVolumeConverterDlg::OnCharHook)
+    EVT_CLOSE(CVolumeConverterDlg::OnClose)
+    EVT_TIMER(ID_PROGRESS_DELAY, CVolumeConverterDlg::OnProgressDelay)
+    EVT_TIMER(ID_PROGRESS_POLL, CVolumeConverterDlg::OnProgressPoll)
 wxEND_EVENT_TABLE()
 
-CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent)
-    : icons_(mivo::app::MainFrameIcons())
+CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString> files)
+    : icons_(mivo::app::MainFrameIcons()),
+      startupFiles_(std::move(files)),
+      progressDelay_(this, ID_PROGRESS_DELAY),
+      progressPoll_(this, ID_PROGRESS_POLL)
 {
     wxXmlResource::Get()->LoadDialog(this, parent, mivo::app::kMainDialogName);
     fileList_ = XRCCTRL(*this, "IDC_FILE_LIST", wxListBox);
     mivo::app::PrepareFileList(*fileList_);
     // The template's size was measured in the default font; measure it again
     // in the dialog's own.
-    SetClientSize(ConvertDialogToPixels(wxSize(kClientWidthInDialogUnits, kClientHeightInDialogUnits)));
+    SetClientSize(ConvertDialogToPixels(mivo::app::TemplateSizeInDialogUnits(mivo::app::kMainDialogName)));
     Centre(wxBOTH);
+}
+
+// A run still going (the program is ending) stops before its next file.
+CVolumeConverterDlg::~CVolumeConverterDlg()
+{
+    if (run_.Running()) {
+        mivo::RequestStop();
+    }
 }
 
 void CVolumeConverterDlg::OnInitDialog(wxInitDialogEvent& event)
 {
     SetIcons(icons_);
     DragAcceptFiles(true);
+    mivo::app::PrepareDropTarget(*this);
+    if (!startupFiles_.empty()) {
+        // Once the dialog is up, so that a refusal's box has it as owner.
+        CallAfter([this] { ListDroppedPaths(std::exchange(startupFiles_, {})); });
+    }
     // wxDialog's own set-up follows (the data transfer to the controls); wx
     // then gives the focus to the first control, the list box.
     event.Skip();
 }
 
-// A run keeps the UI thread, and GTK cannot answer a drag source meanwhile:
-// the source gives up and the drop is refused, never handled late. The
-// engine's busy test still guards the list against any drop during a run.
+// Ignored while busy and while a box is open. The handler returns at once,
+// so that the drag source's drag ends; the listing runs off the UI thread.
 void CVolumeConverterDlg::OnDropFiles(wxDropFilesEvent& event)
 {
+    if (Busy() || mivo::app::AnyBoxOpen()) {
+        return;
+    }
     const wxString* files = event.GetFiles();
-    const auto count = static_cast<std::size_t>(event.GetNumberOfFiles());
+    ListDroppedPaths(std::vector<wxString>(files, files + event.GetNumberOfFiles()));
+}
+
+void CVolumeConverterDlg::ListDroppedPaths(const std::vector<wxString>& paths)
+{
+    std::vector<std::string> bytes;
+    bytes.reserve(paths.size());
+    for (const wxString& path : paths) {
+        bytes.push_back(mivo::app::PathBytes(path));
+    }
+    BeginBusy();
+    listing_.Start(
+        *this, [dropped = std::move(bytes)] { return mivo::app::ExpandDrop(dropped); },
+        [this](std::vector<std::string> listed, std::exception_ptr failure) { OnListed(std::move(listed), failure); });
+}
+
+void CVolumeConverterDlg::OnListed(std::vector<std::string> paths, std::exception_ptr failure)
+{
+    EndBusy();
+    if (endWhenDone_) {
+        EndModal(wxID_CANCEL);
+        return;
+    }
+    if (failure) {
+        ReportOnUiThread(failure);
+        return;
+    }
     const auto outcome =
-        mivo::ReplaceDroppedFiles(count, [files](std::size_t i) { return mivo::app::PathBytes(files[i]); });
+        mivo::ReplaceDroppedFiles(paths.size(), [&paths](std::size_t i) { return std::move(paths[i]); });
     switch (outcome) {
     case mivo::DropOutcome::IgnoredBusy:
         return;
-    case mivo::DropOutcome::Accepted:
+    case mivo::DropOutcome::Accepted: {
         // The engine now holds exactly these paths, as bytes.
-        mivo::app::ReplaceListItems(*fileList_, count, files);
+        const auto& list = mivo::droppedFileList;
+        std::vector<wxString> shown;
+        shown.reserve(list.DroppedFileCount);
+        for (std::size_t i = 0; i < list.DroppedFileCount; ++i) {
+            shown.push_back(mivo::app::PathString(list.DroppedFiles[i]));
+        }
+        mivo::app::ReplaceListItems(*fileList_, shown.size(), shown.data());
         return;
+    }
     case mivo::DropOutcome::TooMany:
         mivo::app::ReplaceListItems(*fileList_, 0, nullptr);
         mivo::app::ShowMessageBox(this, mivo::kTooManyFilesText);
@@ -83,8 +161,107 @@ void CVolumeConverterDlg::OnDropFiles(wxDropFilesEvent& event)
 
 void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
 {
-    // A file exception passes on to the application object, which reports it.
-    mivo::app::ShowMessageBox(this, mivo::ConvertAll());
+    if (Busy()) {
+        return;
+    }
+    BeginBusy();
+    run_.Start(
+        *this, [] { return mivo::ConvertAll(); },
+        [this](mivo::MessageText text, std::exception_ptr failure) { OnRunEnded(std::move(text), failure); });
+}
+
+void CVolumeConverterDlg::OnRunEnded(mivo::MessageText text, std::exception_ptr failure)
+{
+    EndBusy();
+    if (endWhenDone_) {
+        EndModal(wxID_CANCEL);
+        return;
+    }
+    ShowFailedFile();
+    if (failure) {
+        // A file exception passes on to the application object, which reports it.
+        ReportOnUiThread(failure);
+        return;
+    }
+    mivo::app::ShowMessageBox(this, text);
+}
+
+// The file the run stopped at, selected and scrolled into view.
+void CVolumeConverterDlg::ShowFailedFile()
+{
+    if (const auto row = mivo::RowToShowAfterRun(fileList_->GetCount())) {
+        const int index = static_cast<int>(*row);
+        fileList_->SetSelection(index);
+        fileList_->EnsureVisible(index);
+    }
+}
+
+void CVolumeConverterDlg::BeginBusy()
+{
+    // A disabled button loses the keyboard focus, and GTK then gives it to
+    // no control at all: the keys would reach nothing after the run. (The
+    // list keeps it; focusing it again would select its first row.)
+    wxWindow* focus = FindFocus();
+    focusBeforeBusy_ = dynamic_cast<wxButton*>(focus) != nullptr && focus->GetParent() == this ? focus : nullptr;
+    FindWindow(IDC_CONVERT)->Disable();
+    FindWindow(IDC_EXIT)->Disable();
+    progressDelay_.StartOnce(kProgressDelayMilliseconds);
+}
+
+void CVolumeConverterDlg::EndBusy()
+{
+    progressDelay_.Stop();
+    progressPoll_.Stop();
+    if (progress_ != nullptr) {
+        progress_->Destroy();
+        progress_ = nullptr;
+        mivo::app::ClearTaskbarProgress(*this);
+    }
+    FindWindow(IDC_CONVERT)->Enable();
+    FindWindow(IDC_EXIT)->Enable();
+    if (focusBeforeBusy_ != nullptr) {
+        focusBeforeBusy_->SetFocus();
+    }
+}
+
+void CVolumeConverterDlg::OnProgressDelay(wxTimerEvent&)
+{
+    if (!Busy() || progress_ != nullptr) {
+        return;
+    }
+    std::function<void()> stop;
+    if (run_.Running()) {
+        stop = [] { mivo::RequestStop(); };
+    }
+    progress_ = new CRunProgressDlg(this, std::move(stop));
+    UpdateProgress();
+    progress_->Show();
+    // Esc goes to the progress window, never to a box that is not yet open.
+    progress_->StopButton()->SetFocus();
+    progressPoll_.Start(kProgressPollMilliseconds);
+}
+
+void CVolumeConverterDlg::OnProgressPoll(wxTimerEvent&)
+{
+    UpdateProgress();
+}
+
+void CVolumeConverterDlg::UpdateProgress()
+{
+    if (progress_ == nullptr) {
+        return;
+    }
+    if (!run_.Running()) {
+        progress_->ShowActivity();
+        return;
+    }
+    const mivo::RunProgress progress = mivo::CurrentProgress();
+    const auto current = mivo::CurrentFileIndex(progress);
+    const wxString file =
+        current && *current < fileList_->GetCount() ? fileList_->GetString(static_cast<unsigned>(*current)) : "";
+    progress_->ShowRun(progress.finished, progress.total, mivo::app::MessageString(mivo::ProgressCountText(progress)),
+                       file);
+    mivo::app::ShowTaskbarProgress(*this, progress.finished, progress.total);
 }
 
 void CVolumeConverterDlg::OnBnClickedExit(wxCommandEvent&)
@@ -92,8 +269,35 @@ void CVolumeConverterDlg::OnBnClickedExit(wxCommandEvent&)
     AcceptAndClose();
 }
 
+// During a run the close box asks nothing: it stops the run, and the
+// dialog ends once the run has stopped.
+void CVolumeConverterDlg::OnClose(wxCloseEvent& event)
+{
+    if (!Busy()) {
+        event.Skip();  // wxDialog's own: ends with Cancel
+        return;
+    }
+    if (run_.Running()) {
+        mivo::RequestStop();
+    }
+    endWhenDone_ = true;
+    if (event.CanVeto()) {
+        event.Veto();
+    }
+}
+
 void CVolumeConverterDlg::OnCharHook(wxKeyEvent& event)
 {
+    const int key = event.GetKeyCode();
+    const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+    if (Busy() && (key == WXK_ESCAPE || enter)) {
+        // Esc stops a run, as in the progress window; neither key ends the
+        // dialog or reaches a box that is yet to open.
+        if (key == WXK_ESCAPE && run_.Running()) {
+            mivo::RequestStop();
+        }
+        return;
+    }
     switch (event.GetKeyCode()) {
     case WXK_ESCAPE:
         EndModal(wxID_CANCEL);

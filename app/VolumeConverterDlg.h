@@ -1,18 +1,39 @@
 // The main dialog: the list of dropped files and the buttons "変換" and
 // "終了", laid out by the compiled-in template IDD_MAIN_DIALOG.
+//
+// Work that can take long (a run, the listing of a drop) runs off the UI
+// thread, so the window keeps answering; meanwhile the dialog is busy: both
+// buttons are disabled, drops are ignored, and after a moment the progress
+// window opens over it.
 #pragma once
+
+#include "OffUiThread.h"
+
+#include "TextsAndLimits.h"
 
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
+#include <wx/timer.h>
 
+#include <string>
+#include <vector>
+
+class CRunProgressDlg;
 class wxListBox;
 
 class CVolumeConverterDlg : public wxDialog {
 public:
-    explicit CVolumeConverterDlg(wxWindow* parent);
+    // files: the paths the program was started with, listed as a drop of
+    // them would be once the dialog is up.
+    explicit CVolumeConverterDlg(wxWindow* parent, std::vector<wxString> files = {});
+    ~CVolumeConverterDlg() override;
 
     // The list box IDC_FILE_LIST.
     [[nodiscard]] wxListBox* FileList() const { return fileList_; }
+    // The progress window while it is open, else null.
+    [[nodiscard]] CRunProgressDlg* ProgressWindow() const { return progress_; }
+    // Whether a run or a listing is in progress.
+    [[nodiscard]] bool Busy() const { return run_.Running() || listing_.Running(); }
 
 private:
     void OnInitDialog(wxInitDialogEvent& event);
@@ -20,9 +41,31 @@ private:
     void OnBnClickedConvert(wxCommandEvent& event);
     void OnBnClickedExit(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnProgressDelay(wxTimerEvent& event);
+    void OnProgressPoll(wxTimerEvent& event);
+
+    void ListDroppedPaths(const std::vector<wxString>& paths);
+    void OnListed(std::vector<std::string> paths, std::exception_ptr failure);
+    void OnRunEnded(mivo::MessageText text, std::exception_ptr failure);
+    void BeginBusy();
+    void EndBusy();
+    void UpdateProgress();
+    void ShowFailedFile();
 
     wxListBox* fileList_ = nullptr;
     wxIconBundle icons_;
+    std::vector<wxString> startupFiles_;
+    wxTimer progressDelay_;
+    wxTimer progressPoll_;
+    CRunProgressDlg* progress_ = nullptr;
+    // The control that had the keyboard when the dialog became busy.
+    wxWindow* focusBeforeBusy_ = nullptr;
+    // The close box was pressed during a run: end once it has stopped.
+    bool endWhenDone_ = false;
+    // Last, so that their threads end before anything they report to goes.
+    mivo::app::OffUiThread<std::vector<std::string>> listing_;
+    mivo::app::OffUiThread<mivo::MessageText> run_;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,7 +1,12 @@
 #!/usr/bin/python3
 """Takes docs/screenshot.png: the real window, under Xvfb with a window
 manager (openbox) so that its title bar shows, after a real drop of files
-with Japanese names from another X client.
+with Japanese names from another X client; then docs/screenshot-progress.png:
+"変換" pressed, and the progress window over the dialog while the run is held
+in the second file (its output is a FIFO that the script reads afterwards,
+as the GUI tests do). Run it in a Japanese session, as the README's are:
+LC_ALL=ja_JP.UTF-8 (with LOCPATH=build/tests/app/locale where the system has
+no such locale; the GUI tests make it there).
 
 The window asks the window manager for moving and closing only (its Motif
 hints); openbox draws its iconify and maximize buttons regardless, so the
@@ -11,6 +16,7 @@ asks for.
     xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot.py PROGRAM
 """
 
+import os
 import pathlib
 import shutil
 import subprocess
@@ -65,37 +71,57 @@ def main():
         try:
             for name in NAMES:
                 (folder / name).write_bytes(e2e.SONG)
-            time.sleep(1)
-            take(program_path, folder)
+            (folder / NAMES[1]).write_bytes(e2e.long_song(100))
+            os.mkfifo(folder / ("Mivo_" + NAMES[1]))
+            held = os.open(folder / ("Mivo_" + NAMES[1]), os.O_RDONLY | os.O_NONBLOCK)
+            take(program_path, folder, held)
         finally:
             shutil.rmtree(folder.parent)
             window_manager.terminate()
-    print(DOCS / "screenshot.png")
+    print(DOCS / "screenshot.png", DOCS / "screenshot-progress.png")
 
 
-def take(program_path, folder):
+def crop_screen(frames, output):
+    """The screen's part that holds every one of frames, into output."""
+    left = min(frame[0] for frame in frames)
+    top = min(frame[1] for frame in frames)
+    right = max(frame[0] + frame[2] for frame in frames)
+    bottom = max(frame[1] + frame[3] for frame in frames)
+    screen = pathlib.Path(tempfile.gettempdir()) / "mivo-screen.png"
+    subprocess.run(["import", "-window", "root", str(screen)], check=True)
+    subprocess.run(["/usr/bin/convert", str(screen), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                    "+repage", "-strip", str(output)], check=True)
+    screen.unlink()
+
+
+def take(program_path, folder, held):
     program = e2e.Program(program_path)
     try:
-        time.sleep(0.5)
-        source = subprocess.Popen(["/usr/bin/python3", str(DOCS.parent / "tests/app/drag_source.py"),
-                                   *[str(folder / name) for name in NAMES]], stdout=subprocess.PIPE, text=True)
-        assert source.stdout.readline().strip() == "ready"
-        time.sleep(0.5)
-        e2e.drag((80, 80), client_point(program.window, e2e.FILE_LIST_CENTRE))
-        assert source.stdout.readline().strip() == "dropped"
-        source.wait(timeout=10)
+        e2e.drop_files(program, [folder / name for name in NAMES])
         # A click on an empty part of the dialog: the window manager makes it
         # the active window, as a user's click would.
-        e2e.click(client_point(program.window, (160, 70)))
+        e2e.click(program.window, client_point(program.window, (160, 70)))
         e2e.xdotool("mousemove", 0, 0)
-        time.sleep(1)
-        left, top, width, height = frame_geometry(program.window)
-        screen = pathlib.Path(tempfile.gettempdir()) / "mivo-screen.png"
-        subprocess.run(["import", "-window", "root", str(screen)], check=True)
-        subprocess.run(["/usr/bin/convert", str(screen), "-crop", f"{width}x{height}+{left}+{top}", "+repage",
-                        "-strip", str(DOCS / "screenshot.png")], check=True)
-        screen.unlink()
+        program.settle()
+        crop_screen([frame_geometry(program.window)], DOCS / "screenshot.png")
+
+        progress = program.click_for_window(e2e.CONVERT_CENTRE)
+        e2e.xdotool("mousemove", 0, 0)
+        e2e.wait_for("the progress window mapped", lambda: e2e.pinger().answers(progress))
+        # GTK draws on its frame clock, after it has answered: a moment for that.
+        time.sleep(0.3)
+        crop_screen([frame_geometry(program.window), frame_geometry(progress)], DOCS / "screenshot-progress.png")
+
+        def drained():
+            try:
+                return not os.read(held, 65536)
+            except BlockingIOError:
+                return False
+        e2e.wait_for("the held output written", drained)
+        box = e2e.wait_for("the result box", lambda: program.windows() - {progress}).pop()
+        program.close_box(box)
     finally:
+        os.close(held)
         program.kill()
 
 

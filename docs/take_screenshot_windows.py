@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Takes docs/screenshot-windows.png: the Windows program under Wine and
 Xvfb, after a real drop of files with Japanese names from another X client,
-as docs/take_screenshot.py does for Linux.
+as docs/take_screenshot.py does for Linux; then
+docs/screenshot-windows-progress.png: a run of several thousand files (Wine
+has no FIFO to hold a run in), its progress window over the dialog.
 
 Wine draws the window's frame and title bar itself here, as Windows would
 (its X11 driver's "Decorated" off), in a prefix of its own made by
@@ -27,6 +29,8 @@ from take_screenshot import NAMES  # noqa: E402
 
 WINE_ENV = DOCS.parent / "scripts" / "wine-env.sh"
 MARLETT = pathlib.Path("/usr/share/wine/fonts/marlett.ttf")
+# A run long enough under Wine for the progress window to open and be seen.
+MANY_FILES = 6000
 
 
 def wine(*args):
@@ -38,7 +42,9 @@ def prepare_prefix(root):
     os.environ["MIVO_WINE_ROOT"] = str(root)
     wine("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/t", "REG_SZ", "/d", "N", "/f")
     shutil.copy(MARLETT, root / "prefix" / "drive_c" / "windows" / "Fonts")
-    subprocess.run(["wineserver", "-w"], check=True, env={**os.environ, "WINEPREFIX": str(root / "prefix")})
+    # Ends the prefix's server (which writes the registry out) and its
+    # background programs, which would keep it alive for "wineserver -w".
+    subprocess.run(["wineserver", "-k"], check=True, env={**os.environ, "WINEPREFIX": str(root / "prefix")})
 
 
 def main():
@@ -52,10 +58,14 @@ def main():
             for name in NAMES:
                 (folder / name).write_bytes(e2e.SONG)
             take(program_path, folder)
+            many = [folder / f"{i:04} 練習曲.mid" for i in range(1, MANY_FILES + 1)]
+            for path in many:
+                path.write_bytes(e2e.SONG)
+            take_progress(program_path, many)
         finally:
             shutil.rmtree(folder.parent)
             subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(pathlib.Path(scratch) / "prefix")})
-    print(DOCS / "screenshot-windows.png")
+    print(DOCS / "screenshot-windows.png", DOCS / "screenshot-windows-progress.png")
 
 
 def take(program_path, folder):
@@ -63,21 +73,38 @@ def take(program_path, folder):
     os.environ["LC_ALL"] = "C.UTF-8"
     program = e2e.Program(program_path, ["bash", str(WINE_ENV)])
     try:
-        time.sleep(1)
-        source = subprocess.Popen(["/usr/bin/python3", str(DOCS.parent / "tests/app/drag_source.py"),
-                                   *[str(folder / name) for name in NAMES]], stdout=subprocess.PIPE, text=True)
-        assert source.stdout.readline().strip() == "ready"
-        time.sleep(0.5)
-        # The X window holds the frame too; its middle lies in the client area,
-        # between the list and the buttons, and any point there takes the drop.
-        x, y, width, height = e2e.geometry(program.window)
-        e2e.drag((80, 80), (x + width // 2, y + height // 2))
-        assert source.stdout.readline().strip() == "dropped"
-        source.wait(timeout=10)
+        # The X window holds the frame too; the list's place in it, scaled to
+        # the whole window, still lies in the list, and takes the drop.
+        e2e.drop_files(program, [folder / name for name in NAMES])
         e2e.xdotool("mousemove", 0, 0)
         time.sleep(1)
         subprocess.run(["import", "-window", str(program.window), "-strip", str(DOCS / "screenshot-windows.png")],
                        check=True)
+    finally:
+        program.kill()
+
+
+def take_progress(program_path, paths):
+    program = e2e.Program(program_path, ["bash", str(WINE_ENV)])
+    try:
+        e2e.drop_files(program, paths)
+        # The list has the keyboard: Tab to "変換", and Space presses it.
+        e2e.press(program.window, "Tab")
+        before = program.windows()
+        e2e.press(program.window, "space")
+        progress = e2e.wait_for("the progress window", lambda: program.windows() - before).pop()
+        e2e.xdotool("mousemove", 0, 0)
+        time.sleep(1)
+        frames = [e2e.client_geometry(window) for window in (program.window, progress)]
+        left, top = min(f[0] for f in frames), min(f[1] for f in frames)
+        right = max(f[0] + f[2] for f in frames)
+        bottom = max(f[1] + f[3] for f in frames)
+        screen = pathlib.Path(tempfile.gettempdir()) / "mivo-wine-screen.png"
+        subprocess.run(["import", "-window", "root", str(screen)], check=True)
+        subprocess.run(["/usr/bin/convert", str(screen), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                        "+repage", "-strip", str(DOCS / "screenshot-windows-progress.png")], check=True)
+        screen.unlink()
+        e2e.press(progress, "Escape")
     finally:
         program.kill()
 

@@ -28,6 +28,8 @@ inline constexpr std::string_view kNotMidiNameText = "ＭＩＤファイルを�
 inline constexpr std::string_view kTooManyFilesText = "ファイルが多過ぎます";
 // A run ended early on request (中止, an interrupt) before every file was converted.
 inline constexpr std::string_view kStoppedText = "中止しました";
+// Between the files written and the files of the run in the progress window ("12 / 400").
+inline constexpr std::string_view kProgressCountSeparator = " / ";
 
 // --- Texts of file transfer ------------------------------------------------
 inline constexpr std::string_view kFileNotFoundText = "ファイルが見つかりません";

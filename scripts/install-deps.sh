@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libgtk-3-dev
   xvfb xauth xdotool imagemagick fonts-ipafont-gothic
+  # the GUI tests in ja_JP.UTF-8 (localedef and its sources) and taskset
+  locales util-linux
   python3 python3-mido python3-gi gir1.2-gtk-3.0
   clang libclang-rt-14-dev
   hyperfine desktop-file-utils

@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 
 #include "DroppedFileList.h"
+#include "RunProgressDlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -66,12 +67,23 @@ bool PumpUntil(const std::function<bool()>& done)
 
 void Drop(CVolumeConverterDlg& dialog, const std::vector<wxString>& paths)
 {
+    DeliverDrop(dialog, paths);
+    EXPECT_TRUE(WaitUntilIdle(dialog)) << "the drop was never listed";
+}
+
+void DeliverDrop(CVolumeConverterDlg& dialog, const std::vector<wxString>& paths)
+{
     // wxDropFilesEvent takes ownership of a new[] array.
     auto* files = new wxString[paths.size()];
     std::copy(paths.begin(), paths.end(), files);
     wxDropFilesEvent drop(wxEVT_DROP_FILES, static_cast<int>(paths.size()), files);
     drop.SetEventObject(&dialog);
     dialog.HandleWindowEvent(drop);
+}
+
+bool WaitUntilIdle(CVolumeConverterDlg& dialog)
+{
+    return PumpUntil([&] { return !dialog.Busy(); });
 }
 
 void Click(CVolumeConverterDlg& dialog, int buttonId)
@@ -121,7 +133,23 @@ int ExpectBox::OnInvoked(wxDialog* dialog) const
     into_->style = box->GetMessageDialogStyle();
     into_->owner = dialog->GetParent();
     into_->generic = dynamic_cast<wxGenericMessageDialog*>(dialog) != nullptr;
+    for (const wxWindow* window : wxTopLevelWindows) {
+        if (dynamic_cast<const CRunProgressDlg*>(window) != nullptr && window->IsShown()) {
+            into_->progressShown = true;
+        }
+    }
+    if (whileOpen_) {
+        whileOpen_();
+    }
     return wxID_OK;
+}
+
+int ProgressWindowWatch::FilterEvent(wxEvent& event)
+{
+    if (dynamic_cast<CRunProgressDlg*>(event.GetEventObject()) != nullptr) {
+        seen_ = true;
+    }
+    return Event_Skip;
 }
 
 }  // namespace mivo::test

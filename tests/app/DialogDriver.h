@@ -4,6 +4,7 @@
 
 #include "VolumeConverterDlg.h"
 
+#include <wx/eventfilter.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
@@ -24,8 +25,14 @@ int RunModal(CVolumeConverterDlg& dialog, const std::function<void()>& steps);
 // Handles pending events until done() holds or about ten seconds passed.
 bool PumpUntil(const std::function<bool()>& done);
 
-// Delivers a drop of paths to the dialog as wxGTK delivers a real one.
+// Delivers a drop of paths to the dialog as wxGTK delivers a real one, and
+// waits until the dialog has listed them (or refused them).
 void Drop(CVolumeConverterDlg& dialog, const std::vector<wxString>& paths);
+// The drop alone, for a dialog that may ignore it.
+void DeliverDrop(CVolumeConverterDlg& dialog, const std::vector<wxString>& paths);
+
+// Waits until the dialog's run or listing has ended and its outcome is shown.
+bool WaitUntilIdle(CVolumeConverterDlg& dialog);
 
 // Clicks the button as GTK reports a click: through wx's exception-safe
 // event processing, which hands an escaped exception to the application.
@@ -46,12 +53,17 @@ struct ShownBox {
     long style = 0;
     wxWindow* owner = nullptr;
     bool generic = false;  // wxGenericMessageDialog (the one that draws icons on GTK)
+    bool progressShown = false;  // the progress window was on screen as the box opened
 };
 
-// Expects one message box, native or generic, records it and answers OK.
+// Expects one message box, native or generic, records it and answers OK;
+// whileOpen runs as the box is open.
 class ExpectBox : public wxExpectModalBase<wxDialog, ExpectBox> {
 public:
-    explicit ExpectBox(ShownBox& into) : into_(&into) {}
+    explicit ExpectBox(ShownBox& into, std::function<void()> whileOpen = {})
+        : into_(&into), whileOpen_(std::move(whileOpen))
+    {
+    }
 
 protected:
     int OnInvoked(wxDialog* dialog) const override;
@@ -59,6 +71,20 @@ protected:
 
 private:
     ShownBox* into_;
+    std::function<void()> whileOpen_;
+};
+
+// Whether any progress window was made while it lived: every event of one
+// passes through wx's event filters.
+class ProgressWindowWatch : public wxEventFilter {
+public:
+    ProgressWindowWatch() { wxEvtHandler::AddFilter(this); }
+    ~ProgressWindowWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override;
+    [[nodiscard]] bool Seen() const { return seen_; }
+
+private:
+    bool seen_ = false;
 };
 
 }  // namespace mivo::test

@@ -7,6 +7,9 @@
 #include "WorkedSong.h"
 
 #include "DroppedFileList.h"
+#include "RunControl.h"
+#include "ProgressBar.h"
+#include "RunProgressDlg.h"
 #include "TextsAndLimits.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +21,14 @@
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
+#include <wx/uiaction.h>
 
+#include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -59,8 +68,19 @@ protected:
         if (!paths.empty()) {
             Drop(dialog, paths);
         }
+        return Convert(dialog);
+    }
+
+    // Presses "変換" and waits for the box the run shows.
+    static ShownBox Convert(CVolumeConverterDlg& dialog)
+    {
         ShownBox box;
-        wxTEST_DIALOG(Click(dialog, IDC_CONVERT), ExpectBox(box));
+        wxTEST_DIALOG(
+            {
+                Click(dialog, IDC_CONVERT);
+                EXPECT_TRUE(PumpUntil([&] { return box.shown; })) << "the run showed no box";
+            },
+            ExpectBox(box));
         return box;
     }
 
@@ -74,7 +94,8 @@ TEST_F(DialogTest, OpensCentredWithFixedSizeTitleIconsAndFocusInTheList)
     CVolumeConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
         EXPECT_EQ(dialog.GetTitle(), "MivoChord_Volume_Converter");
-        EXPECT_EQ(dialog.GetClientSize(), dialog.ConvertDialogToPixels(wxSize(322, 140)));
+        EXPECT_EQ(dialog.GetClientSize(),
+                  dialog.ConvertDialogToPixels(app::TemplateSizeInDialogUnits(app::kMainDialogName)));
 
         const wxRect screen = wxDisplay(&dialog).GetClientArea();
         const wxRect window = dialog.GetScreenRect();
@@ -129,28 +150,97 @@ TEST_F(DialogTest, LaysOutTheTemplateInDialogUnitsAndTabOrder)
     EXPECT_EQ(children[2]->GetId(), IDC_EXIT);
     EXPECT_NE(wxDynamicCast(children[3], wxStaticText), nullptr);
 
-    // Unsorted, and no horizontal scroll bar: long paths are cut off.
-    EXPECT_FALSE(dialog.FileList()->HasFlag(wxLB_SORT | wxLB_HSCROLL));
+    // Unsorted, with a horizontal scroll bar where a path is too long.
+    EXPECT_FALSE(dialog.FileList()->HasFlag(wxLB_SORT));
+    EXPECT_TRUE(dialog.FileList()->HasFlag(wxLB_HSCROLL));
     GtkPolicyType horizontal{};
     gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(dialog.FileList()->GetHandle()), &horizontal, nullptr);
-    EXPECT_EQ(horizontal, GTK_POLICY_EXTERNAL);
+    EXPECT_EQ(horizontal, GTK_POLICY_AUTOMATIC);
 }
 
-TEST_F(DialogTest, FontIsTheFirstJapaneseFaceThatExistsAtNinePoints)
+// The tree view inside the list box, its visible height and its row pitch.
+struct ListGeometry {
+    int visibleHeight = 0;
+    int rowPitch = 0;
+    GtkAdjustment* horizontal = nullptr;
+};
+
+ListGeometry GeometryOf(wxListBox& list)
+{
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(list.GetHandle()));
+    GtkAllocation visible{};
+    gtk_widget_get_allocation(view, &visible);
+    GdkRectangle row{};
+    GtkTreePath* first = gtk_tree_path_new_first();
+    gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), first, nullptr, &row);
+    gtk_tree_path_free(first);
+    return {visible.height, row.height, gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(view))};
+}
+
+TEST_F(DialogTest, TheListShowsWholeRowsAndScrollsToTheEndOfALongPath)
+{
+    const std::string longName = std::string(300, 'x') + ".mid";
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        Drop(dialog, PathsOf({"a.mid", "b.mid", longName, "c.mid", "d.mid", "e.mid"}));
+        // As many whole rows as fit, as on Windows: the height left over is
+        // what the division into rows leaves, less than a pixel per row.
+        // (GTK lays the list out again once the scroll bar has appeared.)
+        ListGeometry list;
+        const auto wholeRows = [&] {
+            list = GeometryOf(*dialog.FileList());
+            const int rows = list.rowPitch > 0 ? list.visibleHeight / list.rowPitch : 0;
+            const bool scrolls =
+                gtk_adjustment_get_upper(list.horizontal) > gtk_adjustment_get_page_size(list.horizontal);
+            return scrolls && rows >= 3 && list.visibleHeight - rows * list.rowPitch < rows;
+        };
+        EXPECT_TRUE(PumpUntil(wholeRows)) << list.visibleHeight << " px in rows of " << list.rowPitch << ", "
+                                          << gtk_adjustment_get_upper(list.horizontal) << " px wide";
+        // The whole path can be scrolled to: the column is as wide as it.
+        EXPECT_GE(gtk_adjustment_get_upper(list.horizontal), dialog.FileList()->GetTextExtent(PathOf(longName)).x);
+    });
+}
+
+// The file that fontconfig gives for a face name, as Pango would draw it.
+std::string FontFileOf(const wxString& face)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.utf8_str().data()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result{};
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* file = nullptr;
+    std::string path;
+    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        path = reinterpret_cast<const char*>(file);
+    }
+    if (match != nullptr) {
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+// In every locale (the tests run in Japanese and in C.UTF-8): fontconfig
+// names IPA P Gothic in the locale's language, and the dialog still gets it.
+TEST_F(DialogTest, FontIsTheJapaneseFaceAtNinePointsInEveryLocale)
 {
     CVolumeConverterDlg dialog(nullptr);
     const wxFont font = dialog.GetFont();
     EXPECT_EQ(font.GetPointSize(), 9);
-    const wxString face = wxFontEnumerator::IsValidFacename("MS UI Gothic") ? "MS UI Gothic" : "IPAPGothic";
-    ASSERT_TRUE(wxFontEnumerator::IsValidFacename(face)) << "the set-up installs fonts-ipafont-gothic";
-    EXPECT_EQ(font.GetFaceName(), face);
+    ASSERT_TRUE(wxFontEnumerator::IsValidFacename(font.GetFaceName()))
+        << "no face of the layout found: " << font.GetFaceName().utf8_str();
+    if (font.GetFaceName() != "MS UI Gothic") {
+        EXPECT_TRUE(FontFileOf(font.GetFaceName()).ends_with("/ipagp.ttf"))
+            << font.GetFaceName().utf8_str() << " is drawn from " << FontFileOf(font.GetFaceName());
+    }
 }
 
 // --- Drops -------------------------------------------------------------------
 
 TEST_F(DialogTest, DropReplacesTheListWithThePathsInDropOrder)
 {
-    std::filesystem::create_directory(dir_.Path("songs"));
     std::vector<std::string> twenty;
     for (int i = 0; i < 20; ++i) {
         twenty.push_back("earlier" + std::to_string(i) + ".mid");
@@ -161,7 +251,6 @@ TEST_F(DialogTest, DropReplacesTheListWithThePathsInDropOrder)
     };
     const Case cases[] = {
         {"three after twenty", twenty, {"c.mid", "a.mid", "b.mid"}},
-        {"a folder with two .mid files", {}, {"one.mid", "songs", "two.mid"}},
         {"the same file twice", {"x.mid"}, {"same.mid", "same.mid"}},
         {"a Japanese name and a file of another type", {}, {"曲　テスト.mid", "notes.txt"}},
     };
@@ -178,6 +267,23 @@ TEST_F(DialogTest, DropReplacesTheListWithThePathsInDropOrder)
             }
             EXPECT_EQ(EnginePaths(), bytes);
         }
+    });
+}
+
+// A folder stands for the MIDI files of its tree, the program's own outputs
+// left out, in the drop's order with the files around it.
+TEST_F(DialogTest, ADroppedFolderListsItsMidiFilesWithoutOutputs)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_.Path("songs/sub"));
+    for (const char* name : {"songs/b.mid", "songs/A.MID", "songs/Mivo_a.mid", "songs/notes.txt", "songs/sub/c.mid"}) {
+        dir_.Write(name, kSong);
+    }
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        Drop(dialog, PathsOf({"one.mid", "songs", "two.mid"}));
+        EXPECT_EQ(ListedPaths(dialog),
+                  PathsOf({"one.mid", "songs/A.MID", "songs/b.mid", "songs/sub/c.mid", "two.mid"}));
     });
 }
 
@@ -201,7 +307,16 @@ TEST_F(DialogTest, DropOfMoreThanTheSlotsShowsTheBoxAndLeavesTheListEmpty)
         Drop(dialog, PathsOf({"earlier.mid"}));
         const std::vector<wxString> tooMany(kDroppedFileSlots, PathOf("a.mid"));
         ShownBox box;
-        wxTEST_DIALOG(Drop(dialog, tooMany), ExpectBox(box));
+        // Shown once the drop handler has returned, so that the drag source's
+        // drag has ended; a drop while it is open changes nothing.
+        wxTEST_DIALOG(
+            {
+                DeliverDrop(dialog, tooMany);
+                EXPECT_FALSE(box.shown) << "the box opened inside the drop handler";
+                EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
+            },
+            ExpectBox(box, [&] { DeliverDrop(dialog, PathsOf({"dropped on the box.mid"})); }));
+        WaitUntilIdle(dialog);
         EXPECT_EQ(box.message, Utf8(kTooManyFilesText));
         EXPECT_EQ(box.caption, ExecutableName());
         EXPECT_EQ(box.owner, &dialog);
@@ -231,18 +346,19 @@ TEST_F(DialogTest, ConvertShowsTheRunsTextInAPlainBoxAndWritesTheOutputs)
 {
     dir_.Write("song.mid", kSong);
     dir_.Write("曲.mid", kSong);
-    std::filesystem::create_directory(dir_.Path("songs"));
     struct Case {
         const char* what;
         std::vector<std::string> dropped;
         std::string_view text;
         std::vector<std::string> outputs;
+        int selected;  // the row the run stopped at, shown selected
     };
     const Case cases[] = {
-        {"before any drop", {}, kNoFilesText, {}},
-        {"real files", {"song.mid", "曲.mid"}, kFinishedText, {"Mivo_song.mid", "Mivo_曲.mid"}},
-        {"the same file twice", {"song.mid", "song.mid"}, kFinishedText, {"Mivo_song.mid"}},
-        {"stops at a folder", {"song.mid", "songs", "曲.mid"}, kNotMidiNameText, {"Mivo_song.mid"}},
+        {"before any drop", {}, kNoFilesText, {}, wxNOT_FOUND},
+        {"real files", {"song.mid", "曲.mid"}, kFinishedText, {"Mivo_song.mid", "Mivo_曲.mid"}, wxNOT_FOUND},
+        {"the same file twice", {"song.mid", "song.mid"}, kFinishedText, {"Mivo_song.mid"}, wxNOT_FOUND},
+        {"stops at a file of another type", {"song.mid", "notes.txt", "曲.mid"}, kNotMidiNameText, {"Mivo_song.mid"}, 1},
+        {"stops at a missing file", {"missing.mid", "song.mid"}, kFileNotFoundText, {}, 0},
     };
     CVolumeConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
@@ -251,11 +367,15 @@ TEST_F(DialogTest, ConvertShowsTheRunsTextInAPlainBoxAndWritesTheOutputs)
             for (const char* output : {"Mivo_song.mid", "Mivo_曲.mid"}) {
                 std::filesystem::remove(dir_.Path(output));
             }
+            // A short run looks as it always has: no progress window.
+            const ProgressWindowWatch progress;
             const ShownBox box = DropAndConvert(dialog, PathsOf(c.dropped));
+            EXPECT_FALSE(progress.Seen());
             EXPECT_EQ(box.message, Utf8(c.text));
             EXPECT_EQ(box.caption, ExecutableName());
             EXPECT_EQ(box.owner, &dialog);
             EXPECT_FALSE(box.generic);
+            EXPECT_EQ(dialog.FileList()->GetSelection(), c.selected);
             EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_NONE);
             for (const std::string& output : c.outputs) {
                 EXPECT_EQ(dir_.Read(output), kConvertedSong) << output;
@@ -280,6 +400,7 @@ TEST_F(DialogTest, DiskFullShowsTheErrorBoxAndTheDialogGoesOn)
         EXPECT_EQ(box.owner, &dialog);
         EXPECT_TRUE(box.generic) << "GTK's own box cannot show the stop icon";
         EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_STOP);
+        EXPECT_EQ(dialog.FileList()->GetSelection(), 0);
         ExpectRunEndedCleanly();
 
         // Still running: the next run goes through.
@@ -288,6 +409,267 @@ TEST_F(DialogTest, DiskFullShowsTheErrorBoxAndTheDialogGoesOn)
         EXPECT_EQ(DropAndConvert(dialog, {}).message, Utf8(kFinishedText));
         EXPECT_EQ(dir_.Read("Mivo_song.mid"), kConvertedSong);
     });
+}
+
+TEST_F(DialogTest, TheFileARunStoppedAtIsScrolledIntoView)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 1500; ++i) {
+        names.push_back("song" + std::to_string(i) + ".mid");
+        dir_.Write(names.back(), kSong);
+    }
+    names.push_back("broken.mid");
+    dir_.Write("broken.mid", Bytes{'M', 'T', 'h', 'd'});
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        EXPECT_EQ(DropAndConvert(dialog, PathsOf(names)).message, Utf8(kUnsupportedFormatText));
+        EXPECT_EQ(dialog.FileList()->GetSelection(), 1500);
+        auto* view = GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(dialog.FileList()->GetHandle())));
+        GtkTreePath* first = nullptr;
+        GtkTreePath* last = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            if (first != nullptr) {
+                gtk_tree_path_free(first);
+                gtk_tree_path_free(last);
+            }
+            return gtk_tree_view_get_visible_range(view, &first, &last) &&
+                   gtk_tree_path_get_indices(last)[0] == 1500;
+        })) << "the failing row is not in view";
+        gtk_tree_path_free(first);
+        gtk_tree_path_free(last);
+    });
+}
+
+TEST_F(DialogTest, FilesOnTheCommandLineFillTheListAsADropWould)
+{
+    struct Case {
+        const char* what;
+        std::vector<wxString> files;
+        std::size_t listed;
+        bool tooMany;
+    };
+    const std::vector<wxString> three = PathsOf({"b.mid", "a.mid", "曲.mid"});
+    const Case cases[] = {
+        {"three files, in their order", three, 3, false},
+        {"more than the slots", std::vector<wxString>(kDroppedFileSlots, PathOf("a.mid")), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVolumeConverterDlg dialog(nullptr, c.files);
+        RunModal(dialog, [&] {
+            ShownBox box;
+            const auto listed = [&] {
+                EXPECT_TRUE(PumpUntil([&] {
+                    return !dialog.Busy() && (c.tooMany ? box.shown : dialog.FileList()->GetCount() == c.listed);
+                }));
+            };
+            if (c.tooMany) {
+                wxTEST_DIALOG(listed(), ExpectBox(box));
+            } else {
+                listed();  // and nothing converted until "変換": no box
+            }
+            if (c.tooMany) {
+                EXPECT_EQ(box.message, Utf8(kTooManyFilesText));
+                EXPECT_EQ(box.owner, &dialog);
+            } else {
+                EXPECT_EQ(ListedPaths(dialog), c.files);
+                EXPECT_EQ(EnginePaths(), (std::vector<std::string>{dir_.Path("b.mid"), dir_.Path("a.mid"),
+                                                                   dir_.Path("曲.mid")}));
+            }
+            EXPECT_EQ(dialog.FileList()->GetCount(), c.listed);
+        });
+    }
+}
+
+// --- Long runs ---------------------------------------------------------------
+
+// A song of about 300 KB: more than a pipe holds, so a run writing it to a
+// FIFO stays in that write until the test reads.
+Bytes LongSong(std::uint8_t velocity)
+{
+    Bytes events = {0x00, 0x90, 0x3C, velocity};
+    for (int i = 0; i < 100'000; ++i) {
+        Append(events, {0x00, 0x3C, velocity});
+    }
+    Append(events, {0x00, 0xFF, 0x2F, 0x00});
+    return SingleTrack(events);
+}
+
+// A run held in its second file: first.mid is written, then big.mid's output
+// is a FIFO that the test reads only when it lets the run go; after.mid
+// comes last. The run is held to one CPU (ctest starts these tests under
+// taskset), so no later file is being converted meanwhile.
+class HeldRunTest : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        dir_.Write("first.mid", kSong);
+        dir_.Write("big.mid", LongSong(100));
+        dir_.Write("after.mid", kSong);
+        ASSERT_EQ(::mkfifo(dir_.Path("Mivo_big.mid").c_str(), 0600), 0);
+        // Opened for reading first, so that the run's open for writing succeeds.
+        fifo_ = ::open(dir_.Path("Mivo_big.mid").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fifo_, 0);
+    }
+    void TearDown() override
+    {
+        ::close(fifo_);
+        DialogTest::TearDown();
+    }
+
+    // Starts the run and waits for its progress window.
+    CRunProgressDlg* StartHeldRun(CVolumeConverterDlg& dialog)
+    {
+        Drop(dialog, PathsOf({"first.mid", "big.mid", "after.mid"}));
+        Click(dialog, IDC_CONVERT);
+        EXPECT_TRUE(dialog.Busy());
+        EXPECT_TRUE(PumpUntil([&] { return dialog.ProgressWindow() != nullptr; })) << "no progress window";
+        return dialog.ProgressWindow();
+    }
+
+    // Reads the FIFO while the dialog handles its events, until the run has
+    // written big.mid's output whole and closed it.
+    Bytes LetTheRunGo()
+    {
+        Bytes written;
+        bool ended = false;
+        EXPECT_TRUE(PumpUntil([&] {
+            std::uint8_t chunk[65536];
+            const ssize_t got = ::read(fifo_, chunk, sizeof chunk);
+            if (got > 0) {
+                written.insert(written.end(), chunk, chunk + got);
+            }
+            ended = got == 0;
+            return ended;
+        }));
+        return written;
+    }
+
+    // What a stopped run leaves: the file before intact, the one being
+    // written whole, none after.
+    void ExpectStoppedAfterTheSecondFile(const Bytes& written)
+    {
+        EXPECT_EQ(dir_.Read("Mivo_first.mid"), kConvertedSong);
+        EXPECT_EQ(written, LongSong(127));
+        EXPECT_FALSE(dir_.Exists("Mivo_after.mid"));
+        ExpectRunEndedCleanly();
+    }
+
+    int fifo_ = -1;
+};
+
+TEST_F(HeldRunTest, ShowsTheProgressWindowAndKeepsTheDialogAnswering)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        CRunProgressDlg* progress = StartHeldRun(dialog);
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(progress->IsShown());
+        EXPECT_EQ(progress->GetParent(), &dialog);
+        EXPECT_EQ(progress->GetTitle(), ExecutableName());
+        EXPECT_EQ(progress->GetFont(), dialog.GetFont());
+        EXPECT_EQ(progress->StopButton()->GetLabel(), "中止");
+        EXPECT_TRUE(progress->StopButton()->IsEnabled());
+        EXPECT_TRUE(PumpUntil([&] { return progress->CountText()->GetLabel() == "1 / 3"; }))
+            << progress->CountText()->GetLabel().utf8_str();
+        EXPECT_EQ(progress->FileText()->GetLabel(), "big.mid");
+        EXPECT_EQ(progress->Bar()->GetValue() * 3, progress->Bar()->GetRange());
+
+        // Busy: both buttons disabled, a drop ignored, Enter does not end it.
+        EXPECT_FALSE(dialog.FindWindow(IDC_CONVERT)->IsEnabled());
+        EXPECT_FALSE(dialog.FindWindow(IDC_EXIT)->IsEnabled());
+        DeliverDrop(dialog, PathsOf({"ignored.mid"}));
+        EXPECT_EQ(dialog.FileList()->GetCount(), 3u);
+        PressKey(dialog, *dialog.FileList(), WXK_RETURN);
+        EXPECT_TRUE(dialog.IsModal());
+
+        // Let go, the run ends with every file written and the window gone.
+        ShownBox box;
+        Bytes written;
+        wxTEST_DIALOG(
+            {
+                written = LetTheRunGo();
+                EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
+            },
+            ExpectBox(box));
+        EXPECT_EQ(box.message, Utf8(kFinishedText));
+        EXPECT_FALSE(box.progressShown) << "the box opened under the progress window";
+        EXPECT_EQ(dialog.ProgressWindow(), nullptr);
+        EXPECT_EQ(written, LongSong(127));
+        EXPECT_EQ(dir_.Read("Mivo_after.mid"), kConvertedSong);
+        EXPECT_TRUE(dialog.FindWindow(IDC_CONVERT)->IsEnabled());
+        EXPECT_TRUE(dialog.FindWindow(IDC_EXIT)->IsEnabled());
+    });
+}
+
+TEST_F(HeldRunTest, StopFromTheButtonEscOrTheCloseBoxEndsWithStopped)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CVolumeConverterDlg&, CRunProgressDlg&)> stop;
+    };
+    const Case cases[] = {
+        {"中止", [](CVolumeConverterDlg&, CRunProgressDlg& p) {
+             wxCommandEvent click(wxEVT_BUTTON, IDC_STOP);
+             click.SetEventObject(p.StopButton());
+             p.StopButton()->HandleWindowEvent(click);
+         }},
+        {"Esc in the progress window", [](CVolumeConverterDlg&, CRunProgressDlg& p) {
+             wxUIActionSimulator keyboard;
+             gdk_window_focus(gtk_widget_get_window(GTK_WIDGET(p.GetHandle())), GDK_CURRENT_TIME);
+             ASSERT_TRUE(PumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(p.GetHandle())); }));
+             p.StopButton()->SetFocus();
+             ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == p.StopButton(); }));
+             keyboard.Char(WXK_ESCAPE);
+         }},
+        {"its close box", [](CVolumeConverterDlg&, CRunProgressDlg& p) {
+             gtk_window_close(GTK_WINDOW(p.GetHandle()));
+         }},
+        {"Esc in the dialog", [](CVolumeConverterDlg& d, CRunProgressDlg&) {
+             PressKey(d, *d.FileList(), WXK_ESCAPE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir_.Path("Mivo_first.mid"));
+        std::filesystem::remove(dir_.Path("Mivo_after.mid"));
+        CVolumeConverterDlg dialog(nullptr);
+        RunModal(dialog, [&] {
+            CRunProgressDlg* progress = StartHeldRun(dialog);
+            ASSERT_NE(progress, nullptr);
+            c.stop(dialog, *progress);
+            EXPECT_TRUE(PumpUntil([] { return StopRequested(); })) << "no stop was asked for";
+            EXPECT_TRUE(dialog.ProgressWindow() != nullptr) << "the window stays until the run has stopped";
+            ShownBox box;
+            Bytes written;
+            wxTEST_DIALOG(
+                {
+                    written = LetTheRunGo();
+                    EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
+                },
+                ExpectBox(box));
+            EXPECT_EQ(box.message, Utf8(kStoppedText));
+            EXPECT_EQ(box.owner, &dialog);
+            ExpectStoppedAfterTheSecondFile(written);
+            EXPECT_TRUE(dialog.IsModal());
+        });
+    }
+}
+
+TEST_F(HeldRunTest, TheDialogsCloseBoxStopsTheRunAndEndsWithoutABox)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    const int result = RunModal(dialog, [&] {
+        ASSERT_NE(StartHeldRun(dialog), nullptr);
+        gtk_window_close(GTK_WINDOW(dialog.GetHandle()));
+        EXPECT_TRUE(PumpUntil([] { return StopRequested(); }));
+        EXPECT_TRUE(dialog.IsModal()) << "the dialog ended before the run had stopped";
+        const Bytes written = LetTheRunGo();
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsModal(); }));
+        ExpectStoppedAfterTheSecondFile(written);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
 }
 
 // --- Ending the dialog ---------------------------------------------------------
@@ -301,6 +683,13 @@ TEST_F(DialogTest, EnterInTheListAndExitEndWithOkEscAndTheCloseBoxWithCancel)
     };
     const Case cases[] = {
         {"Enter in the list", [](CVolumeConverterDlg& d) { PressKey(d, *d.FileList(), WXK_RETURN); }, wxID_OK},
+        {"Enter in the list on a selected row",
+         [](CVolumeConverterDlg& d) {
+             Drop(d, {"a.mid", "b.mid"});
+             d.FileList()->SetSelection(1);
+             PressKey(d, *d.FileList(), WXK_RETURN);
+         },
+         wxID_OK},
         {"Enter on 終了", [](CVolumeConverterDlg& d) { PressKey(d, *d.FindWindow(IDC_EXIT), WXK_RETURN); },
          wxID_OK},
         {"a click on 終了", [](CVolumeConverterDlg& d) { Click(d, IDC_EXIT); }, wxID_OK},

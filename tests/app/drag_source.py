@@ -2,11 +2,14 @@
 """A separate X client that offers files for dragging, as a file manager does.
 
     drag_source.py FILE...
+    drag_source.py @LIST       (the files named one a line in LIST: more
+                                than a command line holds)
 
 Shows a small window at the top left of the screen whose whole area can be
 dragged (mouse button 1), offering the files as text/uri-list. Prints "ready"
-once the window is on screen, then "dropped" or "refused" when a drag ends,
-and quits after the first drag or after a minute.
+once the window is on screen, "accepted" once a drop target has agreed to
+take the files where the pointer is, then "dropped" or "refused" when a drag
+ends, and quits after the first drag or after a minute.
 """
 
 import pathlib
@@ -22,7 +25,10 @@ WIDTH, HEIGHT = 160, 120
 
 
 def main():
-    uris = [pathlib.Path(path).absolute().as_uri() for path in sys.argv[1:]]
+    paths = sys.argv[1:]
+    if len(paths) == 1 and paths[0].startswith("@"):
+        paths = pathlib.Path(paths[0][1:]).read_text(encoding="utf-8").splitlines()
+    uris = [pathlib.Path(path).absolute().as_uri() for path in paths]
 
     window = Gtk.Window(title="drag source")
     window.move(0, 0)
@@ -45,6 +51,13 @@ def main():
         print("refused" if refused else "dropped", flush=True)
         GLib.timeout_add(200, Gtk.main_quit)
 
+    def on_begin(_widget, context):
+        def on_action(ctx, action):
+            if action != 0:
+                print("accepted", flush=True)
+        context.connect("action-changed", on_action)
+
+    area.connect("drag-begin", on_begin)
     area.connect("drag-failed", on_failed)
     area.connect("drag-end", on_end)
     window.connect("map-event", lambda *_: print("ready", flush=True) or False)

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The program as a user meets it, under Xvfb with no window manager.
+"""The program as a user meets it, under Xvfb.
 
     end_to_end_test.py drop-and-convert PROGRAM
         Another X client drags three files, one with a Japanese name, onto the
@@ -10,28 +10,69 @@
         A copy of the program under another name, in a folder of its own (so
         nothing but the executable is there), captions its boxes with that
         name; Esc ends it with status 0.
+    end_to_end_test.py command-line PROGRAM
+        Files given on the command line are listed as a drop of them would
+        be: "変換" converts them, and nothing is converted before it.
+    end_to_end_test.py large-drops PROGRAM
+        A drop of 30,000 paths is taken and the program goes on answering (the
+        Windows build once ended silently under Wine); a drop of 100,000 is
+        refused with "ファイルが多過ぎます" once the drop has ended.
+    end_to_end_test.py progress-and-stop PROGRAM
+        Under a window manager (openbox), a run long enough for the progress
+        window: the window opens, the program answers the window manager's
+        ping (_NET_WM_PING) throughout, and "中止" (clicked), then Esc in a
+        second run, stop it: the files before are converted whole, none after.
 
 A launcher after PROGRAM starts it (the Windows build: a script that runs
 Wine in the tests' prefix); Wine hands the XDND drop to the dialog as
 WM_DROPFILES, with the paths as Z:\\...
+
+Nothing here waits a fixed time: each step waits for what it needs, a window
+on screen, the drag source's report, or the program's answer to a ping,
+which comes only once it has handled every event sent before it.
 """
 
+import ctypes
 import os
 import pathlib
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 
 HERE = pathlib.Path(__file__).resolve().parent
+LAYOUT = HERE.parent.parent / "res" / "IDD_MAIN_DIALOG.xrc"
 DIALOG_TITLE = "MivoChord_Volume_Converter"
-# The template's size in dialog units, and where its controls' centres lie.
-DIALOG_UNITS = (322, 140)
-FILE_LIST_CENTRE = (20 + 280 / 2, 20 + 40 / 2)
-CONVERT_CENTRE = (20 + 50 / 2, 80 + 40 / 2)
-EXIT_CENTRE = (250 + 50 / 2, 80 + 40 / 2)
-STEP_TIMEOUT = 20
+STEP_TIMEOUT = 30
+
+
+def read_layout():
+    """Each window's size and each control's centre, in dialog units, from
+    the layout the program is built from."""
+    namespace = {"x": "http://www.wxwidgets.org/wxxrc"}
+    root = ElementTree.parse(LAYOUT).getroot()
+
+    def pair(text):
+        first, second = text.rstrip("d").split(",")
+        return int(first), int(second)
+    sizes, centres = {}, {}
+    for window in root.findall("x:object", namespace):
+        sizes[window.get("name")] = pair(window.find("x:size", namespace).text)
+        for control in window.findall("x:object", namespace):
+            if control.get("name"):
+                (x, y), (w, h) = (pair(control.find(tag, namespace).text) for tag in ("x:pos", "x:size"))
+                centres[control.get("name")] = (window.get("name"), (x + w / 2, y + h / 2))
+    return sizes, centres
+
+
+SIZES, CENTRES = read_layout()
+DIALOG_UNITS = SIZES["IDD_MAIN_DIALOG"]
+FILE_LIST_CENTRE = CENTRES["IDC_FILE_LIST"][1]
+CONVERT_CENTRE = CENTRES["IDC_CONVERT"][1]
+EXIT_CENTRE = CENTRES["IDC_EXIT"][1]
 
 
 def track(events):
@@ -51,6 +92,12 @@ CONVERTED_SONG = single_track_file([0x00, 0x90, 0x3C, 127, 0x10, 0x3E, 81, 0x10,
                                     0x00, 0xFF, 0x2F, 0x00])
 
 
+def long_song(velocity):
+    """About 300 KB, more than a pipe holds (as in the C++ GUI tests)."""
+    return single_track_file([0x00, 0x90, 0x3C, velocity] + [0x00, 0x3C, velocity] * 100_000 +
+                             [0x00, 0xFF, 0x2F, 0x00])
+
+
 def xdotool(*args):
     return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True,
                           timeout=STEP_TIMEOUT).stdout
@@ -63,8 +110,8 @@ def visible_windows(title):
     return [int(line) for line in result.stdout.split()]
 
 
-def wait_for(description, condition):
-    deadline = time.monotonic() + STEP_TIMEOUT
+def wait_for(description, condition, timeout=STEP_TIMEOUT):
+    deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
@@ -74,65 +121,192 @@ def wait_for(description, condition):
         time.sleep(0.05)
 
 
-def geometry(window):
-    values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+class XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
 
 
-def screen_point(window, dialog_units):
-    """Where a point given in the dialog's units lies on the screen. With no
-    window manager the window has no frame: its geometry is the client area."""
-    x, y, width, height = geometry(window)
-    return (round(x + dialog_units[0] * width / DIALOG_UNITS[0]),
-            round(y + dialog_units[1] * height / DIALOG_UNITS[1]))
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", XClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def click(point):
+class Pinger:
+    """_NET_WM_PING as a window manager sends it: the client answers by
+    sending the message back to the root window, from its event loop, after
+    every event before it. A window that does not answer within a few seconds
+    is one the window manager reports as not responding."""
+    CLIENT_MESSAGE = 33
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+    def __init__(self):
+        self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                      ctypes.POINTER(XEvent)]
+        self.x.XPending.argtypes = [ctypes.c_void_p]
+        self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        # A window that has gone (a box just closed) is no reason to end the test.
+        self.ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda *_: 0)
+        self.x.XSetErrorHandler(self.ignore_errors)
+        self.display = self.x.XOpenDisplay(None)
+        assert self.display, "cannot open the X display"
+        self.root = self.x.XDefaultRootWindow(self.display)
+        self.protocols = self.x.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        self.ping_atom = self.x.XInternAtom(self.display, b"_NET_WM_PING", 0)
+        self.x.XSelectInput(self.display, self.root, self.SUBSTRUCTURE_NOTIFY_MASK)
+        self.stamp = 1000
+
+    def answers(self, window, timeout=5.0):
+        """Whether window answers a ping within timeout seconds."""
+        self.stamp += 1
+        event = XEvent()
+        event.xclient.type = self.CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = self.protocols
+        event.xclient.format = 32
+        for i, value in enumerate([self.ping_atom, self.stamp, window, 0, 0]):
+            event.xclient.data[i] = value
+        self.x.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        self.x.XFlush(self.display)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while self.x.XPending(self.display):
+                reply = XEvent()
+                self.x.XNextEvent(self.display, ctypes.byref(reply))
+                message = reply.xclient
+                if (reply.type == self.CLIENT_MESSAGE and message.message_type == self.protocols and
+                        message.data[0] == self.ping_atom and message.data[1] == self.stamp):
+                    return True
+            time.sleep(0.01)
+        return False
+
+    def settle(self, window):
+        """Waits until the program has handled every event sent so far."""
+        assert self.answers(window, STEP_TIMEOUT), "the program does not answer"
+
+
+PINGER = None
+
+
+def pinger():
+    global PINGER
+    if PINGER is None:
+        PINGER = Pinger()
+    return PINGER
+
+
+def client_geometry(window):
+    """Left, top, width and height of the window's client area on screen,
+    with or without a window manager's frame around it."""
+    info = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True, check=True,
+                          timeout=STEP_TIMEOUT).stdout
+    value = {key.strip(): val.strip() for key, _, val in (line.partition(":") for line in info.splitlines())}
+    return (int(value["Absolute upper-left X"]), int(value["Absolute upper-left Y"]),
+            int(value["Width"]), int(value["Height"]))
+
+
+def screen_point(window, dialog_units, window_units=DIALOG_UNITS):
+    """Where a point given in a window's dialog units lies on the screen."""
+    x, y, width, height = client_geometry(window)
+    return (round(x + dialog_units[0] * width / window_units[0]),
+            round(y + dialog_units[1] * height / window_units[1]))
+
+
+def click(window, point, settle=True):
     xdotool("mousemove", "--sync", *point)
     xdotool("click", "1")
+    if settle:
+        pinger().settle(window)
 
 
 def press(window, key):
-    # No window manager gives windows the keyboard: hand it over directly,
-    # and give GTK a moment to take the focus before the key comes.
+    # With no window manager nobody gives windows the keyboard: hand it over
+    # directly, and let the program take the focus before the key comes.
     xdotool("windowfocus", window)
     wait_for("the keyboard focus", lambda: xdotool("getwindowfocus").strip() == str(window))
-    time.sleep(0.3)
+    pinger().settle(window)
     xdotool("key", key)
 
 
-def drag(source, target, steps=20):
-    """Drags from source to target with the pointer moving in small steps, as
-    a hand does: GTK starts a drag only after the pointer has moved while the
-    button is down, and the XDND target needs motion over it."""
-    xdotool("mousemove", "--sync", *source)
+def read_line(stream, timeout=STEP_TIMEOUT):
+    ready, _, _ = select.select([stream], [], [], timeout)
+    return stream.readline().strip() if ready else ""
+
+
+def drag(source, start, target, steps=20):
+    """Drags from start to target with the pointer moving in steps, as a
+    hand does (GTK starts a drag only after the pointer has moved while the
+    button is down, and the XDND target needs motion over it), and lets go
+    once the target has accepted the files. Returns how the drag ended."""
+    xdotool("mousemove", "--sync", *start)
     xdotool("mousedown", "1")
     for step in range(1, steps + 1):
-        x = source[0] + (target[0] - source[0]) * step // steps
-        y = source[1] + (target[1] - source[1]) * step // steps
-        xdotool("mousemove", x, y)
-        time.sleep(0.03)
-    time.sleep(0.2)
+        xdotool("mousemove", "--sync", start[0] + (target[0] - start[0]) * step // steps,
+                start[1] + (target[1] - start[1]) * step // steps)
+    line = read_line(source.stdout)
+    assert line == "accepted", f"the target did not accept the drag ({line or 'no answer'})"
     xdotool("mouseup", "1")
+    while line == "accepted":
+        line = read_line(source.stdout)
+    return line
+
+
+def drop_files(program, paths):
+    listing = tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False)
+    listing.write("".join(f"{path}\n" for path in paths))
+    listing.close()
+    source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_source.py"), "@" + listing.name],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        assert read_line(source.stdout) == "ready", "the drag source did not start"
+        source_window = wait_for("the drag source's window", lambda: visible_windows("drag source"))[0]
+        x, y, width, height = client_geometry(source_window)
+        outcome = drag(source, (x + width // 2, y + height // 2), screen_point(program.window, FILE_LIST_CENTRE))
+        assert outcome == "dropped", f"the drop was {outcome or 'not finished'}"
+    finally:
+        source.wait(timeout=STEP_TIMEOUT)
+        os.unlink(listing.name)
+    program.settle()
 
 
 class Program:
-    def __init__(self, executable, launcher=()):
-        self.process = subprocess.Popen([*launcher, str(executable)])
+    def __init__(self, executable, launcher=(), arguments=(), cwd=None):
+        self.process = subprocess.Popen([*launcher, str(executable), *map(str, arguments)], cwd=cwd)
         self.name = pathlib.Path(executable).stem
         self.window = wait_for("the dialog", lambda: visible_windows(DIALOG_TITLE))[0]
+        self.settle()
 
-    def click_for_box(self, dialog_units):
-        """Clicks the dialog at a point and returns the message box that
-        opens: a new window captioned with the program's name. (GTK keeps
-        other windows of the program mapped too, e.g. an off-screen one for
-        drag and drop.)"""
-        before = set(visible_windows(self.name))
-        click(screen_point(self.window, dialog_units))
+    def settle(self):
+        pinger().settle(self.window)
 
-        def new_box():
-            return [w for w in visible_windows(self.name) if w not in before]
-        return wait_for(f"a box captioned {self.name!r}", new_box)[0]
+    def windows(self):
+        """The program's windows captioned with its name: boxes and the
+        progress window; not the off-screen one that GTK maps for drag and
+        drop."""
+        def on_screen(window):
+            try:
+                x, y, width, height = client_geometry(window)
+            except subprocess.CalledProcessError:  # gone meanwhile
+                return False
+            return x + width > 0 and y + height > 0
+        return {w for w in visible_windows(self.name) if w != self.window and on_screen(w)}
+
+    def click_for_window(self, dialog_units, before=None):
+        """Clicks the dialog at a point and returns the window that opens."""
+        before = self.windows() if before is None else before
+        click(self.window, screen_point(self.window, dialog_units))
+        return wait_for(f"a window captioned {self.name!r}", lambda: self.windows() - before).pop()
+
+    def close_box(self, box):
+        press(box, "Return")
+        wait_for("the box to close", lambda: box not in visible_windows(self.name))
 
     def exit_status(self):
         return self.process.wait(timeout=STEP_TIMEOUT)
@@ -142,33 +316,26 @@ class Program:
             self.process.kill()
 
 
+def expect_outputs(folder, names, converted=CONVERTED_SONG):
+    for name in names:
+        output = folder / ("Mivo_" + name)
+        assert output.exists(), f"no output {output.name}"
+        assert output.read_bytes() == converted, f"{output.name} has the wrong bytes"
+
+
 def drop_and_convert(program_path, launcher, folder):
     names = ["first.mid", "夜想曲 第2番.mid", "last.mid"]
     for name in names:
         (folder / name).write_bytes(SONG)
     program = Program(program_path, launcher)
     try:
-        source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_source.py"),
-                                   *[str(folder / name) for name in names]],
-                                  stdout=subprocess.PIPE, text=True)
-        try:
-            assert source.stdout.readline().strip() == "ready", "the drag source did not start"
-            drag((80, 60), screen_point(program.window, FILE_LIST_CENTRE))
-            outcome = source.stdout.readline().strip()
-            assert outcome == "dropped", f"the drop was {outcome or 'not finished'}"
-        finally:
-            source.wait(timeout=STEP_TIMEOUT)
-
-        box = program.click_for_box(CONVERT_CENTRE)
+        drop_files(program, [folder / name for name in names])
+        box = program.click_for_window(CONVERT_CENTRE)
+        expect_outputs(folder, names)
         for name in names:
-            output = folder / ("Mivo_" + name)
-            assert output.exists(), f"no output {output.name}"
-            assert output.read_bytes() == CONVERTED_SONG, f"{output.name} has the wrong bytes"
             assert (folder / name).read_bytes() == SONG, f"input {name} was changed"
-        press(box, "Return")
-        wait_for("the box to close", lambda: box not in visible_windows(program.name))
-
-        click(screen_point(program.window, EXIT_CENTRE))
+        program.close_box(box)
+        click(program.window, screen_point(program.window, EXIT_CENTRE), settle=False)
         status = program.exit_status()
         assert status == 0, f"exit status {status} after 終了"
     finally:
@@ -182,9 +349,8 @@ def renamed_copy(program_path, launcher, folder):
     program = Program(copy, launcher)
     try:
         assert program.name == "Renamed_Copy"
-        box = program.click_for_box(CONVERT_CENTRE)  # "ファイルを指定して下さい", captioned Renamed_Copy
-        press(box, "Return")
-        wait_for("the box to close", lambda: box not in visible_windows(program.name))
+        box = program.click_for_window(CONVERT_CENTRE)  # "ファイルを指定して下さい", captioned Renamed_Copy
+        program.close_box(box)
         press(program.window, "Escape")
         status = program.exit_status()
         assert status == 0, f"exit status {status} after Esc"
@@ -192,7 +358,142 @@ def renamed_copy(program_path, launcher, folder):
         program.kill()
 
 
-SCENARIOS = {"drop-and-convert": drop_and_convert, "renamed-copy": renamed_copy}
+def command_line(program_path, launcher, folder):
+    names = ["b.mid", "曲 二.mid", "a.mid"]
+    for name in names:
+        (folder / name).write_bytes(SONG)
+    program = Program(program_path, launcher, [folder / name for name in names])
+    try:
+        assert not list(folder.glob("Mivo_*")), "files were converted before 変換"
+        box = program.click_for_window(CONVERT_CENTRE)
+        expect_outputs(folder, names)
+        program.close_box(box)
+        press(program.window, "Escape")
+        assert program.exit_status() == 0
+    finally:
+        program.kill()
+
+
+def large_drops(program_path, launcher, folder):
+    program = Program(program_path, launcher)
+    try:
+        # The paths need not exist: a drop lists whatever it is given.
+        drop_files(program, [folder / f"{i:05}.mid" for i in range(30_000)])
+        assert program.process.poll() is None, "the program ended on a drop of 30,000 paths"
+        assert not program.windows(), "a box for a drop within the limit"
+        before = program.windows()
+        drop_files(program, [folder / f"{i:06}.mid" for i in range(100_000)])
+        box = wait_for("the box refusing the drop", lambda: program.windows() - before).pop()
+        program.close_box(box)
+        press(program.window, "Escape")
+        assert program.exit_status() == 0
+    finally:
+        program.kill()
+
+
+class HeldRun:
+    """A run that lasts until the test lets it go. On Linux the output of its
+    second file is a FIFO that the test reads only then; under Wine, whose
+    files are disk files only, it is a run of many files, stopped long before
+    its end (the test runs on one CPU, so one file at a time)."""
+    WINE_FILES = 6000
+
+    def __init__(self, folder, under_wine):
+        self.folder = folder
+        self.under_wine = under_wine
+        for old in folder.glob("Mivo_*"):
+            old.unlink()
+        if under_wine:
+            self.names = [f"song{i:05}.mid" for i in range(self.WINE_FILES)]
+            for name in self.names:
+                (folder / name).write_bytes(SONG)
+        else:
+            self.names = ["first.mid", "big.mid", "after.mid"]
+            for name, data in zip(self.names, [SONG, long_song(100), SONG]):
+                (folder / name).write_bytes(data)
+            os.mkfifo(folder / "Mivo_big.mid")
+            self.fifo = os.open(folder / "Mivo_big.mid", os.O_RDONLY | os.O_NONBLOCK)
+
+    def let_go(self, program):
+        """Lets the run go on, and returns the bytes of the held output."""
+        if self.under_wine:
+            return b""
+        written = bytearray()
+
+        def ended():
+            try:
+                chunk = os.read(self.fifo, 65536)
+            except BlockingIOError:
+                return False
+            written.extend(chunk)
+            return not chunk
+        wait_for("the held write to end", ended)
+        os.close(self.fifo)
+        (self.folder / "Mivo_big.mid").unlink()
+        return bytes(written)
+
+    def expect_stopped(self, held):
+        """Every file before the stop converted whole, none after it."""
+        if self.under_wine:
+            converted = [(self.folder / ("Mivo_" + name)).exists() for name in self.names]
+            count = converted.index(False) if False in converted else len(converted)
+            assert 0 < count < len(self.names), f"{count} of {len(self.names)} files converted"
+            assert not any(converted[count:]), "a file after the stop was converted"
+            expect_outputs(self.folder, self.names[:count])
+        else:
+            expect_outputs(self.folder, ["first.mid"])
+            assert held == long_song(127), "the output being written when stopped is not whole"
+            assert not (self.folder / "Mivo_after.mid").exists(), "the file after the stop was converted"
+
+
+def start_window_manager():
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def running():
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True)
+        return "window id" in result.stdout
+    wait_for("openbox", running)
+    return manager
+
+
+def progress_and_stop(program_path, launcher, folder):
+    manager = start_window_manager()
+    under_wine = bool(launcher)
+    stop_button = CENTRES["IDC_STOP"][1]
+    progress_units = SIZES["IDD_PROGRESS_DIALOG"]
+    try:
+        for way in ["中止", "Escape"]:
+            run = HeldRun(folder, under_wine)
+            program = Program(program_path, launcher, [folder / name for name in run.names] if not under_wine
+                              else [], cwd=folder)
+            try:
+                if under_wine:
+                    drop_files(program, [folder / name for name in run.names])
+                progress = program.click_for_window(CONVERT_CENTRE)
+                # The window answers the window manager throughout the run.
+                for _ in range(3):
+                    assert pinger().answers(program.window), "the dialog does not answer its ping"
+                    assert pinger().answers(progress), "the progress window does not answer its ping"
+                before = program.windows()
+                if way == "中止":
+                    click(progress, screen_point(progress, stop_button, progress_units))
+                else:
+                    press(progress, "Escape")
+                held = run.let_go(program)
+                box = wait_for("the result box", lambda: program.windows() - before).pop()
+                wait_for("the progress window to close", lambda: progress not in program.windows())
+                run.expect_stopped(held)
+                program.close_box(box)
+                press(program.window, "Escape")
+                assert program.exit_status() == 0
+            finally:
+                program.kill()
+    finally:
+        manager.terminate()
+
+
+SCENARIOS = {"drop-and-convert": drop_and_convert, "renamed-copy": renamed_copy, "command-line": command_line,
+             "large-drops": large_drops, "progress-and-stop": progress_and_stop}
 
 
 def main():

@@ -1,0 +1,93 @@
+#include "RunProgressDlg.h"
+
+#include "NativePort.h"
+#include "ProgressBar.h"
+#include "Resources.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The bar's range when the files of a run are more than a gauge counts.
+constexpr int kBarSteps = 1000;
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CRunProgressDlg, wxDialog)
+    EVT_BUTTON(IDC_STOP, CRunProgressDlg::OnStop)
+    EVT_CLOSE(CRunProgressDlg::OnClose)
+    EVT_CHAR_HOOK(CRunProgressDlg::OnCharHook)
+wxEND_EVENT_TABLE()
+
+CRunProgressDlg::CRunProgressDlg(wxWindow* owner, std::function<void()> stop)
+    : stop_(std::move(stop))
+{
+    // The owner's font before the layout is read, so that the layout's
+    // dialog units are measured in it, as the dialog's own are.
+    SetFont(owner->GetFont());
+    wxXmlResource::Get()->LoadDialog(this, owner, mivo::app::kProgressDialogName);
+    SetTitle(wxTheApp->GetAppName());
+    SetClientSize(ConvertDialogToPixels(mivo::app::TemplateSizeInDialogUnits(mivo::app::kProgressDialogName)));
+    file_ = XRCCTRL(*this, "IDC_PROGRESS_FILE", wxStaticText);
+    bar_ = new CProgressBar(this, wxID_ANY);
+    wxXmlResource::Get()->AttachUnknownControl("IDC_PROGRESS_BAR", bar_, this);
+    count_ = XRCCTRL(*this, "IDC_PROGRESS_COUNT", wxStaticText);
+    stopButton_ = XRCCTRL(*this, "IDC_STOP", wxButton);
+    stopButton_->Enable(static_cast<bool>(stop_));
+    mivo::app::PrepareProgressWindow(*this);
+    CentreOnParent(wxBOTH);
+}
+
+void CRunProgressDlg::ShowRun(std::size_t finished, std::size_t total, const wxString& countText,
+                              const wxString& currentFile)
+{
+    const std::size_t steps = std::max<std::size_t>(1, std::min<std::size_t>(total, kBarSteps));
+    const std::size_t done = total == 0 ? 0 : finished * steps / total;
+    bar_->SetRange(static_cast<int>(steps));
+    bar_->SetValue(static_cast<int>(done));
+    count_->SetLabel(countText);
+    // The name alone: the whole path rarely fits, and the list shows it.
+    file_->SetLabel(wxFileName(currentFile).GetFullName());
+}
+
+void CRunProgressDlg::ShowActivity()
+{
+    bar_->Pulse();
+}
+
+void CRunProgressDlg::RequestStop()
+{
+    if (stop_) {
+        stop_();
+    }
+}
+
+void CRunProgressDlg::OnStop(wxCommandEvent&)
+{
+    RequestStop();
+}
+
+// The window is the dialog's to close once the run has ended.
+void CRunProgressDlg::OnClose(wxCloseEvent& event)
+{
+    RequestStop();
+    if (event.CanVeto()) {
+        event.Veto();
+    }
+}
+
+void CRunProgressDlg::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        RequestStop();
+        return;
+    }
+    event.Skip();
+}

@@ -1,0 +1,46 @@
+// The progress window: opened over the dialog when a run (or the listing of
+// a dropped folder) has not ended after a moment. It shows the file being
+// converted, a bar and "n / N" files, and its button "中止", Esc and its close
+// box all ask the run to stop; the window stays until the run has ended.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <cstddef>
+#include <functional>
+
+class wxButton;
+class CProgressBar;
+class wxStaticText;
+
+class CRunProgressDlg : public wxDialog {
+public:
+    // stop is called for each request to stop; without one (a listing, which
+    // cannot be stopped) "中止" stays disabled.
+    CRunProgressDlg(wxWindow* owner, std::function<void()> stop);
+
+    // A run: finished of total files, currentFile being converted (empty
+    // once every file is written).
+    void ShowRun(std::size_t finished, std::size_t total, const wxString& countText, const wxString& currentFile);
+    // Work of unknown length: the bar moves to show that it goes on.
+    void ShowActivity();
+
+    [[nodiscard]] wxStaticText* FileText() const { return file_; }
+    [[nodiscard]] CProgressBar* Bar() const { return bar_; }
+    [[nodiscard]] wxStaticText* CountText() const { return count_; }
+    [[nodiscard]] wxButton* StopButton() const { return stopButton_; }
+
+private:
+    void OnStop(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void RequestStop();
+
+    std::function<void()> stop_;
+    wxStaticText* file_ = nullptr;
+    CProgressBar* bar_ = nullptr;
+    wxStaticText* count_ = nullptr;
+    wxButton* stopButton_ = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};

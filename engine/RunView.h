@@ -1,0 +1,24 @@
+// What the window shows of a conversion run, decided without a window: the
+// progress line while it works and the row to select once it has stopped.
+#pragma once
+
+#include "RunControl.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace mivo {
+
+// "n / N": files written so far of the files in the run.
+[[nodiscard]] std::string ProgressCountText(RunProgress progress);
+
+// The list position of the file being converted: the first not yet written,
+// or nothing once every file is.
+[[nodiscard]] std::optional<std::size_t> CurrentFileIndex(RunProgress progress);
+
+// The row to select after the last run: the file it stopped at because that
+// file failed, when the list still has that row.
+[[nodiscard]] std::optional<std::size_t> RowToShowAfterRun(std::size_t listedRows);
+
+}  // namespace mivo
