@@ -29,15 +29,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-20}"
 python=/usr/bin/python3
-yardsticks="${MIVO_YARDSTICKS:-../shared/bench}"
 
 cmake --preset bench >/dev/null
 cmake --build build-bench -j"$(nproc)" \
   --target mivo-convert mivo-generate mivo-bench-scan mivo-copy-loop mivo-scan-files >/dev/null
 bin=build-bench
-for floor in copyfloor convfloor; do
-  cc -O2 -o "$bin/bench/$floor" "$yardsticks/$floor.c"
-done
+source bench/yardsticks.sh
 
 # tmpfs, so that disk write-back stays out of the figures.
 work=$(mktemp -d /dev/shm/mivo-bench-XXXXXX)

@@ -19,14 +19,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds="${1:-10}"
 python=/usr/bin/python3
-yardsticks="${MIVO_YARDSTICKS:-../shared/bench}"
 
 cmake --preset bench >/dev/null
 cmake --build build-bench -j4 --target mivo-convert mivo-generate mivo-convert-threads mivo-read-alignment >/dev/null
 bin=build-bench
-for floor in copyfloor convfloor; do
-  cc -O2 -o "$bin/bench/$floor" "$yardsticks/$floor.c"
-done
+source bench/yardsticks.sh
 work=$(mktemp -d /dev/shm/mivo-large-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 

@@ -8,11 +8,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 name=MivoChord_Volume_Converter
 entry=$prefix/share/applications/$name.desktop
@@ -35,8 +31,4 @@ if [ -f "$entry" ]; then
     grep -qx 'MimeType=audio/midi;audio/x-midi;' "$entry" || fail "the entry does not open MIDI files"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "install: 0 passed, 1 failed"
-    exit 1
-fi
-echo "install: 1 passed, 0 failed"
+finish_checks "install: 1 passed, 0 failed"

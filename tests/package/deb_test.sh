@@ -11,11 +11,7 @@ build=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log" >&2; exit 1; }
@@ -77,7 +73,4 @@ if command -v apt-get >/dev/null; then
   apt-get install -s "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt cannot install the package"; }
 fi
 
-if [ "$failures" -ne 0 ]; then
-  exit 1
-fi
-echo "deb: $(basename "$deb") holds the programs, their entry, icons, manual pages and licence; lintian is clean"
+finish_checks "deb: $(basename "$deb") holds the programs, their entry, icons, manual pages and licence; lintian is clean"

@@ -19,11 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 mivo_wine_prepare
 app=MivoChord_Volume_Converter
@@ -83,7 +79,4 @@ left=$(comm -13 <(echo "$before") <(echo "$after") | grep -v -e '/Temp' -e '/tem
 [ -z "$left" ] || fail "left behind by the uninstall: $left"
 wine reg query "$key" >/dev/null 2>&1 && fail "the uninstall key is still there"
 
-if [ "$failures" -ne 0 ]; then
-  exit 1
-fi
-echo "installer: installs for the user alone, runs ($version) and uninstalls without a trace"
+finish_checks "installer: installs for the user alone, runs ($version) and uninstalls without a trace"

@@ -23,11 +23,7 @@ dist=$(realpath "${1:-$root/dist}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 version=$(sed -n 's/^project(MivoVolumeConverter VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 name=MivoChord_Volume_Converter-$version-win64
@@ -91,7 +87,4 @@ for file in "$zip" "$setup" "$deb" SHA256SUMS; do
     fail "$file differs between two builds of one commit"
 done
 
-if [ "$failures" -ne 0 ]; then
-  exit 1
-fi
-echo "release: $zip, $setup and $deb are clean, install and run, and build the same bytes twice"
+finish_checks "release: $zip, $setup and $deb are clean, install and run, and build the same bytes twice"
