@@ -67,9 +67,16 @@ void FitWholeRows(GtkWidget* view, GdkRectangle* visible, gpointer data)
     const int rowHeight = visible->height / rows - separator;
     gtk_cell_renderer_set_fixed_size(text, -1, rowHeight);
     if (rowHeight != fixedHeight) {
-        // The tree view measures its one row height again.
+        // The tree view measures its one row height again, and its columns
+        // too: without that a second change (once the horizontal scroll bar
+        // has taken its height) could keep the row height measured before.
         gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), FALSE);
         gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
+        GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(view));
+        for (GList* column = columns; column != nullptr; column = column->next) {
+            gtk_tree_view_column_queue_resize(GTK_TREE_VIEW_COLUMN(column->data));
+        }
+        g_list_free(columns);
     }
 }
 
