@@ -49,8 +49,11 @@ DIALOG_TITLE = "MivoChord_Volume_Converter"
 STEP_TIMEOUT = 30
 # A long listing opens its progress window half a second in (the dialog's
 # delay); this is how long a test looks for it before taking the listing as
-# done without one, and how long the listing may then take.
+# done without one (under Wine, where a listing of many paths is slow and a
+# loaded machine may open the window late, longer), and how long the listing
+# may then take.
 LISTING_WINDOW_WAIT = 2
+LISTING_WINDOW_WAIT_UNDER_WINE = 15
 LISTING_TIMEOUT = 300
 
 
@@ -390,7 +393,7 @@ def is_progress_window(window):
     return abs(width * units[1] - height * units[0]) <= 0.03 * width * units[1]
 
 
-def wait_until_listed(program):
+def wait_until_listed(program, under_wine):
     """Waits until the listing of a drop has ended. Each dropped path is
     looked at (a folder stands for its files), which under Wine takes long
     enough for many thousand paths that the progress window opens, half a
@@ -398,23 +401,25 @@ def wait_until_listed(program):
     def progress_windows():
         return {w for w in program.windows() if is_progress_window(w)}
     try:
-        wait_for("the progress window of a long listing", progress_windows, timeout=LISTING_WINDOW_WAIT)
+        wait_for("the progress window of a long listing", progress_windows,
+                 timeout=LISTING_WINDOW_WAIT_UNDER_WINE if under_wine else LISTING_WINDOW_WAIT)
     except AssertionError:
         return  # listed before the progress window was due
     wait_for("the listing to end", lambda: not progress_windows(), timeout=LISTING_TIMEOUT)
 
 
 def large_drops(program_path, launcher, folder):
+    under_wine = bool(launcher)
     program = Program(program_path, launcher)
     try:
         # The paths need not exist: a drop lists whatever it is given.
         drop_files(program, [folder / f"{i:05}.mid" for i in range(30_000)])
-        wait_until_listed(program)
+        wait_until_listed(program, under_wine)
         assert program.process.poll() is None, "the program ended on a drop of 30,000 paths"
         assert not program.windows(), "a box for a drop within the limit"
         before = program.windows()
         drop_files(program, [folder / f"{i:06}.mid" for i in range(100_000)])
-        wait_until_listed(program)
+        wait_until_listed(program, under_wine)
         box = wait_for("the box refusing the drop", lambda: program.windows() - before).pop()
         program.close_box(box)
         press(program.window, "Escape")
