@@ -528,6 +528,20 @@ protected:
         return dialog.ProgressWindow();
     }
 
+    // Lets the run go and records the box it ends with; returns what the run
+    // wrote of big.mid's output.
+    Bytes LetTheRunGoAndExpectBox(ShownBox& box)
+    {
+        Bytes written;
+        wxTEST_DIALOG(
+            {
+                written = LetTheRunGo();
+                EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
+            },
+            ExpectBox(box));
+        return written;
+    }
+
     // Reads the FIFO while the dialog handles its events, until the run has
     // written big.mid's output whole and closed it.
     Bytes LetTheRunGo()
@@ -586,13 +600,7 @@ TEST_F(HeldRunTest, ShowsTheProgressWindowAndKeepsTheDialogAnswering)
 
         // Let go, the run ends with every file written and the window gone.
         ShownBox box;
-        Bytes written;
-        wxTEST_DIALOG(
-            {
-                written = LetTheRunGo();
-                EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
-            },
-            ExpectBox(box));
+        const Bytes written = LetTheRunGoAndExpectBox(box);
         EXPECT_EQ(box.message, Utf8(kFinishedText));
         EXPECT_FALSE(box.progressShown) << "the box opened under the progress window";
         EXPECT_EQ(dialog.ProgressWindow(), nullptr);
@@ -642,13 +650,7 @@ TEST_F(HeldRunTest, StopFromTheButtonEscOrTheCloseBoxEndsWithStopped)
             EXPECT_TRUE(PumpUntil([] { return StopRequested(); })) << "no stop was asked for";
             EXPECT_TRUE(dialog.ProgressWindow() != nullptr) << "the window stays until the run has stopped";
             ShownBox box;
-            Bytes written;
-            wxTEST_DIALOG(
-                {
-                    written = LetTheRunGo();
-                    EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
-                },
-                ExpectBox(box));
+            const Bytes written = LetTheRunGoAndExpectBox(box);
             EXPECT_EQ(box.message, Utf8(kStoppedText));
             EXPECT_EQ(box.owner, &dialog);
             ExpectStoppedAfterTheSecondFile(written);
