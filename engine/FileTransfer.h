@@ -71,11 +71,11 @@ using ReadWanted = std::function<bool()>;
 // The same into the program's pool, read to the end.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 
-// Creates or truncates the file at path and writes size bytes from data in
-// one request. Throws platform::FileException when the write fails or is
-// short, or the close fails, after removing the incomplete output (a
-// regular file it created or emptied; a device stays). When the file cannot
-// be created, openCause says why.
+// Creates the file at path, or replaces what it holds, with the size bytes
+// from data, written in one request. Throws platform::FileException when the
+// write fails or is short, or the close fails, after removing the incomplete
+// output (a regular file it created or began to replace; a device stays).
+// When the file cannot be created, openCause says why.
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size,
                                    FileErrorCause& openCause);
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);

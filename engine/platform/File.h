@@ -66,7 +66,7 @@ public:
         // Both modes open without sharing: no other program may have the file
         // open meanwhile.
         ReadExisting,      // an existing regular file, read only
-        CreateOrTruncate,  // created, or emptied when it exists; write only
+        CreateOrTruncate,  // created, or replaced whole when it exists; write only
     };
 
     File() = default;
@@ -94,12 +94,14 @@ public:
     [[nodiscard]] std::size_t ReadAt(void* into, std::size_t bytes, std::uint64_t offset) const;
     // One write request; fewer bytes written than asked is a failure.
     void Write(const void* from, std::size_t bytes);
+    // Closes the file; an output that replaced an older one is first cut to
+    // the bytes written, so none of the old ones stays after them.
     void Close();
     // For an output that could not be completed (its write or close
     // failed): closes it if still open, ignoring errors, and removes it when
-    // it is a regular file that this open created or emptied, so that no cut
-    // file is left under its name. A device written through the output's
-    // name, or a file the open did not empty, stays.
+    // it is a regular file that this open created or began to replace, so
+    // that no cut or half-replaced file is left under its name. A device
+    // written through the output's name stays.
     void Discard() noexcept;
 
     [[nodiscard]] bool IsOpen() const { return system_.IsOpen(); }

@@ -35,12 +35,21 @@ TEST_F(FileTransfer, AnEmptyFileLoadsAsTheGuardAlone)
     EXPECT_NE(loaded.buffer.data, nullptr);
 }
 
-TEST_F(FileTransfer, SavingReplacesALongerFileExactly)
+// An old output is written over in place and then cut to the new length:
+// none of its bytes may stay, whichever of the two is longer.
+TEST_F(FileTransfer, SavingReplacesAnOldFileOfAnyLengthExactly)
 {
-    dir_.Write("out.mid", Filler(10000));
-    const Bytes content = {1, 2, 3};
-    EXPECT_EQ(SaveFile(dir_.Path("out.mid"), content.data(), 3), "");
-    EXPECT_EQ(dir_.Read("out.mid"), content);
+    struct Case {
+        std::size_t oldBytes;
+        std::size_t newBytes;
+    };
+    for (const Case c : {Case{10000, 3}, Case{3, 10000}, Case{4096, 4096}, Case{5000, 0}, Case{0, 100}}) {
+        SCOPED_TRACE(std::to_string(c.oldBytes) + " bytes replaced by " + std::to_string(c.newBytes));
+        dir_.Write("out.mid", Filler(c.oldBytes, 'o'));
+        const Bytes content = Filler(c.newBytes, 'n');
+        EXPECT_EQ(SaveFile(dir_.Path("out.mid"), content.data(), static_cast<std::int32_t>(c.newBytes)), "");
+        EXPECT_EQ(dir_.Read("out.mid"), content);
+    }
 }
 
 TEST_F(BufferPool, EmptyingAnEmptyPoolDoesNothing)

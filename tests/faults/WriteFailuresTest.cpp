@@ -59,10 +59,15 @@ TEST_P(WriteFailure, AFullDiskRaisesTheFileExceptionWithTheOutputsFullPath)
     EXPECT_TRUE(fs::is_symlink(OutputOf("full.mid")));
 }
 
+// What lies in the output's place before the run: nothing, an old output
+// shorter than the limit, or one longer than the new output, whose tail a
+// write over it in place would leave behind its first new bytes.
+enum class OldOutput { None, Shorter, Longer };
+
 // With and without an old output in the way, at each job count: either way
-// no cut file stays under the output's name.
+// no cut or half-replaced file stays under the output's name.
 class WriteOverTheFileSizeLimit : public FaultTest,
-                                  public testing::WithParamInterface<std::tuple<std::size_t, bool>> {
+                                  public testing::WithParamInterface<std::tuple<std::size_t, OldOutput>> {
 protected:
     void SetUp() override
     {
@@ -80,8 +85,10 @@ TEST_P(WriteOverTheFileSizeLimit, FailsAndRemovesThePartWritten)
     const Bytes bigBytes = TextOnlyInput(3 * kLimit);
     const std::string big = Input("big.mid", bigBytes);
     const std::string last = Input("last.mid", WorkedSong());
-    if (std::get<1>(GetParam())) {
-        dir_.Write(fs::path(OutputOf("big.mid")).filename().string(), Filler(5000, 'o'));
+    const OldOutput old = std::get<1>(GetParam());
+    if (old != OldOutput::None) {
+        const std::size_t oldBytes = old == OldOutput::Shorter ? 5000 : 2 * bigBytes.size();
+        dir_.Write(fs::path(OutputOf("big.mid")).filename().string(), Filler(oldBytes, 'o'));
     }
     const ProcessResult result = RunConverter({first, big, last}, {{RLIMIT_FSIZE, kLimit}});
     // The program ends normally (the limit's signal is ignored) and reports
@@ -95,11 +102,16 @@ TEST_P(WriteOverTheFileSizeLimit, FailsAndRemovesThePartWritten)
     ExpectInputsUnchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(Run, WriteOverTheFileSizeLimit, testing::Combine(testing::ValuesIn(kJobCounts), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<std::size_t, bool>>& info) {
-                             return "Jobs" + std::to_string(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) ? "OverAnOldOutput" : "WithNoOldOutput");
-                         });
+std::string JobsAndOldOutputName(const testing::TestParamInfo<std::tuple<std::size_t, OldOutput>>& info)
+{
+    static constexpr const char* kOld[] = {"WithNoOldOutput", "OverAShorterOldOutput", "OverALongerOldOutput"};
+    return "Jobs" + std::to_string(std::get<0>(info.param)) + kOld[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, WriteOverTheFileSizeLimit,
+                         testing::Combine(testing::ValuesIn(kJobCounts),
+                                          testing::Values(OldOutput::None, OldOutput::Shorter, OldOutput::Longer)),
+                         JobsAndOldOutputName);
 
 // An output name that links to a regular file elsewhere writes into that
 // file; a failed write removes that file and leaves the link, now dangling.

@@ -64,26 +64,24 @@ FileErrorCause PrepareInput(int descriptor, std::uint64_t& length)
     return Lock(descriptor);
 }
 
-// An output is emptied once it is locked. Truncation refuses only what is
-// not a regular file (EINVAL), such as a device the output name links to:
-// that is written as it is, in blocking mode.
-FileErrorCause PrepareOutput(int descriptor, bool& emptied)
+// An output is locked, and a regular file is then rewritten where it lies:
+// the write goes over its old bytes from the start, and Close cuts it to what
+// was written. The same bytes end up in it as when it is emptied first, but
+// pages and blocks the old output holds are reused instead of freed and
+// allocated again, which for a large output is most of the write's cost.
+// Anything else, such as a device the output name links to, is written as it
+// is, in blocking mode.
+FileErrorCause PrepareOutput(int descriptor, bool& regular)
 {
     if (const FileErrorCause locked = Lock(descriptor); locked != FileErrorCause::None) {
         return locked;
-    }
-    if (::ftruncate(descriptor, 0) == 0) {
-        emptied = true;
-        return FileErrorCause::None;
-    }
-    if (errno != EINVAL) {
-        return CauseFromErrno(errno);
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
         return CauseFromErrno(errno);
     }
-    return S_ISREG(status.st_mode) ? FileErrorCause::Generic : ClearNonBlocking(descriptor);
+    regular = S_ISREG(status.st_mode);
+    return regular ? FileErrorCause::None : ClearNonBlocking(descriptor);
 }
 
 // Repeats a transfer that a signal interrupted before it moved any byte.
@@ -154,8 +152,8 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         return false;
     }
     std::uint64_t length = 0;
-    bool emptied = false;
-    cause = mode == Mode::ReadExisting ? PrepareInput(descriptor, length) : PrepareOutput(descriptor, emptied);
+    bool rewritten = false;
+    cause = mode == Mode::ReadExisting ? PrepareInput(descriptor, length) : PrepareOutput(descriptor, rewritten);
     if (cause != FileErrorCause::None) {
         ::close(descriptor);
         return false;
@@ -163,8 +161,8 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
     system_ = SystemFile{};
     system_.descriptor = descriptor;
     length_ = length;
-    if (emptied) {
-        system_.emptiedOutput = true;
+    if (rewritten) {
+        system_.rewrittenOutput = true;
         system_.outputPath = path;
     }
     fullPath_ = std::move(*full);
@@ -205,11 +203,17 @@ void File::Write(const void* from, std::size_t bytes)
         }
         next += put;
         bytes -= static_cast<std::size_t>(put);
+        system_.written += static_cast<std::uint64_t>(put);
     }
 }
 
 void File::Close()
 {
+    // A rewritten output loses whatever of its old bytes lies past the new
+    // ones; a failure here leaves it open, for Discard to remove.
+    if (system_.rewrittenOutput && ::ftruncate(system_.descriptor, static_cast<off_t>(system_.written)) != 0) {
+        ThrowLastError();
+    }
     const int descriptor = system_.descriptor;
     system_.descriptor = -1;
     // The descriptor is released even when close reports an error, so it is
@@ -221,21 +225,21 @@ void File::Close()
 
 void File::Discard() noexcept
 {
-    if (!system_.emptiedOutput) {
+    if (!system_.rewrittenOutput) {
         if (IsOpen()) {
             ::close(system_.descriptor);
             system_.descriptor = -1;
         }
         return;
     }
-    system_.emptiedOutput = false;
+    system_.rewrittenOutput = false;
     struct stat opened {};
     const bool known = IsOpen() && ::fstat(system_.descriptor, &opened) == 0;
     if (IsOpen()) {
         ::close(system_.descriptor);
         system_.descriptor = -1;
     }
-    // The output's name may be a link: what was emptied is the file at its
+    // The output's name may be a link: what was rewritten is the file at its
     // end, and that is what goes, if it is still the file that was written.
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(system_.outputPath.c_str(), nullptr),
                                                                 &std::free);

@@ -4,8 +4,6 @@
 
 #include "../../TextsAndLimits.h"
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -13,12 +11,12 @@ namespace mivo::platform {
 
 struct SystemFile {
     int descriptor = -1;
-    // An output that the open created or truncated, a regular file: the path
-    // it was opened by and its device and inode, for removing it unfinished.
-    bool emptiedOutput = false;
+    // An output that is a regular file, rewritten from its start: the path it
+    // was opened by, for removing it unfinished, and the bytes written so far,
+    // where closing it cuts it off.
+    bool rewrittenOutput = false;
     std::string outputPath;
-    dev_t outputDevice = 0;
-    ino_t outputInode = 0;
+    std::uint64_t written = 0;
 
     [[nodiscard]] bool IsOpen() const { return descriptor >= 0; }
 };
