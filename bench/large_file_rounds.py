@@ -2,15 +2,23 @@
 # with a different one each round, so that a drift of a shared machine moves all of them alike.
 # Prints per command the median wall time, its range, the median of each round's ratio to the
 # first command, and the peak resident memory (largest over the rounds, from wait4).
-# Arguments: ROUNDS FILE NAME=COMMAND...   (FILE is appended to every command)
+# Arguments: [--fresh] ROUNDS FILE NAME=COMMAND...   (FILE is appended to every command)
+# Every command writes the same output beside FILE, so each finds the previous one's output there
+# and replaces it; with --fresh that output is removed before each run, outside the timing, so
+# every run creates its output anew.
 import os, shlex, statistics, subprocess, sys, time
 
-rounds, path = int(sys.argv[1]), sys.argv[2]
-commands = [entry.split("=", 1) for entry in sys.argv[3:]]
+fresh = sys.argv[1] == "--fresh"
+arguments = sys.argv[2:] if fresh else sys.argv[1:]
+rounds, path = int(arguments[0]), arguments[1]
+commands = [entry.split("=", 1) for entry in arguments[2:]]
 names = [name for name, _ in commands]
+output = os.path.join(os.path.dirname(path), "Mivo_" + os.path.basename(path))
 
 
 def run(command):
+    if fresh and os.path.exists(output):
+        os.remove(output)
     start = time.perf_counter()
     child = subprocess.Popen([*shlex.split(command), path], stdout=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
@@ -37,6 +45,7 @@ for round in range(rounds + 2):
 
 size = os.path.getsize(path)
 print(f"{os.path.basename(path)}: {size:,} bytes ({size / 2**20:.1f} MiB); {rounds} interleaved rounds after 2 warm-up rounds; "
+      f"{'output created anew in every run' if fresh else 'an old output replaced in every run'}; "
       f"load average at the end {os.getloadavg()[0]:.1f}")
 print(f"| | median | range | × {names[0]} (median of the rounds' ratios) | peak RSS | RSS / file |")
 print("|---|---|---|---|---|---|")

@@ -183,6 +183,36 @@ struct Outcome {
     static Outcome FailedAt(std::size_t i, PreparedFile&& file) { return {End::Failed, i, std::move(file)}; }
 };
 
+// The lists of the run's last file given back on a thread of their own while
+// the output is written: the pages a large file's lists touched take
+// milliseconds to free, which would otherwise follow the write. When no
+// thread can be started, or the lists are not to go, they stay until the run
+// ends.
+class ListsGivenBackAside {
+public:
+    ListsGivenBackAside(LevelOffsetLists& lists, bool wanted)
+    {
+        if (!wanted) {
+            return;
+        }
+        try {
+            thread_ = std::thread([&lists] { lists.Release(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ListsGivenBackAside(const ListsGivenBackAside&) = delete;
+    ListsGivenBackAside& operator=(const ListsGivenBackAside&) = delete;
+    ~ListsGivenBackAside()
+    {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    std::thread thread_;
+};
+
 // The run one file after another on the calling thread, from file `from` on:
 // the whole run with one job, and the rest of a run after a retry. Nothing
 // else is in flight, so every failure is final.
@@ -205,6 +235,7 @@ Outcome RunInOrder(const std::vector<std::string>& paths, std::size_t from, std:
             state = FileState::Abandoned;
         }
         if (state == FileState::Ready) {
+            const ListsGivenBackAside aside(lists, fileWork.filesAfter == 0 && file.buffer.size >= kListsGivenBackAsideFromBytes);
             state = WriteOutput(file, i, false, overwrites);
         }
         pool.FreeAll();

@@ -162,6 +162,10 @@ inline constexpr std::size_t kWindowBytes = std::size_t{64} << 20;
 // (the free costs little beside such a write); a smaller file's block is freed
 // by the reader that next takes its window slot, off the writer's path.
 inline constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
+// The last file of a run one file at a time gives its offset lists back while
+// its output is written when it is this large: below it, the lists hold too
+// few pages for a thread to be worth starting.
+inline constexpr std::int32_t kListsGivenBackAsideFromBytes = 1 << 20;
 // A file is read in requests of this size, the run asked between them whether
 // the read is still wanted: a read of a later file is abandoned within one such
 // request once an earlier file has failed or a stop was requested.
