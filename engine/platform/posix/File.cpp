@@ -24,7 +24,8 @@ int OpenFlags(File::Mode mode)
     case File::Mode::ReadExisting:
         return O_RDONLY | O_CLOEXEC | O_NONBLOCK;
     case File::Mode::CreateOrTruncate:
-        // No O_TRUNC: the file is truncated only once it is locked.
+        // No O_TRUNC: an old output is written over in place, once it is
+        // locked, and cut to length when it is closed.
         return O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
     }
     return O_RDONLY;
