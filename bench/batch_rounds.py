@@ -2,10 +2,11 @@
 # once, back to back, in turn, so a drift of a shared machine moves every command of a round alike. Prints
 # each command's median and, per reference, the median of the per-round ratios with their range.
 #
-#   python3 batch_rounds.py --rounds N [--warmup W] [--per-file] [--against NAME...] NAME=COMMAND... -- FILE...
-# A command's outputs stay in place from round to round (every command overwrites them alike). With
-# --per-file the figures are per input file, in microseconds.
-import argparse, shlex, statistics, subprocess, sys, time
+#   python3 batch_rounds.py --rounds N [--warmup W] [--per-file] [--fresh] [--against NAME...] NAME=COMMAND... -- FILE...
+# A command's outputs stay in place from round to round (every command overwrites them alike); with
+# --fresh they are removed before every command, outside the timing, so that each creates them anew.
+# With --per-file the figures are per input file, in microseconds.
+import argparse, os, shlex, statistics, subprocess, sys, time
 
 split = sys.argv.index("--")
 parser = argparse.ArgumentParser()
@@ -13,6 +14,7 @@ parser.add_argument("--rounds", type=int, default=10)
 parser.add_argument("--warmup", type=int, default=2)
 parser.add_argument("--against", action="append", default=[])
 parser.add_argument("--per-file", action="store_true")
+parser.add_argument("--fresh", action="store_true")
 parser.add_argument("commands", nargs="+")
 args = parser.parse_args(sys.argv[1:split])
 files = sys.argv[split + 1:]
@@ -22,7 +24,13 @@ for entry in args.commands:
     name, command = entry.split("=", 1)
     commands[name] = shlex.split(command) + files
 
+outputs = [os.path.join(os.path.dirname(f), "Mivo_" + os.path.basename(f)) for f in files]
+
 def timed(argv):
+    if args.fresh:
+        for output in outputs:
+            if os.path.exists(output):
+                os.remove(output)
     start = time.perf_counter()
     subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return (time.perf_counter() - start) * 1000

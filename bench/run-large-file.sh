@@ -7,7 +7,9 @@
 #      MIVO_YARDSTICKS), mivo-convert --jobs 1 and its default, and the
 #      engine's steps with the scan and rescale given 1, 2, 4, 8 and all
 #      usable CPUs as threads (mivo-convert-threads, which reads in ranges
-#      too; "one read": the loader's one request);
+#      too; "one read": the loader's one request), each run replacing the
+#      output the run before left; then the format-1 file's main commands
+#      with the output removed before every run;
 #   2. the phases (read, scan, rescale, write, free) of each thread count,
 #      medians of ROUNDS conversions;
 #   3. a whole-file read into a page-aligned buffer against one 16 bytes past
@@ -39,6 +41,13 @@ for file in large.mid large0.mid; do
     "threads-1=$threads 1" "threads-2=$threads 2" "threads-4=$threads 4" "threads-8=$threads 8" \
     "threads-all=$threads all" "threads-all, one read=$threads --one-read all"
 done
+
+# The tables above replace an old output in every run, as a conversion run
+# again does; this one creates the output anew each time.
+echo
+"$python" bench/large_file_rounds.py --fresh "$rounds" "$work/large.mid" \
+  "copyfloor=$bin/bench/copyfloor" "convfloor=$bin/bench/convfloor" \
+  "jobs-1=$bin/cli/mivo-convert --jobs 1" "default=$bin/cli/mivo-convert" "threads-all=$threads all"
 
 echo
 echo "phases of the format-1 file, medians of $rounds conversions (ms):"

@@ -72,7 +72,7 @@ FileErrorCause PrepareInput(int descriptor, std::uint64_t& length)
 // allocated again, which for a large output is most of the write's cost.
 // Anything else, such as a device the output name links to, is written as it
 // is, in blocking mode.
-FileErrorCause PrepareOutput(int descriptor, bool& regular)
+FileErrorCause PrepareOutput(int descriptor, bool& regular, std::uint64_t& oldLength)
 {
     if (const FileErrorCause locked = Lock(descriptor); locked != FileErrorCause::None) {
         return locked;
@@ -82,6 +82,7 @@ FileErrorCause PrepareOutput(int descriptor, bool& regular)
         return CauseFromErrno(errno);
     }
     regular = S_ISREG(status.st_mode);
+    oldLength = static_cast<std::uint64_t>(status.st_size);
     return regular ? FileErrorCause::None : ClearNonBlocking(descriptor);
 }
 
@@ -154,7 +155,9 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
     }
     std::uint64_t length = 0;
     bool rewritten = false;
-    cause = mode == Mode::ReadExisting ? PrepareInput(descriptor, length) : PrepareOutput(descriptor, rewritten);
+    std::uint64_t oldLength = 0;
+    cause = mode == Mode::ReadExisting ? PrepareInput(descriptor, length)
+                                       : PrepareOutput(descriptor, rewritten, oldLength);
     if (cause != FileErrorCause::None) {
         ::close(descriptor);
         return false;
@@ -165,6 +168,7 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
     if (rewritten) {
         system_.rewrittenOutput = true;
         system_.outputPath = path;
+        system_.oldLength = oldLength;
     }
     fullPath_ = std::move(*full);
     return true;
@@ -211,8 +215,10 @@ void File::Write(const void* from, std::size_t bytes)
 void File::Close()
 {
     // A rewritten output loses whatever of its old bytes lies past the new
-    // ones; a failure here leaves it open, for Discard to remove.
-    if (system_.rewrittenOutput && ::ftruncate(system_.descriptor, static_cast<off_t>(system_.written)) != 0) {
+    // ones (a new file, or an old one no longer than the new, has none); a
+    // failure here leaves it open, for Discard to remove.
+    if (system_.rewrittenOutput && system_.oldLength > system_.written &&
+        ::ftruncate(system_.descriptor, static_cast<off_t>(system_.written)) != 0) {
         ThrowLastError();
     }
     const int descriptor = system_.descriptor;

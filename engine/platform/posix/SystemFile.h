@@ -12,10 +12,12 @@ namespace mivo::platform {
 struct SystemFile {
     int descriptor = -1;
     // An output that is a regular file, rewritten from its start: the path it
-    // was opened by, for removing it unfinished, and the bytes written so far,
-    // where closing it cuts it off.
+    // was opened by, for removing it unfinished, its length when opened, and
+    // the bytes written so far, where closing it cuts off what is left of
+    // the old bytes.
     bool rewrittenOutput = false;
     std::string outputPath;
+    std::uint64_t oldLength = 0;
     std::uint64_t written = 0;
 
     [[nodiscard]] bool IsOpen() const { return descriptor >= 0; }
