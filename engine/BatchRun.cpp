@@ -235,7 +235,8 @@ Outcome RunInOrder(const std::vector<std::string>& paths, std::size_t from, std:
             state = FileState::Abandoned;
         }
         if (state == FileState::Ready) {
-            const ListsGivenBackAside aside(lists, fileWork.filesAfter == 0 && file.buffer.size >= kListsGivenBackAsideFromBytes);
+            const bool lastLargeFile = fileWork.filesAfter == 0 && file.buffer.size >= kListsGivenBackAsideFromBytes;
+            const ListsGivenBackAside aside(lists, lastLargeFile);
             state = WriteOutput(file, i, false, overwrites);
         }
         pool.FreeAll();
