@@ -44,18 +44,6 @@ std::string LowerCased(std::string_view text)
     return lowered;
 }
 
-// Where the name starts in base: just after its last separator character.
-std::size_t NameStart(std::string_view base)
-{
-    std::size_t start = 0;
-    platform::ForEachCharacter(base, [&](std::size_t at, std::size_t length) {
-        if (length == 1 && platform::IsPathSeparator(base[at])) {
-            start = at + 1;
-        }
-    });
-    return start;
-}
-
 }  // namespace
 
 bool HasMidiName(const std::string& path)
@@ -68,7 +56,7 @@ bool HasMidiName(const std::string& path)
 std::string MakeOutputPath(const std::string& path)
 {
     const std::string_view base = std::string_view(path).substr(0, path.size() - std::min(path.size(), kMidiExtension.size()));
-    const std::size_t nameStart = NameStart(base);
+    const std::size_t nameStart = platform::NameStartOf(base);
     std::string output;
     output.reserve(path.size() + kOutputPrefix.size());
     output.append(base.substr(0, nameStart));

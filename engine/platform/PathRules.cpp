@@ -1,7 +1,20 @@
 // The path rules that are the same on every platform.
 #include "PathRules.h"
 
+#include "Multibyte.h"
+
 namespace mivo::platform {
+
+std::size_t NameStartOf(std::string_view path)
+{
+    std::size_t start = 0;
+    ForEachCharacter(path, [&](std::size_t at, std::size_t length) {
+        if (length == 1 && IsPathSeparator(path[at])) {
+            start = at + 1;
+        }
+    });
+    return start;
+}
 
 std::optional<std::string> AdmitPath(const std::string& path)
 {

@@ -2,8 +2,10 @@
 // knows the path separator of the platform.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mivo::platform {
 
@@ -28,6 +30,11 @@ inline constexpr char kPathSeparator = '/';
     return c == '/';
 #endif
 }
+
+// Where the last component of path starts: just after its last separator
+// character, stepping by character (in code page 932 the second byte of ソ
+// has the value of a backslash). 0 when path has no separator.
+[[nodiscard]] std::size_t NameStartOf(std::string_view path);
 
 // The absolute, lexically normalised form of path ("." and ".." resolved,
 // repeated separators collapsed), or nothing when it cannot be formed. On

@@ -17,13 +17,6 @@ namespace {
 // As many links in a row as Linux follows before it gives up with ELOOP.
 constexpr int kMaxLinkHops = 40;
 
-// Where the last component of path starts: just after its last separator.
-std::size_t NameStart(const std::string& path)
-{
-    const std::size_t separator = path.rfind(kPathSeparator);
-    return separator == std::string::npos ? 0 : separator + 1;
-}
-
 // A component that names a folder rather than an entry in one.
 bool NamesAFolder(std::string_view name)
 {
@@ -75,7 +68,7 @@ FileKey FileKeyMaker::KeyOf(const std::string& path)
     std::string current = path;
     std::string ownEntry;
     for (int hop = 0;; ++hop) {
-        const std::size_t nameStart = NameStart(current);
+        const std::size_t nameStart = NameStartOf(current);
         FileKey key;
         if (NamesAFolder(std::string_view(current).substr(nameStart))) {
             key.entry = ResolvedFolder(current + kPathSeparator);

@@ -1,6 +1,5 @@
 #include "../FileIdentity.h"
 
-#include "../Multibyte.h"
 #include "../PathRules.h"
 #include "WideText.h"
 
@@ -11,19 +10,6 @@
 namespace mivo::platform {
 
 namespace {
-
-// Where the name starts in a full path: just after its last separator,
-// found by character (the second byte of ソ is a backslash in code page 932).
-std::size_t NameStart(const std::string& fullPath)
-{
-    std::size_t start = 0;
-    ForEachCharacter(fullPath, [&](std::size_t at, std::size_t length) {
-        if (length == 1 && IsPathSeparator(fullPath[at])) {
-            start = at + 1;
-        }
-    });
-    return start;
-}
 
 // Letters folded as NTFS compares names: to upper case, one UTF-16 unit at a
 // time, the same for every locale. The result is UTF-8, which keeps every
@@ -92,7 +78,7 @@ FileKey FileKeyMaker::KeyOf(const std::string& path)
     if (!full) {
         return {path, std::nullopt, path};
     }
-    const std::size_t nameStart = NameStart(*full);
+    const std::size_t nameStart = NameStartOf(*full);
     const std::string entry = ResolvedFolder(full->substr(0, nameStart)) + full->substr(nameStart);
     std::string folded = FoldedAsNtfsFolds(entry);
     return {folded, IdentityOf(*full), folded};

@@ -1,6 +1,5 @@
 #include "../PathRules.h"
 
-#include "../Multibyte.h"
 #include "../../TextsAndLimits.h"
 #include "WideText.h"
 
@@ -12,20 +11,6 @@
 namespace mivo::platform {
 
 namespace {
-
-// The folder that holds the file at fullPath, up to and with its last
-// separator (C:\ stays C:\), found by character: in code page 932 a
-// backslash byte may be the second half of a character such as ソ.
-std::string FolderOf(const std::string& fullPath)
-{
-    std::size_t end = 0;
-    ForEachCharacter(fullPath, [&](std::size_t at, std::size_t length) {
-        if (length == 1 && IsPathSeparator(fullPath[at])) {
-            end = at + 1;
-        }
-    });
-    return fullPath.substr(0, end);
-}
 
 // Whether the volume that holds folder answers a query of its information:
 // it fails for a drive with no medium, or one that is not there.
@@ -63,7 +48,7 @@ std::optional<std::string> FullPathOf(const std::string& path)
 
 bool FolderVolumeIsReadable(const std::string& /*path*/, const std::string& fullPath)
 {
-    return VolumeIsReadable(FolderOf(fullPath));
+    return VolumeIsReadable(fullPath.substr(0, NameStartOf(fullPath)));
 }
 
 bool PathFitsLimits(const std::string& path)
