@@ -4,6 +4,7 @@
 #include "ConversionRun.h"
 #include "DroppedFileList.h"
 #include "DroppedPaths.h"
+#include "LineQuoting.h"
 #include "RunControl.h"
 #include "Interrupts.h"
 #include "TextsAndLimits.h"
@@ -144,7 +145,9 @@ void PrintLine(std::FILE* stream, std::string_view text)
 }
 
 // "mivo-convert: PART: ...: TEXT" on standard error, after whatever standard
-// output holds, so that a log of both keeps the order of the two.
+// output holds, so that a log of both keeps the order of the two. A part that
+// comes from the user (a path, an argument) is quoted for the line
+// (LineQuoting.h) by the caller, so that one line is one diagnostic.
 void PrintDiagnostic(std::initializer_list<std::string_view> parts)
 {
     std::fflush(stdout);
@@ -163,7 +166,7 @@ bool ReportFailingFile(std::string_view text)
 {
     const auto index = mivo::LastFailedIndex();
     if (index) {
-        PrintDiagnostic({mivo::platform::PathAsText(mivo::droppedFileList.DroppedFiles[*index]), text});
+        PrintDiagnostic({mivo::PathForLine(mivo::droppedFileList.DroppedFiles[*index]), text});
     }
     return index.has_value();
 }
@@ -197,8 +200,9 @@ int ListAndConvert(int argc, char** argv, const Options& options)
         (void)ReportFailingFile(text);
         return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
     } catch (const mivo::platform::FileException& failure) {
-        if (!ReportFailingFile(failure.what())) {
-            PrintDiagnostic({failure.what()});
+        const std::string line = mivo::FileErrorForLine(failure);
+        if (!ReportFailingFile(line)) {
+            PrintDiagnostic({line});
         }
         return kExitFailure;
     }
@@ -225,7 +229,7 @@ int Run(int argc, char** argv)
         PrintDiagnostic({kBadJobsText});
         return kExitFailure;
     case Options::Action::Unknown:
-        PrintDiagnostic({options.offending, kUnknownOptionText});
+        PrintDiagnostic({mivo::QuotedForLine(options.offending), kUnknownOptionText});
         return kExitFailure;
     case Options::Action::Convert:
         break;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace mivo::platform {
 
@@ -59,6 +60,8 @@ private:
 // The English text for a cause, with %1 replaced by the path as UTF-8 text,
 // or by "an unnamed file" when the path is empty.
 [[nodiscard]] std::string FileErrorText(FileErrorCause cause, const std::string& fullPath);
+// The same with %1 replaced by shownPath, a text that stands for the path.
+[[nodiscard]] std::string FileErrorTextShowing(FileErrorCause cause, std::string_view shownPath);
 
 class File {
 public:
