@@ -31,7 +31,8 @@ enum class FileState {
     RetryPrepare,  // its preparation failed in a way the other files in flight may have
                    // caused: it is prepared again with nothing else in flight
     RetryWrite,    // the same for its write
-    Abandoned,     // given up unprepared: a stop was requested, or an earlier file ends the run
+    Abandoned,     // given up: unprepared on a stop request or when an earlier file ends the run,
+                   // or its write to a FIFO or device waiting for room ended by a stop
     Written,       // its output is written
 };
 
@@ -149,8 +150,9 @@ private:
     std::size_t checked_ = 0;  // the files before it have been asked about
 };
 
-// Writes a prepared file's output, file i of the list: Written, Failed, or
-// with other files in flight RetryWrite for a failure they may have caused.
+// Writes a prepared file's output, file i of the list: Written, Failed,
+// Abandoned when a stop ended a write that waited for a reader, or with other
+// files in flight RetryWrite for a failure they may have caused.
 FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, OverwriteCheck& overwrites)
 {
     try {
@@ -158,12 +160,18 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
             file.text = kCannotCreateText;
             return FileState::Failed;
         }
-        FileErrorCause cause = FileErrorCause::None;
-        file.text = SaveFile(file.outputPath, file.buffer.data, file.buffer.size, cause);
+        // A stop ends a write that waits for a FIFO's reader or a device
+        // for ever; a regular output is always finished.
+        SaveResult saved =
+            SaveFileWhileWanted(file.outputPath, file.buffer.data, file.buffer.size, [] { return !StopRequested(); });
+        if (saved.abandoned) {
+            return FileState::Abandoned;
+        }
+        file.text = std::move(saved.text);
         if (file.text.empty()) {
             return FileState::Written;
         }
-        return othersInFlight && MayComeFromOthers(cause) ? FileState::RetryWrite : FileState::Failed;
+        return othersInFlight && MayComeFromOthers(saved.openCause) ? FileState::RetryWrite : FileState::Failed;
     } catch (const std::bad_alloc&) {
         file.noMemory = true;
         return othersInFlight ? FileState::RetryWrite : FileState::Failed;
@@ -581,7 +589,11 @@ Outcome WriteAloneThenInOrder(const std::vector<std::string>& paths, std::size_t
     if (StopRequested()) {
         return Outcome::Stop();
     }
-    if (WriteOutput(file, at, false, overwrites) != FileState::Written) {
+    const FileState state = WriteOutput(file, at, false, overwrites);
+    if (state == FileState::Abandoned) {
+        return Outcome::Stop();
+    }
+    if (state != FileState::Written) {
         return Outcome::FailedAt(at, std::move(file));
     }
     NoteFileFinished();

@@ -125,23 +125,33 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
     return LoadFileWithGuard(path, guard, programPool, {}, 1);
 }
 
-MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause)
+SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size,
+                               const WriteWanted& wanted)
 {
+    SaveResult result;
     File file;
-    if (!file.Open(path, File::Mode::CreateOrTruncate, openCause)) {
-        return MessageText(kCannotCreateText);
+    if (!file.Open(path, File::Mode::CreateOrTruncate, result.openCause)) {
+        result.text = kCannotCreateText;
+        return result;
     }
     // An output that cannot be completed is not left cut short under its
     // name, where it would look finished; the failure is then reported as it
     // is.
     try {
-        file.Write(data, static_cast<std::size_t>(size));
+        result.abandoned = !file.WriteWhileWanted(data, static_cast<std::size_t>(size), wanted);
         file.Close();
     } catch (const platform::FileException&) {
         file.Discard();
         throw;
     }
-    return {};
+    return result;
+}
+
+MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause)
+{
+    SaveResult result = SaveFileWhileWanted(path, data, size, {});
+    openCause = result.openCause;
+    return std::move(result.text);
 }
 
 MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size)

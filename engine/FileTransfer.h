@@ -80,4 +80,21 @@ using ReadWanted = std::function<bool()>;
                                    FileErrorCause& openCause);
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);
 
+// Asked while a write to an output that is not a regular file waits for room
+// (platform::File::WriteWhileWanted); false gives the write up.
+using WriteWanted = std::function<bool()>;
+
+struct SaveResult {
+    MessageText text;  // empty on success, and when abandoned
+    FileErrorCause openCause = FileErrorCause::None;  // why the output could not be created, when it could not
+    bool abandoned = false;  // the write was given up on request: the output holds what went out
+};
+
+// SaveFile for a run that can be stopped: an output that is not a regular
+// file (a FIFO nobody reads, a slow device) may wait for room for ever, and
+// such a wait is given up when wanted says no; the output is then closed as
+// it is. A regular output is written whole, as by SaveFile.
+[[nodiscard]] SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size,
+                                             const WriteWanted& wanted);
+
 }  // namespace mivo

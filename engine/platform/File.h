@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,15 @@ public:
     [[nodiscard]] std::size_t ReadAt(void* into, std::size_t bytes, std::uint64_t offset) const;
     // One write request; fewer bytes written than asked is a failure.
     void Write(const void* from, std::size_t bytes);
+    // Asked by a write that waits for room; false gives the write up.
+    using WriteWanted = std::function<bool()>;
+    // Write for an output that may never take its bytes: a FIFO or a device
+    // (on POSIX) waits for room in steps of kStreamWaitMilliseconds, asking
+    // wanted before each, and the write is given up, returning false, when
+    // wanted says no; what went out stays out. A regular file, and any file
+    // when wanted is empty, is written as by Write. Returns true once every
+    // byte is written; failures throw as Write's do.
+    [[nodiscard]] bool WriteWhileWanted(const void* from, std::size_t bytes, const WriteWanted& wanted);
     // Closes the file; an output that replaced an older one is first cut to
     // the bytes written, so none of the old ones stays after them.
     void Close();

@@ -1,0 +1,78 @@
+// Writes to outputs that are not regular files: a FIFO whose reader does not
+// read, or a device that takes its bytes slowly, would block a write for
+// ever, and no signal could end it (a signal may reach any of the run's
+// threads, and the file class repeats what one interrupts). Such an output
+// is written without blocking, and waits for room in short polls between
+// which the run is asked whether it still wants the write. Regular files
+// take this path only to be handed to Write.
+#include "../File.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace mivo::platform {
+
+namespace {
+
+bool IsRegularFile(int descriptor)
+{
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool SetNonBlocking(int descriptor)
+{
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// Waits up to kStreamWaitMilliseconds for room in the output. An error or
+// a hang-up shows in the next write, which then fails with its reason.
+void AwaitRoom(int descriptor)
+{
+    pollfd watched{descriptor, POLLOUT, 0};
+    (void)::poll(&watched, 1, kStreamWaitMilliseconds);
+}
+
+}  // namespace
+
+bool File::WriteWhileWanted(const void* from, std::size_t bytes, const WriteWanted& wanted)
+{
+    // A status query that fails here is met again by Write, which reports it
+    // if the write fails too; a stream that cannot be made non-blocking is
+    // written as before.
+    if (!wanted || IsRegularFile(system_.descriptor) || !SetNonBlocking(system_.descriptor)) {
+        Write(from, bytes);
+        return true;
+    }
+    const auto* next = static_cast<const char*>(from);
+    while (bytes > 0) {
+        const ssize_t put = ::write(system_.descriptor, next, bytes);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                ThrowLastError();
+            }
+            if (!wanted()) {
+                return false;
+            }
+            AwaitRoom(system_.descriptor);
+            continue;
+        }
+        if (put == 0) {
+            throw FileException(FileErrorCause::DiskFull, fullPath_);
+        }
+        next += put;
+        bytes -= static_cast<std::size_t>(put);
+        system_.written += static_cast<std::uint64_t>(put);
+    }
+    return true;
+}
+
+}  // namespace mivo::platform
