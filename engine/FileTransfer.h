@@ -91,9 +91,10 @@ struct SaveResult {
 };
 
 // SaveFile for a run that can be stopped: an output that is not a regular
-// file (a FIFO nobody reads, a slow device) may wait for room for ever, and
-// such a wait is given up when wanted says no; the output is then closed as
-// it is. A regular output is written whole, as by SaveFile.
+// file (a FIFO nobody reads, a stalled device) may wait for room for ever, and
+// once it has taken no byte for a while such a wait is given up when wanted
+// says no; the output is then closed as it is. A regular output is written
+// whole, as by SaveFile.
 [[nodiscard]] SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size,
                                              const WriteWanted& wanted);
 

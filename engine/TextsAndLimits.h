@@ -137,10 +137,13 @@ inline constexpr std::int64_t kConcurrentRescaleMinEntries = 1 << 18;
 inline constexpr std::size_t kConcurrentReadMinBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kConcurrentReadAlignBytes = std::size_t{1} << 16;
 // How long a write to an output that is not a regular file (a FIFO, a
-// device) waits for room before it asks again whether the run still wants
-// it: a stop then ends a write that no reader takes well within half a
-// second.
+// device) waits for room at a time, and how long such an output may take no
+// byte before a stop ends its write: a reader that reads (if slowly) gets the
+// whole output, as a regular file does, and one that never reads holds a
+// stopped run for well under half a second.
 inline constexpr int kStreamWaitMilliseconds = 50;
+inline constexpr int kStreamStallMilliseconds = 200;
+static_assert(kStreamStallMilliseconds % kStreamWaitMilliseconds == 0);
 // Pool blocks of this size or more start at a page boundary: the kernel
 // copies a read into such a block markedly faster than into one a few bytes
 // past a page start, where the C heap puts large blocks.

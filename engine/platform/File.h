@@ -101,9 +101,10 @@ public:
     // Asked by a write that waits for room; false gives the write up.
     using WriteWanted = std::function<bool()>;
     // Write for an output that may never take its bytes: a FIFO or a device
-    // (on POSIX) waits for room in steps of kStreamWaitMilliseconds, asking
-    // wanted before each, and the write is given up, returning false, when
-    // wanted says no; what went out stays out. A regular file, and any file
+    // (on POSIX) waits for room in steps of kStreamWaitMilliseconds, and once
+    // it has taken no byte for kStreamStallMilliseconds wanted is asked after
+    // each; the write is given up, returning false, when wanted says no; what
+    // went out stays out. A regular file, and any file
     // when wanted is empty, is written as by Write. Returns true once every
     // byte is written; failures throw as Write's do.
     [[nodiscard]] bool WriteWhileWanted(const void* from, std::size_t bytes, const WriteWanted& wanted);

@@ -2,9 +2,9 @@
 // read, or a device that takes its bytes slowly, would block a write for
 // ever, and no signal could end it (a signal may reach any of the run's
 // threads, and the file class repeats what one interrupts). Such an output
-// is written without blocking, and waits for room in short polls between
-// which the run is asked whether it still wants the write. Regular files
-// take this path only to be handed to Write.
+// is written without blocking, and waits for room in short polls after which
+// the run is asked whether it still wants the write. Regular files take this
+// path only to be handed to Write.
 #include "../File.h"
 
 #include <fcntl.h>
@@ -30,16 +30,21 @@ bool SetNonBlocking(int descriptor)
     return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-// Waits up to kStreamWaitMilliseconds for room in the output. An error or
-// a hang-up shows in the next write, which then fails with its reason.
-void AwaitRoom(int descriptor)
+// Waits up to kStreamWaitMilliseconds for room in the output: false when
+// none came. An error or a hang-up shows in the next write, which then fails
+// with its reason.
+bool AwaitRoom(int descriptor)
 {
     pollfd watched{descriptor, POLLOUT, 0};
-    (void)::poll(&watched, 1, kStreamWaitMilliseconds);
+    return ::poll(&watched, 1, kStreamWaitMilliseconds) != 0;
 }
 
 }  // namespace
 
+// A stop finishes the output being written, as for a regular file, as long
+// as the output takes bytes: only once it has taken none for
+// kStreamStallMilliseconds is the write given up, so a reader that reads
+// gets the whole output and one that never does holds the run no longer.
 bool File::WriteWhileWanted(const void* from, std::size_t bytes, const WriteWanted& wanted)
 {
     // A status query that fails here is met again by Write, which reports it
@@ -50,6 +55,7 @@ bool File::WriteWhileWanted(const void* from, std::size_t bytes, const WriteWant
         return true;
     }
     const auto* next = static_cast<const char*>(from);
+    int stalledMilliseconds = 0;
     while (bytes > 0) {
         const ssize_t put = ::write(system_.descriptor, next, bytes);
         if (put < 0) {
@@ -59,10 +65,14 @@ bool File::WriteWhileWanted(const void* from, std::size_t bytes, const WriteWant
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
                 ThrowLastError();
             }
-            if (!wanted()) {
+            if (AwaitRoom(system_.descriptor)) {
+                stalledMilliseconds = 0;
+                continue;
+            }
+            stalledMilliseconds += kStreamWaitMilliseconds;
+            if (stalledMilliseconds >= kStreamStallMilliseconds && !wanted()) {
                 return false;
             }
-            AwaitRoom(system_.descriptor);
             continue;
         }
         if (put == 0) {
