@@ -1,12 +1,12 @@
-#include "ConversionRun.h"
-#include "OutputNaming.h"
-#include "DroppedFileList.h"
 #include "EngineState.h"
 #include "JobCounts.h"
 #include "MidiBytes.h"
-#include "RunControl.h"
 #include "TempDirectory.h"
 #include "WorkedSong.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
+#include "run/RunControl.h"
 
 #include <gtest/gtest.h>
 

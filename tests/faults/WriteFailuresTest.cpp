@@ -4,8 +4,8 @@
 // file it had emptied, and leaves a device it wrote to alone.
 #include "FaultFixture.h"
 
-#include "ConversionRun.h"
-#include "OutputNaming.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
 
 #include <filesystem>
 #include <string>

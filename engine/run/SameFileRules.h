@@ -1,5 +1,5 @@
-// How the run names its outputs and tells when two list entries touch one
-// file.
+// How the run tells when two list entries touch one file: the order of
+// reads, and the outputs kept off the inputs.
 #pragma once
 
 #include "platform/FileIdentity.h"
@@ -12,13 +12,6 @@
 #include <vector>
 
 namespace mivo {
-
-// True when path, without trailing single-byte white space, ends in ".mid"
-// in any letter case.
-[[nodiscard]] bool HasMidiName(const std::string& path);
-
-// The output path beside the input: <directory>/Mivo_<name>.mid.
-[[nodiscard]] std::string MakeOutputPath(const std::string& path);
 
 // Which earlier list entry each file's read must wait for, so that a run
 // with several files in flight reads every file as a run one after another

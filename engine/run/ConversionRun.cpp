@@ -1,10 +1,10 @@
-#include "ConversionRun.h"
+#include "run/ConversionRun.h"
 
-#include "BatchRun.h"
-#include "DroppedFileList.h"
-#include "FileTransfer.h"
-#include "RunControl.h"
+#include "files/FileTransfer.h"
 #include "platform/Runtime.h"
+#include "run/BatchRun.h"
+#include "run/DroppedFileList.h"
+#include "run/RunControl.h"
 
 #include <algorithm>
 #include <new>

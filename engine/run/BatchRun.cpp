@@ -1,9 +1,10 @@
-#include "BatchRun.h"
+#include "run/BatchRun.h"
 
-#include "FileTransfer.h"
-#include "MidiScan.h"
-#include "OutputNaming.h"
-#include "RunControl.h"
+#include "files/FileTransfer.h"
+#include "files/OutputNaming.h"
+#include "midi/MidiScan.h"
+#include "run/RunControl.h"
+#include "run/SameFileRules.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,22 @@ namespace mivo {
 namespace {
 
 constexpr std::size_t kNoFile = std::numeric_limits<std::size_t>::max();
+
+// Files prepared ahead of the writer, at most: enough for the readers never to
+// wait for the writer over a batch of small files.
+constexpr std::size_t kWindowFiles = 64;
+// And bytes of prepared files waiting for the writer: a reader claims no
+// further file while this much is waiting, so a batch of large files holds a
+// few of them and not a window's worth.
+constexpr std::size_t kWindowBytes = std::size_t{64} << 20;
+// The writer frees the block of a file this large as soon as it is written
+// (the free costs little beside such a write); a smaller file's block is freed
+// by the reader that next takes its window slot, off the writer's path.
+constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
+// The last file of a run one file at a time gives its offset lists back while
+// its output is written when it is this large: below it, the lists hold too
+// few pages for a thread to be worth starting.
+constexpr std::int32_t kListsGivenBackAsideFromBytes = 1 << 20;
 
 // Where one file is on its way from its input to its output.
 enum class FileState {
