@@ -16,21 +16,40 @@ namespace {
 // Ends a run on every way out, a file exception included.
 class RunScope {
 public:
-    RunScope()
-    {
-        droppedFileList.ConversionBusy = true;
-        BeginProgress(droppedFileList.DroppedFileCount);
-        NoteFailedIndex(std::nullopt);
-    }
+    explicit RunScope(std::size_t files) { BeginProgress(files); }
     ~RunScope()
     {
         PoolBuffer(0);
         ClearStopRequest();
-        droppedFileList.ConversionBusy = false;
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 };
+
+// The dropped-file list held still while a run converts it.
+class BusyScope {
+public:
+    BusyScope()
+    {
+        droppedFileList.ConversionBusy = true;
+        NoteFailedIndex(std::nullopt);
+    }
+    ~BusyScope() { droppedFileList.ConversionBusy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+MessageText ConvertListed(RunJobs jobs)
+{
+    const BusyScope busy;
+    const std::span<const std::string> listed(droppedFileList.DroppedFiles.data(), droppedFileList.DroppedFileCount);
+    RunOutcome outcome = ConvertPaths(listed, jobs);
+    NoteFailedIndex(outcome.failedIndex);
+    if (outcome.fileException) {
+        std::rethrow_exception(outcome.fileException);
+    }
+    return std::move(outcome.text);
+}
 
 }  // namespace
 
@@ -39,43 +58,34 @@ std::size_t DefaultJobCount()
     return std::min<std::size_t>(kDefaultJobs, platform::UsableCpuCount());
 }
 
-namespace {
-
-MessageText ConvertListed(std::size_t jobs, std::size_t threads)
+RunJobs RunJobs::Default()
 {
-    MessageText message;
-    {
-        const RunScope run;
-        if (droppedFileList.DroppedFileCount == 0) {
-            message = kNoFilesText;
-        } else {
-            try {
-                message = RunBatch(droppedFileList.DroppedFiles, droppedFileList.DroppedFileCount, jobs, threads);
-            } catch (const std::bad_alloc&) {
-                // Whatever ran out outside a file's own steps, which report it
-                // themselves.
-                message = kNoMemoryText;
-            }
-        }
-    }
-    if (message.empty()) {
-        message = kFinishedText;
-    }
-    return message;
+    return {DefaultJobCount(), platform::UsableCpuCount()};
 }
 
-}  // namespace
+RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs)
+{
+    const RunScope run(paths.size());
+    if (paths.empty()) {
+        return {MessageText(kNoFilesText), std::nullopt, nullptr};
+    }
+    try {
+        return RunBatch(paths, jobs.files, jobs.threads);
+    } catch (const std::bad_alloc&) {
+        // Whatever ran out outside a file's own steps, which report it
+        // themselves.
+        return {MessageText(kNoMemoryText), std::nullopt, nullptr};
+    }
+}
 
 MessageText ConvertAll()
 {
-    // Fewer readers than CPUs keep the writes fast; the CPUs they leave idle
-    // go to the large files.
-    return ConvertListed(DefaultJobCount(), platform::UsableCpuCount());
+    return ConvertListed(RunJobs::Default());
 }
 
 MessageText ConvertAll(std::size_t jobs)
 {
-    return ConvertListed(jobs, jobs);
+    return ConvertListed(RunJobs::Exactly(jobs));
 }
 
 }  // namespace mivo

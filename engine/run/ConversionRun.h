@@ -1,29 +1,47 @@
-// The batch run over the dropped-file list.
+// The conversion run: a list of paths in, its outcome out.
 #pragma once
 
 #include "TextsAndLimits.h"
+#include "run/RunOutcome.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 
 namespace mivo {
-
-// Converts the listed files in order, stopping at the first failure, and
-// returns the text to show: kFinishedText or the failure's text, never
-// empty. A platform::FileException passes through after the busy flag has
-// been cleared and the pool emptied. DefaultJobCount() files are prepared at
-// once, and a large file alone or last in the list is read and walked by
-// every usable CPU; the outcome is that of converting them one after another.
-// RunControl.h stops a run from another thread and tells how far it came.
-[[nodiscard]] MessageText ConvertAll();
-// The same with jobs files prepared at once (at most kMaxJobs) and no more
-// than jobs threads busy; 1 converts one after another on the calling thread
-// alone.
-[[nodiscard]] MessageText ConvertAll(std::size_t jobs);
 
 // The files a run prepares at once when nothing else is asked for, the same
 // for the window and the command line: kDefaultJobs, or the usable CPUs when
 // there are fewer.
 [[nodiscard]] std::size_t DefaultJobCount();
+
+// How much of the machine a run uses.
+struct RunJobs {
+    std::size_t files = 1;    // files prepared at once (clamped to 1 .. kMaxJobs)
+    std::size_t threads = 1;  // threads kept busy at once, the readers included
+
+    // What the window and the command line use unless told otherwise:
+    // DefaultJobCount() files at once, and every usable CPU for a large file
+    // alone or last in the list (fewer readers than CPUs keep the writes
+    // fast; the CPUs they leave idle go to the large files).
+    [[nodiscard]] static RunJobs Default();
+    // jobs files at once and no more than jobs threads busy (-j N); 1
+    // converts one file after another on the calling thread alone.
+    [[nodiscard]] static RunJobs Exactly(std::size_t jobs) { return {jobs, jobs}; }
+};
+
+// Converts paths in order, stopping at the first failure, with the outcome
+// of converting them one after another. No paths gives kNoFilesText. The
+// stop request of RunControl.h is cleared and the pool emptied when it
+// returns; it reports its progress there too. It does not touch the
+// dropped-file list.
+[[nodiscard]] RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs = RunJobs::Default());
+
+// ConvertPaths over the dropped-file list, the face the shells use: sets
+// the list's busy flag while it runs, leaves the failing file's position in
+// RunControl.h's LastFailedIndex(), and returns the text, or rethrows the
+// file's platform::FileException after the flag has been cleared.
+[[nodiscard]] MessageText ConvertAll();
+[[nodiscard]] MessageText ConvertAll(std::size_t jobs);
 
 }  // namespace mivo
