@@ -1,6 +1,6 @@
 // How a path is shown on one line of standard error: ordinary names as they
 // are, names that could split the line or reach the terminal quoted, C style.
-#include "LineQuoting.h"
+#include "files/LineQuoting.h"
 
 #include "platform/File.h"
 

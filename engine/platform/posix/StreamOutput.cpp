@@ -5,7 +5,7 @@
 // is written without blocking, and waits for room in short polls after which
 // the run is asked whether it still wants the write. Regular files take this
 // path only to be handed to Write.
-#include "../File.h"
+#include "platform/File.h"
 
 #include <fcntl.h>
 #include <poll.h>

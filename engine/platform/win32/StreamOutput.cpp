@@ -1,7 +1,7 @@
 // Outputs that are not regular files: the Windows file class opens disk
 // files only (GetFileType), whose writes never wait for a reader, so every
 // output is written as Write does, and wanted is never asked.
-#include "../File.h"
+#include "platform/File.h"
 
 namespace mivo::platform {
 

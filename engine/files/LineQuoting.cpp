@@ -1,4 +1,4 @@
-#include "LineQuoting.h"
+#include "files/LineQuoting.h"
 
 #include "TextsAndLimits.h"
 #include "platform/Multibyte.h"
