@@ -246,8 +246,12 @@ struct TrackEnd {
 //     guard byte 0) lets such a track pass; it ends at guard byte 1.
 //   - So the next chunk's name starts at most at guard byte 3 and is read at
 //     most up to guard byte 6; in the guard it never passes.
+//
+// A stop is asked for between slices of kStopCheckBytes, a test per slice
+// rather than per event (an event may run past its slice's end: the next
+// slice starts where it ended).
 TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
-                         std::int32_t trackLength, Tally& tally)
+                         std::int32_t trackLength, Tally& tally, const StopAsked& stopAsked)
 {
     std::int32_t* noteOff = tally.next.noteOff;
     std::int32_t* noteOn = tally.next.noteOn;
@@ -261,59 +265,66 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
     const std::int64_t end = start + trackLength;
     std::int64_t at = start;
     std::string_view failure;
-    while (at < end) {
-        if (at > size) {
-            failure = kBadDataText;
+    while (at < end && failure.empty()) {
+        if (stopAsked && at != start && stopAsked()) {
+            failure = kStoppedText;
             break;
         }
-        // Delta time: its value is not needed. The guard begins with 0x00,
-        // so this stops at the end of the file data at the latest.
-        while (buffer[at] >= 0x80) {
-            ++at;
-        }
-        ++at;
-        const std::uint8_t byte = buffer[at];
-        const bool isStatus = byte >= 0x80;
-        const std::uint8_t status = isStatus ? byte : running;
-        running = isStatus && byte < 0xF0 ? byte : running;
-        at += isStatus;
-        const EventShape& shape = kEventShapes[status];
-        if (shape.hasLength) {
-            const auto eventBytes = LengthEventBytes(buffer, size, at, status);
-            if (!eventBytes) {
+        const std::int64_t sliceEnd = stopAsked ? std::min(end, at + kStopCheckBytes) : end;
+        while (at < sliceEnd) {
+            if (at > size) {
                 failure = kBadDataText;
                 break;
             }
-            at += *eventBytes;
-            continue;
-        }
-        // Status 0 (a data byte before any status) records and skips nothing:
-        // that byte is read again as the next event's delta time.
-        const std::uint8_t kind = shape.kind == kController ? kControllerKinds[buffer[at]] : shape.kind;
-        // No list can be full before all of them together hold a list's worth.
-        if (recorded >= static_cast<std::int64_t>(kOffsetListCapacity)) [[unlikely]] {
-            tally.next = {noteOff, noteOn, volume, expression};
-            if (tally.Full(kind)) {
-                failure = kTooManyLevelsText;
-                break;
+            // Delta time: its value is not needed. The guard begins with 0x00,
+            // so this stops at the end of the file data at the latest.
+            while (buffer[at] >= 0x80) {
+                ++at;
             }
+            ++at;
+            const std::uint8_t byte = buffer[at];
+            const bool isStatus = byte >= 0x80;
+            const std::uint8_t status = isStatus ? byte : running;
+            running = isStatus && byte < 0xF0 ? byte : running;
+            at += isStatus;
+            const EventShape& shape = kEventShapes[status];
+            if (shape.hasLength) {
+                const auto eventBytes = LengthEventBytes(buffer, size, at, status);
+                if (!eventBytes) {
+                    failure = kBadDataText;
+                    break;
+                }
+                at += *eventBytes;
+                continue;
+            }
+            // Status 0 (a data byte before any status) records and skips nothing:
+            // that byte is read again as the next event's delta time.
+            const std::uint8_t kind = shape.kind == kController ? kControllerKinds[buffer[at]] : shape.kind;
+            // No list can be full before all of them together hold a list's worth.
+            if (recorded >= static_cast<std::int64_t>(kOffsetListCapacity)) [[unlikely]] {
+                tally.next = {noteOff, noteOn, volume, expression};
+                if (tally.Full(kind)) {
+                    failure = kTooManyLevelsText;
+                    break;
+                }
+            }
+            // Every list's next slot takes the offset and only the event's own
+            // list moves on: no branch on the kind, which real files mix too
+            // irregularly to predict. A full list's slot is its spare one.
+            const auto offset = static_cast<std::int32_t>(at + 1);
+            *noteOff = offset;
+            *noteOn = offset;
+            *volume = offset;
+            *expression = offset;
+            const ListSteps& step = kListSteps[kind];
+            noteOff += step.noteOff;
+            noteOn += step.noteOn;
+            volume += step.volume;
+            expression += step.expression;
+            recorded += kind != kNone;
+            seen[kind][buffer[at + 1]] = true;
+            at += shape.dataBytes;
         }
-        // Every list's next slot takes the offset and only the event's own
-        // list moves on: no branch on the kind, which real files mix too
-        // irregularly to predict. A full list's slot is its spare one.
-        const auto offset = static_cast<std::int32_t>(at + 1);
-        *noteOff = offset;
-        *noteOn = offset;
-        *volume = offset;
-        *expression = offset;
-        const ListSteps& step = kListSteps[kind];
-        noteOff += step.noteOff;
-        noteOn += step.noteOn;
-        volume += step.volume;
-        expression += step.expression;
-        recorded += kind != kNone;
-        seen[kind][buffer[at + 1]] = true;
-        at += shape.dataBytes;
     }
     tally.next = {noteOff, noteOn, volume, expression};
     tally.recorded = recorded;
@@ -323,8 +334,9 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
     return {at, failure};
 }
 
-// The header and every track; the failure text, empty when all passed.
-std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tally)
+// The header and every track; the failure text, empty when all passed, and
+// kStoppedText when stopAsked ended the walk.
+std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tally, const StopAsked& stopAsked)
 {
     if (!HeaderPasses(buffer)) {
         return kUnsupportedFormatText;
@@ -333,6 +345,9 @@ std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tall
     const int trackCount = buffer[10] * 256 + buffer[11];
     std::int64_t cur = kHeaderBytes;
     for (int track = 0; track < trackCount; ++track) {
+        if (stopAsked && track > 0 && stopAsked()) {
+            return kStoppedText;
+        }
         // The ramp never spells "MTrk": a chunk name that passes lies in the data.
         if (std::memcmp(buffer + cur, "MTrk", 4) != 0) {
             return kBadFormatText;
@@ -340,7 +355,8 @@ std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tall
         const std::int32_t trackLength = ReadSigned32(buffer + cur + 4);
         // Events after an end-of-track meta event are scanned like any other:
         // the declared length, not the meta event, bounds the track.
-        const TrackEnd trackEnd = ScanTrackEvents(buffer, size, cur + kChunkHeaderBytes, trackLength, tally);
+        const TrackEnd trackEnd =
+            ScanTrackEvents(buffer, size, cur + kChunkHeaderBytes, trackLength, tally, stopAsked);
         if (!trackEnd.failure.empty()) {
             return trackEnd.failure;
         }
@@ -429,16 +445,22 @@ std::vector<TrackRange> SplitIntoRanges(const std::vector<TrackChunk>& tracks, s
     return ranges;
 }
 
-// One range's walk: true when every one of its tracks passed.
-bool WalkRange(const std::uint8_t* buffer, std::int32_t size, const std::vector<TrackChunk>& tracks,
-               const TrackRange& range, Tally& tally)
+// One range's walk: the first failure of its tracks, empty when every one
+// passed, kStoppedText when stopAsked ended it.
+std::string_view WalkRange(const std::uint8_t* buffer, std::int32_t size, const std::vector<TrackChunk>& tracks,
+                           const TrackRange& range, Tally& tally, const StopAsked& stopAsked)
 {
     for (std::size_t track = range.firstTrack; track < range.endTrack; ++track) {
-        if (!ScanTrackEvents(buffer, size, tracks[track].start, tracks[track].length, tally).failure.empty()) {
-            return false;
+        if (stopAsked && track > range.firstTrack && stopAsked()) {
+            return kStoppedText;
+        }
+        const TrackEnd trackEnd =
+            ScanTrackEvents(buffer, size, tracks[track].start, tracks[track].length, tally, stopAsked);
+        if (!trackEnd.failure.empty()) {
+            return trackEnd.failure;
         }
     }
-    return true;
+    return {};
 }
 
 // Merges the ranges' tallies into the lists in file order; false, touching
@@ -558,19 +580,25 @@ private:
 // Rewrites every recorded byte from offset from up to end. The four lists
 // go through the buffer side by side, a window at a time, so that each
 // stretch of the buffer is brought into the cache once for all four rather
-// than once for each.
-void RescaleBytes(std::uint8_t* buffer, const std::array<ListRescale, 4>& rescales, std::int64_t from,
-                  std::int64_t end)
+// than once for each. Between windows, every kStopCheckBytes, stopAsked may
+// end it: false then.
+bool RescaleBytes(std::uint8_t* buffer, const std::array<ListRescale, 4>& rescales, std::int64_t from,
+                  std::int64_t end, const StopAsked& stopAsked)
 {
     constexpr std::int64_t kWindowBytes = 64 * 1024;
+    static_assert(kStopCheckBytes % kWindowBytes == 0);
     std::array<ListCursor, 4> cursors = {ListCursor(rescales[0], from), ListCursor(rescales[1], from),
                                          ListCursor(rescales[2], from), ListCursor(rescales[3], from)};
     for (std::int64_t window = from; window < end; window = std::min(end, window + kWindowBytes)) {
+        if (stopAsked && window != from && (window - from) % kStopCheckBytes == 0 && stopAsked()) {
+            return false;
+        }
         const std::int64_t windowEnd = std::min(end, window + kWindowBytes);
         for (ListCursor& cursor : cursors) {
             cursor.RescaleBefore(buffer, windowEnd);
         }
     }
+    return true;
 }
 
 // One past the last recorded offset.
@@ -646,34 +674,51 @@ void LevelOffsetLists::Release()
     }
 }
 
-MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists)
+namespace {
+
+// The one-thread walk.
+MessageText ScanInOrder(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
+                        const StopAsked& stopAsked)
 {
     lists.ReserveFor(size);
     Tally tally(lists, 0);
-    const std::string_view failure = Walk(buffer, size, tally);
+    const std::string_view failure = Walk(buffer, size, tally, stopAsked);
     // However the walk ended, the lists say what it recorded.
     HandOver(tally, lists);
     return MessageText(failure);
 }
 
+}  // namespace
+
+MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists)
+{
+    return ScanInOrder(buffer, size, lists, {});
+}
+
 MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists, std::size_t threads)
 {
+    return ScanMidi(buffer, size, lists, threads, {});
+}
+
+MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists, std::size_t threads,
+                     const StopAsked& stopAsked)
+{
     if (threads > 1 && size >= kConcurrentScanMinBytes) {
-        return ScanMidiConcurrently(buffer, size, lists, threads);
+        return ScanMidiConcurrently(buffer, size, lists, threads, stopAsked);
     }
-    return ScanMidi(buffer, size, lists);
+    return ScanInOrder(buffer, size, lists, stopAsked);
 }
 
 MessageText ScanMidiConcurrently(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
-                                 std::size_t threads)
+                                 std::size_t threads, const StopAsked& stopAsked)
 {
     std::vector<TrackChunk> tracks;
     if (threads < 2 || !HopOverTracks(buffer, size, tracks)) {
-        return ScanMidi(buffer, size, lists);
+        return ScanInOrder(buffer, size, lists, stopAsked);
     }
     const std::vector<TrackRange> ranges = SplitIntoRanges(tracks, std::min(threads, tracks.size()));
     if (ranges.size() < 2) {
-        return ScanMidi(buffer, size, lists);
+        return ScanInOrder(buffer, size, lists, stopAsked);
     }
     // Room for the one-thread walk too, should the file need it.
     const std::size_t slots = std::max(ranges.back().firstSlot + ranges.back().slots, OffsetEntriesFor(size) + 1);
@@ -685,49 +730,74 @@ MessageText ScanMidiConcurrently(const std::uint8_t* buffer, std::int32_t size, 
     for (const TrackRange& range : ranges) {
         tallies.emplace_back(lists, range.firstSlot);
     }
-    // One flag per range, each written by its own thread only.
-    std::vector<char> passed(ranges.size(), 0);
+    // One failure per range, each written by its own thread only.
+    std::vector<std::string_view> failures(ranges.size());
     RunTasks(ranges.size(), [&](std::size_t r) {
-        passed[r] = WalkRange(buffer, size, tracks, ranges[r], tallies[r]) ? 1 : 0;
+        failures[r] = WalkRange(buffer, size, tracks, ranges[r], tallies[r], stopAsked);
     });
-    const bool allPassed = std::all_of(passed.begin(), passed.end(), [](char p) { return p != 0; });
+    if (std::find(failures.begin(), failures.end(), kStoppedText) != failures.end()) {
+        return MessageText(kStoppedText);
+    }
+    const bool allPassed = std::all_of(failures.begin(), failures.end(), [](std::string_view f) { return f.empty(); });
     if (!allPassed || !MergeRanges(ranges, tallies, lists)) {
         // Which failure the file meets first, and what the lists then hold,
         // is the one-thread walk's to say.
-        return ScanMidi(buffer, size, lists);
+        return ScanInOrder(buffer, size, lists, stopAsked);
     }
     return {};
 }
 
-void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists)
+namespace {
+
+bool RescaleInOrder(std::uint8_t* buffer, const LevelOffsetLists& lists, const StopAsked& stopAsked)
 {
-    RescaleBytes(buffer, ListRescales(lists), 0, RecordedExtent(lists));
+    return RescaleBytes(buffer, ListRescales(lists), 0, RecordedExtent(lists), stopAsked);
 }
 
-void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads)
-{
-    if (threads > 1 && EntriesOf(lists) >= kConcurrentRescaleMinEntries) {
-        RescaleLevelsConcurrently(buffer, lists, threads);
-        return;
-    }
-    RescaleLevels(buffer, lists);
-}
-
-void RescaleLevelsConcurrently(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads)
+bool RescaleInParts(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads,
+                    const StopAsked& stopAsked)
 {
     if (threads < 2) {
-        RescaleLevels(buffer, lists);
-        return;
+        return RescaleInOrder(buffer, lists, stopAsked);
     }
     const auto rescales = ListRescales(lists);
     const std::int64_t extent = RecordedExtent(lists);
     const auto parts = static_cast<std::int64_t>(threads);
+    // One flag per part, each written by its own thread only.
+    std::vector<char> finished(threads, 0);
     // Each part rewrites the recorded bytes of its stretch of the buffer:
     // the parts share no byte.
     RunTasks(threads, [&](std::size_t part) {
         const auto p = static_cast<std::int64_t>(part);
-        RescaleBytes(buffer, rescales, extent * p / parts, extent * (p + 1) / parts);
+        finished[part] = RescaleBytes(buffer, rescales, extent * p / parts, extent * (p + 1) / parts, stopAsked);
     });
+    return std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; });
+}
+
+}  // namespace
+
+void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists)
+{
+    (void)RescaleInOrder(buffer, lists, {});
+}
+
+void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads)
+{
+    (void)RescaleLevels(buffer, lists, threads, {});
+}
+
+bool RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads,
+                   const StopAsked& stopAsked)
+{
+    if (threads > 1 && EntriesOf(lists) >= kConcurrentRescaleMinEntries) {
+        return RescaleInParts(buffer, lists, threads, stopAsked);
+    }
+    return RescaleInOrder(buffer, lists, stopAsked);
+}
+
+void RescaleLevelsConcurrently(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads)
+{
+    (void)RescaleInParts(buffer, lists, threads, {});
 }
 
 }  // namespace mivo

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -104,11 +105,20 @@ void LayOutGuard(std::uint8_t* buffer, std::int32_t size);
 // the empty text on success. Never writes to buffer.
 [[nodiscard]] MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists);
 
+// Asked by the scan and the rescale between tracks and about every
+// kStopCheckBytes of the file, from each of their threads, perhaps at once;
+// true ends the work early. Empty: never asked.
+using StopAsked = std::function<bool()>;
+
 // The same, with the tracks of a file of kConcurrentScanMinBytes or more
 // walked by up to threads threads (ScanMidiConcurrently); smaller files, and
 // threads of 0 or 1, take the walk above.
 [[nodiscard]] MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
                                    std::size_t threads);
+// The same, ending early with kStoppedText when stopAsked says so; the lists
+// then mean nothing.
+[[nodiscard]] MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
+                                   std::size_t threads, const StopAsked& stopAsked);
 
 // The walk split over up to threads threads, whatever the file's size: each
 // takes a contiguous range of tracks and records into regions of the lists of
@@ -120,7 +130,8 @@ void LayOutGuard(std::uint8_t* buffer, std::int32_t size);
 // always those of the one-thread walk. A thread that cannot be started leaves
 // its range to the calling thread.
 [[nodiscard]] MessageText ScanMidiConcurrently(const std::uint8_t* buffer, std::int32_t size,
-                                               LevelOffsetLists& lists, std::size_t threads);
+                                               LevelOffsetLists& lists, std::size_t threads,
+                                               const StopAsked& stopAsked = {});
 
 // Rewrites the recorded bytes: per list, value v becomes the nearest integer
 // to 127 * v^2 / largest^2; a note-on that was not silent never becomes
@@ -130,6 +141,10 @@ void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists);
 // The same, split over threads threads (RescaleLevelsConcurrently) when the
 // lists hold kConcurrentRescaleMinEntries or more.
 void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads);
+// The same, ending early when stopAsked says so, with some bytes rewritten
+// and others not: false then, true when every recorded byte is rewritten.
+[[nodiscard]] bool RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads,
+                                 const StopAsked& stopAsked);
 
 // The rescale split over threads threads whatever the lists hold: each
 // rewrites a share of the entries, so every recorded byte is rewritten by

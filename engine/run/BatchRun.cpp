@@ -82,7 +82,8 @@ bool MayComeFromOthers(FileErrorCause cause)
 struct Workspace {
     LevelOffsetLists& lists;  // the preparer's own, reused from file to file
     BufferPool& pool;         // where the file's block goes
-    ReadWanted wanted;        // asked between the read's requests
+    ReadWanted wanted;        // asked between the read's requests and by the scan and the rescale,
+                              // from any of their threads
     bool othersInFlight;      // other files are held beside this one
     std::size_t readers;      // preparers of the run
     std::size_t threads;      // the threads the run may keep busy at once
@@ -129,11 +130,20 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
         file.buffer = loaded.buffer;
         LayOutGuard(file.buffer.data, file.buffer.size);
         const std::size_t threads = ScanThreadsFor(file.buffer.size, work);
-        file.text = ScanMidi(file.buffer.data, file.buffer.size, work.lists, threads);
+        // The scan and the rescale of a large file take seconds: they end
+        // early when the file is no longer wanted, as the read does.
+        const StopAsked unwanted = [&work] { return work.wanted && !work.wanted(); };
+        file.text = ScanMidi(file.buffer.data, file.buffer.size, work.lists, threads, unwanted);
+        if (file.text == kStoppedText) {
+            file.text.clear();
+            return FileState::Abandoned;
+        }
         if (!file.text.empty()) {
             return FileState::Failed;
         }
-        RescaleLevels(file.buffer.data, work.lists, threads);
+        if (!RescaleLevels(file.buffer.data, work.lists, threads, unwanted)) {
+            return FileState::Abandoned;
+        }
         file.outputPath = MakeOutputPath(path);
         return FileState::Ready;
     } catch (const std::bad_alloc&) {

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 namespace mivo::test {
@@ -189,6 +191,49 @@ TEST_P(Interrupt, EndsAWriteToAFifoNobodyReads)
         EXPECT_EQ(result.status, 128 + signal);
         EXPECT_FALSE(dir.Exists("Mivo_small.mid")) << "a file was written after the stop";
     }
+}
+
+// Bytes the process has read so far (every thread's), or nothing once it is
+// gone.
+std::optional<std::uint64_t> BytesRead(pid_t process)
+{
+    std::ifstream io("/proc/" + std::to_string(process) + "/io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:") {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// A stop that comes once a large file is read ends its scan: the file is
+// damaged at its very end, so a scan that went on would report that instead
+// of stopping.
+TEST_P(Interrupt, EndsTheScanOfALargeFile)
+{
+    const TempDirectory dir;
+    Bytes input = NoteOnSong(kLargeBytes * 3, 0x40);
+    // The end-of-track event becomes a text event longer than what is left.
+    input[input.size() - 2] = 0x01;
+    input[input.size() - 1] = 0x7F;
+    const std::string big = dir.Write("big.mid", input);
+    input = {};
+    const std::string small = dir.Write("small.mid", WorkedSong());
+    const pid_t child = StartConverter(dir, {big, small}, GetParam());
+    ASSERT_GE(child, 0);
+    const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::optional<std::uint64_t> read = 0;
+    while ((read = BytesRead(child)) && *read < kLargeBytes * 3 && std::chrono::steady_clock::now() < hangGuard) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, SIGINT);
+    const Interrupted result = AwaitConverter(dir, child);
+    EXPECT_EQ(result.out, std::string(kStoppedText) + "\n");
+    EXPECT_EQ(result.status, 128 + SIGINT);
+    EXPECT_FALSE(dir.Exists("Mivo_big.mid"));
+    EXPECT_FALSE(dir.Exists("Mivo_small.mid"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, Interrupt, testing::Values(1, 8), [](const testing::TestParamInfo<std::size_t>& info) {
