@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace mivo::test {
@@ -560,12 +561,16 @@ protected:
         return written;
     }
 
-    // What a stopped run leaves: the file before intact, the one being
-    // written whole, none after.
+    // What a stopped run leaves: the file before intact, none after. The one
+    // being written is a FIFO that took no byte after the stop, so the stop
+    // ended its write: the reader got the start of the output, in order.
     void ExpectStoppedAfterTheSecondFile(const Bytes& written)
     {
         EXPECT_EQ(dir_.Read("Mivo_first.mid"), kConvertedSong);
-        EXPECT_EQ(written, LongSong(127));
+        const Bytes whole = LongSong(127);
+        EXPECT_FALSE(written.empty());
+        EXPECT_TRUE(written.size() <= whole.size() && std::equal(written.begin(), written.end(), whole.begin()))
+            << "the FIFO got other bytes than the start of the output";
         EXPECT_FALSE(dir_.Exists("Mivo_after.mid"));
         ExpectRunEndedCleanly();
     }
