@@ -12,10 +12,10 @@ enum class Language { Japanese, English };
 
 // The locale variables gettext reads for messages, each empty when unset.
 struct LocaleVariables {
-    std::string_view language;    // LANGUAGE: a list of languages, by ':'
-    std::string_view lcAll;       // LC_ALL
-    std::string_view lcMessages;  // LC_MESSAGES
-    std::string_view lang;        // LANG
+    std::string_view language = {};    // LANGUAGE: a list of languages, by ':'
+    std::string_view lcAll = {};       // LC_ALL
+    std::string_view lcMessages = {};  // LC_MESSAGES
+    std::string_view lang = {};        // LANG
 };
 
 // As gettext reads them: the first set of LC_ALL, LC_MESSAGES and LANG names
