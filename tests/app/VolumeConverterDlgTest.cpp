@@ -232,6 +232,27 @@ std::string FontFileOf(const wxString& face)
     return path;
 }
 
+// In an English session no window shows a Japanese word of its own: every
+// label and tooltip of both layouts has its English in the catalog.
+TEST_F(DialogTest, InEnglishEveryLabelAndTooltipIsEnglish)
+{
+    if (ExpectedLanguage() != Language::English) {
+        GTEST_SKIP() << "the English session's case";
+    }
+    const auto expectEnglish = [](const wxWindow& window) {
+        for (const wxString& text : {window.GetLabel(), window.GetToolTipText()}) {
+            EXPECT_TRUE(text.IsAscii()) << window.GetName().utf8_str() << ": " << text.utf8_str();
+        }
+    };
+    CVolumeConverterDlg dialog(nullptr);
+    CRunProgressDlg progress(&dialog, [] {});
+    for (const wxWindow* window : {static_cast<const wxWindow*>(&dialog), static_cast<const wxWindow*>(&progress)}) {
+        for (const wxWindow* child : window->GetChildren()) {
+            expectEnglish(*child);
+        }
+    }
+}
+
 // In every locale (the tests run in Japanese and in C.UTF-8): fontconfig
 // names IPA P Gothic in the locale's language, and the dialog still gets it.
 TEST_F(DialogTest, FontIsTheJapaneseFaceAtNinePointsInEveryLocale)
