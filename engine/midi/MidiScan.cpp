@@ -247,9 +247,8 @@ struct TrackEnd {
 //   - So the next chunk's name starts at most at guard byte 3 and is read at
 //     most up to guard byte 6; in the guard it never passes.
 //
-// A stop is asked for between slices of kStopCheckBytes, a test per slice
-// rather than per event (an event may run past its slice's end: the next
-// slice starts where it ended).
+// A stop is asked for every kStopCheckBytes of the track, in the test that
+// finds an event past the data: no test per event is added for it.
 TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
                          std::int32_t trackLength, Tally& tally, const StopAsked& stopAsked)
 {
@@ -265,66 +264,69 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
     const std::int64_t end = start + trackLength;
     std::int64_t at = start;
     std::string_view failure;
-    while (at < end && failure.empty()) {
-        if (stopAsked && at != start && stopAsked()) {
-            failure = kStoppedText;
-            break;
-        }
-        const std::int64_t sliceEnd = stopAsked ? std::min(end, at + kStopCheckBytes) : end;
-        while (at < sliceEnd) {
+    // Past this the walk looks again: at the end of the data, or sooner for
+    // the stop.
+    std::int64_t lookAgainAfter = stopAsked ? std::min<std::int64_t>(size, start + kStopCheckBytes) : size;
+    while (at < end) {
+        if (at > lookAgainAfter) [[unlikely]] {
             if (at > size) {
                 failure = kBadDataText;
                 break;
             }
-            // Delta time: its value is not needed. The guard begins with 0x00,
-            // so this stops at the end of the file data at the latest.
-            while (buffer[at] >= 0x80) {
-                ++at;
+            if (stopAsked()) {
+                failure = kStoppedText;
+                break;
             }
-            ++at;
-            const std::uint8_t byte = buffer[at];
-            const bool isStatus = byte >= 0x80;
-            const std::uint8_t status = isStatus ? byte : running;
-            running = isStatus && byte < 0xF0 ? byte : running;
-            at += isStatus;
-            const EventShape& shape = kEventShapes[status];
-            if (shape.hasLength) {
-                const auto eventBytes = LengthEventBytes(buffer, size, at, status);
-                if (!eventBytes) {
-                    failure = kBadDataText;
-                    break;
-                }
-                at += *eventBytes;
-                continue;
-            }
-            // Status 0 (a data byte before any status) records and skips nothing:
-            // that byte is read again as the next event's delta time.
-            const std::uint8_t kind = shape.kind == kController ? kControllerKinds[buffer[at]] : shape.kind;
-            // No list can be full before all of them together hold a list's worth.
-            if (recorded >= static_cast<std::int64_t>(kOffsetListCapacity)) [[unlikely]] {
-                tally.next = {noteOff, noteOn, volume, expression};
-                if (tally.Full(kind)) {
-                    failure = kTooManyLevelsText;
-                    break;
-                }
-            }
-            // Every list's next slot takes the offset and only the event's own
-            // list moves on: no branch on the kind, which real files mix too
-            // irregularly to predict. A full list's slot is its spare one.
-            const auto offset = static_cast<std::int32_t>(at + 1);
-            *noteOff = offset;
-            *noteOn = offset;
-            *volume = offset;
-            *expression = offset;
-            const ListSteps& step = kListSteps[kind];
-            noteOff += step.noteOff;
-            noteOn += step.noteOn;
-            volume += step.volume;
-            expression += step.expression;
-            recorded += kind != kNone;
-            seen[kind][buffer[at + 1]] = true;
-            at += shape.dataBytes;
+            lookAgainAfter = std::min<std::int64_t>(size, at + kStopCheckBytes);
         }
+        // Delta time: its value is not needed. The guard begins with 0x00,
+        // so this stops at the end of the file data at the latest.
+        while (buffer[at] >= 0x80) {
+            ++at;
+        }
+        ++at;
+        const std::uint8_t byte = buffer[at];
+        const bool isStatus = byte >= 0x80;
+        const std::uint8_t status = isStatus ? byte : running;
+        running = isStatus && byte < 0xF0 ? byte : running;
+        at += isStatus;
+        const EventShape& shape = kEventShapes[status];
+        if (shape.hasLength) {
+            const auto eventBytes = LengthEventBytes(buffer, size, at, status);
+            if (!eventBytes) {
+                failure = kBadDataText;
+                break;
+            }
+            at += *eventBytes;
+            continue;
+        }
+        // Status 0 (a data byte before any status) records and skips nothing:
+        // that byte is read again as the next event's delta time.
+        const std::uint8_t kind = shape.kind == kController ? kControllerKinds[buffer[at]] : shape.kind;
+        // No list can be full before all of them together hold a list's worth.
+        if (recorded >= static_cast<std::int64_t>(kOffsetListCapacity)) [[unlikely]] {
+            tally.next = {noteOff, noteOn, volume, expression};
+            if (tally.Full(kind)) {
+                failure = kTooManyLevelsText;
+                break;
+            }
+        }
+        // Every list's next slot takes the offset and only the event's own
+        // list moves on: no branch on the kind, which real files mix too
+        // irregularly to predict. A full list's slot is its spare one.
+        const auto offset = static_cast<std::int32_t>(at + 1);
+        *noteOff = offset;
+        *noteOn = offset;
+        *volume = offset;
+        *expression = offset;
+        const ListSteps& step = kListSteps[kind];
+        noteOff += step.noteOff;
+        noteOn += step.noteOn;
+        volume += step.volume;
+        expression += step.expression;
+        recorded += kind != kNone;
+        seen[kind][buffer[at + 1]] = true;
+        at += shape.dataBytes;
     }
     tally.next = {noteOff, noteOn, volume, expression};
     tally.recorded = recorded;
