@@ -150,13 +150,13 @@ const CliCase kCases[] = {
      FailedAt("d/b.mid", mivo::kUnsupportedFormatText)},
     // A name that would split the line or reach the terminal is quoted on
     // standard error; an ordinary one, Japanese and spaces included, is not.
-    {"ANameWithANewlineIsQuoted", {{"a\nb.txt", kSong}}, {"a\nb.txt"}, 1, std::string(mivo::kNotMidiNameText), {},
+    {"ANameWithANewlineIsQuoted", {{"a\nb.txt", kSong}}, {"a\nb.txt"}, 1, Shown(mivo::kNotMidiNameText), {},
      FailedAt("\"a\\nb.txt\"", mivo::kNotMidiNameText)},
     {"ANameWithAnEscapeSequenceIsQuoted", {{"\x1B]0;x\a.txt", kSong}}, {"\x1B]0;x\a.txt"}, 1,
-     std::string(mivo::kNotMidiNameText), {}, FailedAt("\"\\033]0;x\\a.txt\"", mivo::kNotMidiNameText)},
-    {"AnInvalidUtf8NameIsQuoted", {{"\xFF.txt", kSong}}, {"\xFF.txt"}, 1, std::string(mivo::kNotMidiNameText), {},
+     Shown(mivo::kNotMidiNameText), {}, FailedAt("\"\\033]0;x\\a.txt\"", mivo::kNotMidiNameText)},
+    {"AnInvalidUtf8NameIsQuoted", {{"\xFF.txt", kSong}}, {"\xFF.txt"}, 1, Shown(mivo::kNotMidiNameText), {},
      FailedAt("\"\\377.txt\"", mivo::kNotMidiNameText)},
-    {"AJapaneseNameWithSpacesIsAsItIs", {{"曲 の.txt", kSong}}, {"曲 の.txt"}, 1, std::string(mivo::kNotMidiNameText), {},
+    {"AJapaneseNameWithSpacesIsAsItIs", {{"曲 の.txt", kSong}}, {"曲 の.txt"}, 1, Shown(mivo::kNotMidiNameText), {},
      FailedAt("曲 の.txt", mivo::kNotMidiNameText)},
     // The files of a folder count towards the limit.
     {"AFolderCountsTowardsTheLimit",
