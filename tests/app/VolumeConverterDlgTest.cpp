@@ -682,11 +682,21 @@ TEST_F(HeldRunTest, StopFromTheButtonEscOrTheCloseBoxEndsWithStopped)
         RunModal(dialog, [&] {
             CRunProgressDlg* progress = StartHeldRun(dialog);
             ASSERT_NE(progress, nullptr);
-            c.stop(dialog, *progress);
-            EXPECT_TRUE(PumpUntil([] { return StopRequested(); })) << "no stop was asked for";
-            EXPECT_TRUE(dialog.ProgressWindow() != nullptr) << "the window stays until the run has stopped";
+            // The stop ends the wait for the FIFO's reader, so the run may end,
+            // and its box open, as soon as events are handled after it.
             ShownBox box;
-            const Bytes written = LetTheRunGoAndExpectBox(box);
+            Bytes written;
+            wxTEST_DIALOG(
+                {
+                    c.stop(dialog, *progress);
+                    EXPECT_TRUE(PumpUntil([&] { return StopRequested() || !dialog.Busy(); }))
+                        << "no stop was asked for";
+                    EXPECT_TRUE(!dialog.Busy() || dialog.ProgressWindow() != nullptr)
+                        << "the window stays until the run has stopped";
+                    written = LetTheRunGo();
+                    EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
+                },
+                ExpectBox(box));
             EXPECT_EQ(box.message, ShownText(kStoppedText));
             EXPECT_EQ(box.owner, &dialog);
             ExpectStoppedAfterTheSecondFile(written);
