@@ -15,7 +15,7 @@
 # the clone and prints the prefix as its last line.
 #
 # The Windows tests run with `ctest --test-dir build-windows` (under Wine,
-# scripts/wine-env.sh). When the Linux build is there (build/, made by
+# scripts/lib/wine-env.sh). When the Linux build is there (build/, made by
 # scripts/build.sh), mivo-convert.exe is also compared with it.
 #
 # MIVO_JOBS sets the parallel jobs (default: every core).
@@ -64,7 +64,7 @@ cmake -S . -B "$build" "${configure[@]}"
 cmake --build "$build" -j"$jobs"
 if [ "$release" != ON ]; then
   # Prepares the Wine prefix once, before ctest starts tests side by side.
-  . scripts/wine-env.sh
+  . scripts/lib/wine-env.sh
 fi
 
 # --- The zip ----------------------------------------------------------------

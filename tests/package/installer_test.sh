@@ -12,7 +12,7 @@ setup=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 export MIVO_WINE_ROOT="$work/wine"
-. "$root/scripts/wine-env.sh"
+. "$root/scripts/lib/wine-env.sh"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
