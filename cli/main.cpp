@@ -219,7 +219,7 @@ int Run(int argc, char** argv)
         mivo::cli::WriteText(stdout, kHelpText);
         return kExitSuccess;
     case Options::Action::Version:
-        PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionText);
+        PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionLine);
         return kExitSuccess;
     case Options::Action::BadJobs:
         PrintDiagnostic({kBadJobsText});

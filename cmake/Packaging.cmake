@@ -38,12 +38,13 @@ foreach(page mivo-convert MivoChord_Volume_Converter)
   endforeach()
 endforeach()
 
-# The changelog in Debian's format, from CHANGELOG.md.
+# The changelog in Debian's format, from CHANGELOG.md, naming the commit.
 set(changelog ${PROJECT_BINARY_DIR}/package/changelog)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 add_custom_command(OUTPUT ${changelog}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/lib/debian-changelog.py
-          ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${MIVO_PACKAGE_NAME} ${MIVO_PACKAGE_MAINTAINER} ${changelog}
+          ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${MIVO_PACKAGE_NAME} ${MIVO_PACKAGE_MAINTAINER} ${MIVO_COMMIT}
+          ${changelog}
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/scripts/lib/debian-changelog.py VERBATIM)
 mivo_gzip_command(${changelog} ${changelog}.gz)
 add_custom_target(mivo_package_documents ALL DEPENDS ${man_outputs} ${changelog}.gz)

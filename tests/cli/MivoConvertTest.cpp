@@ -87,7 +87,7 @@ void PrintTo(const CliCase& cliCase, std::ostream* out)
 
 const CliCase kCases[] = {
     {"NoArguments", {}, {}, 1, std::string(mivo::kNoFilesText), {}},
-    {"Version", {}, {"--version"}, 0, std::string("mivo-convert ") + std::string(mivo::kVersionText), {}},
+    {"Version", {}, {"--version"}, 0, std::string("mivo-convert ") + std::string(mivo::kVersionLine), {}},
     {"OneFile", {{"song.mid", kSong}}, {"song.mid"}, 0, std::string(mivo::kFinishedText), {{"Mivo_song.mid", kConvertedSong}}},
     {"SeveralFiles",
      {{"a.mid", kSong}, {"B.MID", kSong}},
@@ -228,7 +228,7 @@ TEST(MivoConvertHelp, ExplainsTheProgramInJapaneseAndEnglishOnOneScreen)
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.err, "");
         if (args.front() == "--version") {
-            EXPECT_EQ(result.out, Line(std::string("mivo-convert ") + mivo::kVersionText)) << "the first option decides";
+            EXPECT_EQ(result.out, Line(std::string("mivo-convert ") + mivo::kVersionLine)) << "the first option decides";
             continue;
         }
         EXPECT_NE(result.out.find("使い方: mivo-convert"), std::string::npos) << result.out;
