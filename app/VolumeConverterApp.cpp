@@ -1,6 +1,7 @@
 #include "VolumeConverterApp.h"
 
 #include "MessageBoxes.h"
+#include "NativePort.h"
 #include "Resources.h"
 #include "VolumeConverterDlg.h"
 
@@ -10,6 +11,7 @@
 
 bool CVolumeConverterApp::OnInit()
 {
+    mivo::app::MarkProgramRunning();
     mivo::app::LoadResources();
     return true;
 }
