@@ -40,7 +40,10 @@ linux=build-release-linux
 cmake --preset release
 cmake --build "$linux" -j"$jobs"
 rm -rf "$linux/packages"
-(cd "$linux" && cpack -G DEB -B "$root/$linux/packages")
+# Under umask 022 whatever the caller's: CPack's ar writer records the
+# modes its member files got from the umask (cmake/PackageModes.cmake sets
+# the packed folders' own).
+(cd "$linux" && umask 022 && cpack -G DEB -B "$root/$linux/packages")
 cp "$linux"/packages/*.deb dist/
 
 # --- Windows: the zip and the installer --------------------------------------
