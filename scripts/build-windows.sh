@@ -76,6 +76,8 @@ stage="$build/dist/$name"
 rm -rf "$stage"
 mkdir -p "$stage/licenses" dist
 
+# strip dates the executables by it too (the link wrote no time).
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 programs=("$build/cli/mivo-convert.exe")
 [ -f "$build/app/MivoChord_Volume_Converter.exe" ] && programs+=("$build/app/MivoChord_Volume_Converter.exe")
 for program in "${programs[@]}"; do
@@ -131,7 +133,6 @@ chmod 0755 "$stage"/*.exe
 # Every file dated the commit's time, listed in one order, without the
 # extra fields that carry owners and other times: two builds of one commit
 # give the same bytes.
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 zip_file="$root/dist/$name.zip"
 rm -f "$zip_file"

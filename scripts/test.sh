@@ -12,7 +12,7 @@ bash scripts/build-windows.sh
 ctest --test-dir build-windows --output-on-failure
 # The release's artefacts, built into dist/ and checked as a user meets them,
 # then built once more from the commit as a stranger would (another folder,
-# home and cache, umask, at most two CPUs) and compared byte for byte: this
+# home and cache, umask, half the CPUs) and compared byte for byte: this
 # builds wxMSW once more, into the stranger's cache.
 bash scripts/release.sh
 bash tests/package/release_test.sh

@@ -19,7 +19,7 @@
 #   first build but the commit and the machine's packages: another clone
 #   folder, another HOME and cache folder (so that wxMSW is built again, from
 #   the same sources), umask 077, another user name, time zone and language,
-#   fewer CPUs; it gives the same bytes, and lintian passes its .deb too.
+#   half the CPUs; it gives the same bytes, and lintian passes its .deb too.
 #   (When the working tree has uncommitted changes, dist/ is not of the
 #   commit: then a plain clone is built first and compared instead.)
 # Run by scripts/test.sh after scripts/release.sh:
@@ -109,16 +109,16 @@ build_clone() {
     return 0
   fi
   # A home and cache folder of its own (wxMSW built again into it), a
-  # narrow umask, another user name, time zone and language, fewer CPUs.
+  # narrow umask, another user name, time zone and language, half the CPUs.
   local cpus
   cpus=$(nproc)
   mkdir -p "$work/stranger-home/cache"
   (cd "$clone" && umask 077 &&
     env -u LC_ALL -u MIVO_JOBS HOME="$work/stranger-home" XDG_CACHE_HOME="$work/stranger-home/cache" \
       USER=stranger LOGNAME=stranger TZ=Pacific/Kiritimati LANG=ja_JP.UTF-8 \
-      taskset -c "0-$(( cpus > 2 ? 1 : 0 ))" bash scripts/release.sh >"$clone.log" 2>&1) ||
+      taskset -c "0-$(( cpus > 1 ? cpus / 2 - 1 : 0 ))" bash scripts/release.sh >"$clone.log" 2>&1) ||
     { tail -n 40 "$clone.log" >&2; return 1; }
-  grep -q '^Windows dependencies built in' "$clone.log" || fail "the stranger's build did not build wxMSW again"
+  grep '^Windows dependencies built in' "$clone.log" || fail "the stranger's build did not build wxMSW again"
 }
 if [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
   reference="$dist"
