@@ -3,15 +3,18 @@
 #include "MessageBoxes.h"
 #include "NativePort.h"
 #include "Resources.h"
+#include "Translations.h"
 #include "VolumeConverterDlg.h"
 
 #include "platform/File.h"
+#include "platform/Runtime.h"
 
 #include <vector>
 
 bool CVolumeConverterApp::OnInit()
 {
     mivo::app::MarkProgramRunning();
+    mivo::app::UseLanguage(mivo::platform::UserInterfaceLanguage());
     mivo::app::LoadResources();
     return true;
 }

@@ -6,8 +6,7 @@
 ; uninstaller removes all of that again. An upgrade goes into the folder of
 ; the first install. Neither replaces nor removes a running program: both
 ; ask to close it, and in silent mode end with status 2, having changed
-; nothing. Japanese, with English for users whose Windows is in another
-; language.
+; nothing. Japanese on a Japanese system, English on any other.
 ;
 ; Defined on the command line: VERSION (four numbers), COMMIT (the commit the
 ; programs were built from), STAGE (the folder of the files, as in the zip),
@@ -54,9 +53,11 @@ VIAddVersionKey /LANG=1041 "Comments" "commit ${COMMIT}"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
-; The first is the one used when the system's language is neither.
-!insertmacro MUI_LANGUAGE "Japanese"
+; The installer speaks the user's interface language where it has it, and
+; the first one otherwise: English on any system that is not Japanese, as
+; the programs do.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Japanese"
 
 ; --- A running program ------------------------------------------------------
 ; The desktop program holds this mutex while it runs (app/NativePortMsw.cpp);
