@@ -226,7 +226,7 @@ int Run(int argc, char** argv, mivo::Language language)
         mivo::cli::WriteText(stdout, HelpText(language));
         return kExitSuccess;
     case Options::Action::Version:
-        PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionText);
+        PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionLine);
         return kExitSuccess;
     case Options::Action::BadJobs:
         PrintDiagnostic({kBadJobsText});
