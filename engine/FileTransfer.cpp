@@ -1,11 +1,14 @@
 #include "FileTransfer.h"
 
 #include "ConcurrentRead.h"
+#include "TaskThreads.h"
 
 #include "platform/File.h"
 #include "platform/FixedMemory.h"
 
 #include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace mivo {
 
@@ -44,6 +47,31 @@ std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, con
         }
     }
     return got;
+}
+
+// Writes bytes from data into the open output in threads ranges at once, each
+// one request at its offset, starting at multiples of the read alignment so
+// that each range covers whole pages of the block. Throws the first range's
+// file exception, in file order, once every range is done.
+void WriteConcurrently(const File& file, const std::uint8_t* data, std::size_t bytes, std::size_t threads)
+{
+    const std::size_t units = (bytes + kConcurrentReadAlignBytes - 1) / kConcurrentReadAlignBytes;
+    const std::size_t parts = std::min(threads, units);
+    std::vector<std::exception_ptr> failures(parts);
+    RunTasks(parts, [&](std::size_t part) {
+        const std::size_t from = std::min(bytes, units * part / parts * kConcurrentReadAlignBytes);
+        const std::size_t end = std::min(bytes, units * (part + 1) / parts * kConcurrentReadAlignBytes);
+        try {
+            file.WriteAt(data + from, end - from, from);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
 }
 
 }  // namespace
@@ -125,20 +153,43 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
     return LoadFileWithGuard(path, guard, programPool, {}, 1);
 }
 
-MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause)
+MessageText OutputWrite::Open(const std::string& path, FileErrorCause& openCause)
 {
-    File file;
-    if (!file.Open(path, File::Mode::CreateOrTruncate, openCause)) {
+    if (!file_.Open(path, File::Mode::ReplaceWhole, openCause)) {
         return MessageText(kCannotCreateText);
     }
-    // An output that cannot be completed is not left cut short under its
-    // name, where it would look finished; the failure is then reported as it
-    // is.
+    return {};
+}
+
+void OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads)
+{
+    const auto bytes = static_cast<std::size_t>(size);
+    if (threads <= 1 || bytes < kConcurrentWriteMinBytes) {
+        file_.Write(data, bytes);
+        return;
+    }
+    WriteConcurrently(file_, data, bytes, threads);
+}
+
+void OutputWrite::Commit(bool flush)
+{
+    file_.Commit(flush);
+}
+
+MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause,
+                     bool flush)
+{
+    OutputWrite output;
+    if (MessageText text = output.Open(path, openCause); !text.empty()) {
+        return text;
+    }
+    // A failed write leaves the old file at path as it was; the failure is
+    // then reported as it is.
     try {
-        file.Write(data, static_cast<std::size_t>(size));
-        file.Close();
+        output.Write(data, size, 1);
+        output.Commit(flush);
     } catch (const platform::FileException&) {
-        file.Discard();
+        output.Discard();
         throw;
     }
     return {};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TextsAndLimits.h"
+#include "platform/File.h"
 
 #include <array>
 #include <cstddef>
@@ -71,13 +72,37 @@ using ReadWanted = std::function<bool()>;
 // The same into the program's pool, read to the end.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 
+// An output on its way to its name: opened (the old file at the name locked
+// and a temporary beside it created), written, then committed, which puts the
+// whole new file in place in one step, or discarded, which leaves the old
+// file as it was. Until it is committed nothing under the output's name has
+// changed; an output dropped without either is discarded.
+class OutputWrite {
+public:
+    // Opens the output at path; kCannotCreateText, with openCause saying why,
+    // when it cannot be created.
+    [[nodiscard]] MessageText Open(const std::string& path, FileErrorCause& openCause);
+    // Writes the size bytes from data, in one request, or with threads > 1 in
+    // that many ranges written at once. Throws platform::FileException when a
+    // write fails or is short.
+    void Write(const std::uint8_t* data, std::int32_t size, std::size_t threads);
+    // Puts the output in place, flushed to the disk first with flush. Throws
+    // platform::FileException after discarding it when that fails.
+    void Commit(bool flush);
+    void Discard() noexcept { file_.Discard(); }
+
+private:
+    platform::File file_;
+};
+
 // Creates the file at path, or replaces what it holds, with the size bytes
-// from data, written in one request. Throws platform::FileException when the
-// write fails or is short, or the close fails, after removing the incomplete
-// output (a regular file it created or began to replace; a device stays).
-// When the file cannot be created, openCause says why.
+// from data, written in one request and put in place as a whole (flushed to
+// the disk first with flush). Throws platform::FileException when the write
+// fails or is short, or the output cannot be put in place, after removing
+// what was written: the old file at path is then as it was. When the file
+// cannot be created, openCause says why.
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size,
-                                   FileErrorCause& openCause);
+                                   FileErrorCause& openCause, bool flush = false);
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);
 
 }  // namespace mivo
