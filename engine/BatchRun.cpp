@@ -126,6 +126,27 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
     }
 }
 
+// Whether a file spread over several threads failed for want of memory: the
+// threads' own lists and stacks may be what it ran out of, where one thread
+// would have done.
+bool RanOutSpreadOut(const PreparedFile& file, const Workspace& work)
+{
+    return (file.noMemory || file.text == kNoMemoryText) && ThreadsForLargeFile(work) > 1;
+}
+
+// The same file prepared again on one thread, with the block and the lists of
+// the failed try given back first (the blocks the pool held before that try
+// stay: a run one thread at a time would have them too).
+FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, std::size_t blocksBefore,
+                                  PreparedFile& file)
+{
+    work.pool.FreeAllBut(blocksBefore);
+    work.lists.Release();
+    file = {};
+    work.threads = 1;
+    return PrepareFile(path, work, file);
+}
+
 // Asks, once for each file and in list order, whether its output would be
 // written over an input; a write tried again after a retry is not asked
 // again (it passed, or the run would have stopped there).
@@ -229,7 +250,11 @@ Outcome RunInOrder(const std::vector<std::string>& paths, std::size_t from, std:
         PreparedFile file;
         Workspace fileWork = work;
         fileWork.filesAfter = count - i - 1;
+        const std::size_t blocksBefore = pool.BlockCount();
         FileState state = PrepareFile(paths[i], fileWork, file);
+        if (state == FileState::Failed && RanOutSpreadOut(file, fileWork)) {
+            state = PrepareAgainOnOneThread(paths[i], fileWork, blocksBefore, file);
+        }
         // The stop is looked at once more just before the write begins.
         if (state == FileState::Ready && StopRequested()) {
             state = FileState::Abandoned;

@@ -86,9 +86,9 @@ void* BufferPool::Allocate(std::size_t bytes)
     return block;
 }
 
-void BufferPool::FreeAll()
+void BufferPool::FreeAllBut(std::size_t kept)
 {
-    while (used_ > 0) {
+    while (used_ > kept) {
         --used_;
         platform::FreeFixedBlock(blocks_[used_]);
         blocks_[used_] = nullptr;

@@ -31,7 +31,9 @@ public:
     // nothing is allocated and null is returned.
     [[nodiscard]] void* Allocate(std::size_t bytes);
     // Frees every remembered block, last first.
-    void FreeAll();
+    void FreeAll() { FreeAllBut(0); }
+    // Frees the blocks remembered after the first kept, last first.
+    void FreeAllBut(std::size_t kept);
     [[nodiscard]] std::size_t BlockCount() const { return used_; }
 
 private:

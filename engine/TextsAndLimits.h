@@ -175,6 +175,9 @@ inline constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
 // its output is written when it is this large: below it, the lists hold too
 // few pages for a thread to be worth starting.
 inline constexpr std::int32_t kListsGivenBackAsideFromBytes = 1 << 20;
+// Stack of each thread the program starts (where the system lets it be set):
+// the run's threads hold a few small frames, and the scan no recursion.
+inline constexpr std::size_t kThreadStackBytes = std::size_t{256} << 10;
 // A file is read in requests of this size, the run asked between them whether
 // the read is still wanted: a read of a later file is abandoned within one such
 // request once an earlier file has failed or a stop was requested.

@@ -1,5 +1,7 @@
 #include "../Runtime.h"
 
+#include "../../TextsAndLimits.h"
+
 #include <algorithm>
 #include <clocale>
 #include <csignal>
@@ -10,6 +12,7 @@
 #endif
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <pthread.h>
 #endif
 
 namespace mivo::platform {
@@ -30,6 +33,17 @@ void InitialiseRuntime()
     // gone). All threads share the one heap; a run allocates a few blocks per
     // file, so they hardly ever meet at its lock.
     mallopt(M_ARENA_MAX, 1);
+    // Threads get stacks of kThreadStackBytes instead of the 8 MB the stack
+    // limit gives them: the library keeps the stacks of ended threads mapped
+    // for reuse, so a large file that ran out of memory spread over threads
+    // would find their stacks still holding the address space its retry on
+    // one thread needs. The run's threads keep little on their stacks.
+    pthread_attr_t attributes;
+    if (::pthread_getattr_default_np(&attributes) == 0) {
+        ::pthread_attr_setstacksize(&attributes, kThreadStackBytes);
+        ::pthread_setattr_default_np(&attributes);
+        ::pthread_attr_destroy(&attributes);
+    }
 #endif
 }
 
