@@ -1,6 +1,6 @@
 #include "DropExpansion.h"
 
-#include "DroppedPaths.h"
+#include "files/DroppedPaths.h"
 
 namespace mivo::app {
 

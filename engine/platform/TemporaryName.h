@@ -1,7 +1,7 @@
 // The name of an output's temporary, the same on every platform.
 #pragma once
 
-#include "../TextsAndLimits.h"
+#include "TextsAndLimits.h"
 
 #include <cstdint>
 #include <string>

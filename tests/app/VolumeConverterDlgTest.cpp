@@ -6,11 +6,11 @@
 #include "TempDirectory.h"
 #include "WorkedSong.h"
 
-#include "DroppedFileList.h"
-#include "RunControl.h"
 #include "ProgressBar.h"
 #include "RunProgressDlg.h"
 #include "TextsAndLimits.h"
+#include "run/DroppedFileList.h"
+#include "run/RunControl.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -1,8 +1,8 @@
 #include "EngineState.h"
-#include "FileTransfer.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
+#include "files/FileTransfer.h"
 
 #include <gtest/gtest.h>
 

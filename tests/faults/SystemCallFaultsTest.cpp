@@ -5,9 +5,9 @@
 // every call on. The engine's code runs unchanged.
 #include "FaultFixture.h"
 
-#include "ConversionRun.h"
-#include "OutputNaming.h"
 #include "TextsAndLimits.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

@@ -1,6 +1,4 @@
-#include "../Runtime.h"
-
-#include "../../TextsAndLimits.h"
+#include "platform/Runtime.h"
 
 #include <algorithm>
 #include <clocale>
@@ -16,6 +14,14 @@
 #endif
 
 namespace mivo::platform {
+
+namespace {
+
+// Stack of each thread the program starts: the run's threads hold a few
+// small frames, and the scan no recursion.
+[[maybe_unused]] constexpr std::size_t kThreadStackBytes = std::size_t{256} << 10;
+
+}  // namespace
 
 void InitialiseRuntime()
 {

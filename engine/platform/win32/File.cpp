@@ -1,9 +1,8 @@
-#include "../File.h"
+#include "platform/File.h"
 
-#include "../../TextsAndLimits.h"
-#include "../PathRules.h"
-#include "../TemporaryName.h"
-#include "WideText.h"
+#include "TextsAndLimits.h"
+#include "platform/PathRules.h"
+#include "platform/TemporaryName.h"
 
 #include <windows.h>
 
