@@ -28,7 +28,7 @@ constexpr int kExitFailure = 1;
 constexpr std::string_view kProgramName = "mivo-convert";
 
 constexpr std::string_view kHelpText =
-    "使い方: mivo-convert [-j N] [--] ファイルまたはフォルダ...\n"
+    "使い方: mivo-convert [-j N] [--sync] [--] ファイルまたはフォルダ...\n"
     "標準MIDIファイル (フォーマット0と1) の音量 (コントロール7)、エクスプレッション\n"
     "(コントロール11)、ノートオンとノートオフのベロシティを種類ごとに二乗則で\n"
     "変換して最大値を127にし、元と同じフォルダに Mivo_<名前>.mid として保存します。\n"
@@ -37,7 +37,7 @@ constexpr std::string_view kHelpText =
     "そのパスを標準エラーに示します。中断 (Ctrl+C) は書き込み中のファイルを\n"
     "仕上げてから止まります。結果は -j N によらず同じです。\n"
     "\n"
-    "Usage: mivo-convert [-j N] [--] FILE-OR-FOLDER...\n"
+    "Usage: mivo-convert [-j N] [--sync] [--] FILE-OR-FOLDER...\n"
     "Rescales the channel volume (controller 7), expression (controller 11),\n"
     "note-on and note-off velocities of each Standard MIDI File (format 0 or 1)\n"
     "by a square law, per kind, so that the largest value becomes 127, and\n"
@@ -49,9 +49,9 @@ constexpr std::string_view kHelpText =
     "interrupted (Ctrl+C), after finishing the output being written.\n"
     "\n"
     "  -j, --jobs N  up to N files at once (default: a few); same outcome for any N\n"
+    "  --sync        flush each output to the disk before it replaces the old one\n"
     "  --            end of the options (for a file named -x.mid)\n"
-    "  -h, --help    show this text (also /? on Windows)\n"
-    "  --version     show the version\n";
+    "  -h, --help    show this text (also /? on Windows); --version: the version\n";
 
 const std::string kBadJobsText = "--jobs needs a whole number from 1 to " + std::to_string(mivo::kMaxJobs);
 constexpr std::string_view kUnknownOptionText = "unknown option (a file named so goes after --)";
@@ -61,6 +61,7 @@ constexpr std::string_view kStdoutFailedText = "standard output: write error";
 struct Options {
     enum class Action { Convert, Help, Version, BadJobs, Unknown } action = Action::Convert;
     std::optional<std::size_t> jobs;  // nothing: the run's default
+    mivo::OutputFlush flush = mivo::OutputFlush::None;
     int firstPath = 1;
     std::string_view offending;  // the option a bad action comes from
 };
@@ -87,7 +88,7 @@ bool IsHelpOption(std::string_view arg)
 }
 
 // The options are the leading arguments that begin with "-", up to "--" or
-// the first path: "--jobs N", "-j N", "--jobs=N", "-jN", "-h", "--help",
+// the first path: "--jobs N", "-j N", "--jobs=N", "-jN", "--sync", "-h", "--help",
 // "--version" (and "/?" on Windows). A lone "-" is a path.
 Options ParseOptions(int argc, char** argv)
 {
@@ -114,6 +115,10 @@ Options ParseOptions(int argc, char** argv)
         }
         if (arg.size() < 2 || arg.front() != '-') {
             break;
+        }
+        if (arg == "--sync") {
+            options.flush = mivo::OutputFlush::BeforeRename;
+            continue;
         }
         std::optional<std::string_view> jobsValue;
         if (arg == "--jobs" || arg == "-j") {
@@ -192,7 +197,8 @@ int ListAndConvert(int argc, char** argv, const Options& options)
         return kExitFailure;
     }
     try {
-        const mivo::MessageText text = options.jobs ? mivo::ConvertAll(*options.jobs) : mivo::ConvertAll();
+        const mivo::RunJobs jobs = options.jobs ? mivo::RunJobs::Exactly(*options.jobs) : mivo::RunJobs::Default();
+        const mivo::MessageText text = mivo::ConvertAll(jobs, options.flush);
         PrintLine(stdout, text);
         (void)ReportFailingFile(text);
         return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;

@@ -167,24 +167,27 @@ FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, std:
 
 // Asks, once for each file and in list order, whether its output would be
 // written over an input; a write tried again after a retry is not asked
-// again (it passed, or the run would have stopped there).
+// again (it passed, or the run would have stopped there). Tells the rule of
+// each output put in place, and how outputs are put there.
 class OverwriteCheck {
 public:
-    explicit OverwriteCheck(std::span<const std::string> paths) : paths_(paths) {}
+    OverwriteCheck(std::span<const std::string> paths, OutputFlush flush) : protection_(paths), flush_(flush) {}
 
     [[nodiscard]] bool Refuses(std::size_t i)
     {
         if (i < checked_) {
             return false;
         }
-        const bool refused = protection_.OutputWouldOverwriteAnInput(paths_[i]);
+        const bool refused = protection_.OutputWouldOverwriteAnInput(i);
         checked_ = i + 1;
         return refused;
     }
+    void NoteReplaced(std::size_t i) { protection_.NoteOutputReplaced(i); }
+    [[nodiscard]] bool Flush() const { return flush_ == OutputFlush::BeforeRename; }
 
 private:
-    std::span<const std::string> paths_;
     InputProtection protection_;
+    const OutputFlush flush_;
     std::size_t checked_ = 0;  // the files before it have been asked about
 };
 
@@ -198,8 +201,9 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
             return FileState::Failed;
         }
         FileErrorCause cause = FileErrorCause::None;
-        file.text = SaveFile(file.outputPath, file.buffer.data, file.buffer.size, cause);
+        file.text = SaveFile(file.outputPath, file.buffer.data, file.buffer.size, cause, overwrites.Flush());
         if (file.text.empty()) {
+            overwrites.NoteReplaced(i);
             return FileState::Written;
         }
         return othersInFlight && MayComeFromOthers(cause) ? FileState::RetryWrite : FileState::Failed;
@@ -684,12 +688,12 @@ MessageText TextOf(const std::exception_ptr& exception)
 
 }  // namespace
 
-RunOutcome RunBatch(std::span<const std::string> paths, std::size_t jobs, std::size_t threads)
+RunOutcome RunBatch(std::span<const std::string> paths, std::size_t jobs, std::size_t threads, OutputFlush flush)
 {
     const std::size_t count = paths.size();
     const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kWindowFiles});
     threads = std::clamp<std::size_t>(threads, 1, kMaxJobs);
-    OverwriteCheck overwrites(paths);
+    OverwriteCheck overwrites(paths, flush);
     Outcome outcome = readers > 1 ? RunConcurrently(paths, count, readers, threads, overwrites)
                                   : RunInOrder(paths, 0, count, threads, overwrites);
     switch (outcome.end) {

@@ -3,6 +3,7 @@
 // told from converting them one after another.
 #pragma once
 
+#include "run/OutputFlush.h"
 #include "run/RunOutcome.h"
 
 #include <cstddef>
@@ -21,6 +22,8 @@ namespace mivo {
 // written. Nothing the run holds outlives it. threads is how many threads
 // the run may keep busy at once (readers included): a large file's read,
 // scan and rescale take a share of those its readers leave idle.
-[[nodiscard]] RunOutcome RunBatch(std::span<const std::string> paths, std::size_t jobs, std::size_t threads);
+// Each output is flushed to the disk before it is put in place as flush says.
+[[nodiscard]] RunOutcome RunBatch(std::span<const std::string> paths, std::size_t jobs, std::size_t threads,
+                                  OutputFlush flush = OutputFlush::None);
 
 }  // namespace mivo
