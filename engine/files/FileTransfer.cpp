@@ -171,13 +171,20 @@ void OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t
     WriteConcurrently(file_, data, bytes, threads);
 }
 
-void OutputWrite::Commit(bool flush)
+bool OutputWrite::OpenAhead(const std::string& path)
 {
-    file_.Commit(flush);
+    FileErrorCause ignored = FileErrorCause::None;
+    return file_.Open(path, File::Mode::ReplaceWholeLater, ignored);
+}
+
+MessageText OutputWrite::Commit(bool flush, FileErrorCause& openCause)
+{
+    openCause = file_.Commit(flush);
+    return openCause == FileErrorCause::None ? MessageText() : MessageText(kCannotCreateText);
 }
 
 MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause,
-                     bool flush)
+                     bool flush, std::size_t threads)
 {
     OutputWrite output;
     if (MessageText text = output.Open(path, openCause); !text.empty()) {
@@ -186,8 +193,11 @@ MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int
     // A failed write leaves the old file at path as it was; the failure is
     // then reported as it is.
     try {
-        output.Write(data, size, 1);
-        output.Commit(flush);
+        output.Write(data, size, threads);
+        // Opened with the old file checked: the commit cannot refuse it.
+        if (MessageText text = output.Commit(flush, openCause); !text.empty()) {
+            return text;
+        }
     } catch (const platform::FileException&) {
         output.Discard();
         throw;

@@ -84,13 +84,19 @@ public:
     // Opens the output at path; kCannotCreateText, with openCause saying why,
     // when it cannot be created.
     [[nodiscard]] MessageText Open(const std::string& path, FileErrorCause& openCause);
+    // Opens the output at path to be written ahead of its turn: the old file
+    // is looked at only by Commit. False when it cannot be written so (a
+    // device at the name is written in its turn, by Open).
+    [[nodiscard]] bool OpenAhead(const std::string& path);
     // Writes the size bytes from data, in one request, or with threads > 1 in
     // that many ranges written at once. Throws platform::FileException when a
     // write fails or is short.
     void Write(const std::uint8_t* data, std::int32_t size, std::size_t threads);
-    // Puts the output in place, flushed to the disk first with flush. Throws
+    // Puts the output in place, flushed to the disk first with flush. An
+    // output opened ahead whose old file may not be replaced is discarded
+    // and gives kCannotCreateText, with openCause saying why. Throws
     // platform::FileException after discarding it when that fails.
-    void Commit(bool flush);
+    [[nodiscard]] MessageText Commit(bool flush, FileErrorCause& openCause);
     void Discard() noexcept { file_.Discard(); }
 
 private:
@@ -98,13 +104,13 @@ private:
 };
 
 // Creates the file at path, or replaces what it holds, with the size bytes
-// from data, written in one request and put in place as a whole (flushed to
-// the disk first with flush). Throws platform::FileException when the write
+// from data, written in one request (a large output in ranges by threads at
+// once) and put in place as a whole (flushed to the disk first with flush). Throws platform::FileException when the write
 // fails or is short, or the output cannot be put in place, after removing
 // what was written: the old file at path is then as it was. When the file
 // cannot be created, openCause says why.
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size,
-                                   FileErrorCause& openCause, bool flush = false);
+                                   FileErrorCause& openCause, bool flush = false, std::size_t threads = 1);
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);
 
 }  // namespace mivo

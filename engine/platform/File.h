@@ -76,6 +76,11 @@ public:
         // open meanwhile.
         ReadExisting,  // an existing regular file, read only
         ReplaceWhole,  // an output, created or replaced whole by Commit; write only
+        // The same, written ahead of its turn: only the temporary is made
+        // now, and the old file is looked at when the output is committed.
+        // Refused (cause AccessDenied) where the name leads to no regular
+        // file or to nothing: a device is written in its turn only.
+        ReplaceWholeLater,
     };
 
     File() = default;
@@ -110,9 +115,12 @@ public:
     void Close();
     // Puts a written output in place: flushed to the disk first when flush is
     // set (so that a power cut after it leaves the whole new file too), then
-    // closed and renamed over the file its name stands for. A failure throws
-    // after removing the temporary; the old file is then as it was.
-    void Commit(bool flush);
+    // closed and renamed over the file its name stands for. An output opened
+    // with ReplaceWholeLater may find the old file one it may not replace
+    // (as ReplaceWhole would have refused it): it is then discarded and the
+    // cause returned. A failure throws after removing the temporary; the old
+    // file is then as it was.
+    [[nodiscard]] FileErrorCause Commit(bool flush);
     // For an output that is not to be completed (its write failed, or an
     // earlier file ended the run): closes it, ignoring errors, and removes its
     // temporary. The old file under its name stays as it was.
@@ -127,6 +135,9 @@ private:
     // success.
     [[nodiscard]] FileErrorCause OpenInput(const std::string& path);
     [[nodiscard]] FileErrorCause OpenOutput(const std::string& path);
+    [[nodiscard]] FileErrorCause OpenOutputAhead(const std::string& path);
+    // Commit's look at the old file of an output opened ahead.
+    [[nodiscard]] FileErrorCause CheckOldFile();
 
     SystemFile system_;
     std::string fullPath_;

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -63,7 +64,12 @@ bool Settled(FileState state)
 // when memory has run out.
 struct PreparedFile {
     GuardedBuffer buffer;
+    std::size_t threads = 1;       // the threads its read took, for its write
     std::string outputPath;
+    // Its output already written to a temporary beside its name by its
+    // reader, to be committed in its turn; null when the write is left to
+    // its turn.
+    std::unique_ptr<OutputWrite> writtenAhead;
     MessageText text;              // a failure's text
     bool noMemory = false;         // or: memory ran out
     std::exception_ptr exception;  // or: the exception a step raised
@@ -126,6 +132,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             return work.othersInFlight && mayRetry ? FileState::RetryPrepare : FileState::Failed;
         }
         file.buffer = loaded.buffer;
+        file.threads = ThreadsForLargeFile(work);
         LayOutGuard(file.buffer.data, file.buffer.size);
         const std::size_t threads = ScanThreadsFor(file.buffer.size, work);
         file.text = ScanMidi(file.buffer.data, file.buffer.size, work.lists, threads);
@@ -197,11 +204,17 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
 {
     try {
         if (overwrites.Refuses(i)) {
+            file.writtenAhead.reset();
             file.text = kCannotCreateText;
             return FileState::Failed;
         }
         FileErrorCause cause = FileErrorCause::None;
-        file.text = SaveFile(file.outputPath, file.buffer.data, file.buffer.size, cause, overwrites.Flush());
+        if (const std::unique_ptr<OutputWrite> ahead = std::move(file.writtenAhead)) {
+            file.text = ahead->Commit(overwrites.Flush(), cause);
+        } else {
+            file.text =
+                SaveFile(file.outputPath, file.buffer.data, file.buffer.size, cause, overwrites.Flush(), file.threads);
+        }
         if (file.text.empty()) {
             overwrites.NoteReplaced(i);
             return FileState::Written;
@@ -213,6 +226,25 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
     } catch (...) {
         file.exception = std::current_exception();
         return FileState::Failed;
+    }
+}
+
+// A reader writes the output of the file it prepared to a temporary beside its
+// name at once, so that the run's readers are its writers too and the calling
+// thread only puts the outputs in place, in list order. Whatever keeps it
+// from that (a device at the name, no descriptor left, a failed write) leaves
+// the write to the file's turn, where it happens as in a run one file after
+// another; a temporary given up is removed.
+void WriteAhead(PreparedFile& file) noexcept
+{
+    try {
+        auto ahead = std::make_unique<OutputWrite>();
+        if (!ahead->OpenAhead(file.outputPath)) {
+            return;
+        }
+        ahead->Write(file.buffer.data, file.buffer.size, file.threads);
+        file.writtenAhead = std::move(ahead);
+    } catch (...) {
     }
 }
 
@@ -452,6 +484,9 @@ private:
         if (state == FileState::Preparing) {
             const Workspace work{lists, slot.pool, [this, i] { return !Abandon(i); }, true, readers_, threads_, count_ - i - 1};
             state = PrepareFile(paths_[i], work, slot.file);
+            if (state == FileState::Ready && !Abandon(i)) {
+                WriteAhead(slot.file);
+            }
         }
         lock.lock();
         if (Settle(i, state)) {

@@ -86,7 +86,8 @@ TEST_F(FileTransfer, AnOutputWrittenInRangesHoldsEveryByteInPlace)
     FileErrorCause cause = FileErrorCause::None;
     ASSERT_EQ(output.Open(dir_.Path("out.mid"), cause), "");
     output.Write(content.data(), static_cast<std::int32_t>(content.size()), 5);
-    output.Commit(false);
+    FileErrorCause refused = FileErrorCause::None;
+    EXPECT_EQ(output.Commit(false, refused), "");
     EXPECT_TRUE(dir_.Read("out.mid") == content);
 }
 

@@ -28,6 +28,7 @@ int OpenFlags(File::Mode mode)
     case File::Mode::ReadExisting:
         return O_RDONLY | O_CLOEXEC | O_NONBLOCK;
     case File::Mode::ReplaceWhole:
+    case File::Mode::ReplaceWholeLater:
         return O_WRONLY | O_CLOEXEC | O_NONBLOCK;
     }
     return O_RDONLY;
@@ -243,7 +244,17 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         cause = FileErrorCause::None;
         return false;
     }
-    cause = mode == Mode::ReadExisting ? OpenInput(path) : OpenOutput(path);
+    switch (mode) {
+    case Mode::ReadExisting:
+        cause = OpenInput(path);
+        break;
+    case Mode::ReplaceWhole:
+        cause = OpenOutput(path);
+        break;
+    case Mode::ReplaceWholeLater:
+        cause = OpenOutputAhead(path);
+        break;
+    }
     if (cause != FileErrorCause::None) {
         return false;
     }
@@ -322,6 +333,56 @@ FileErrorCause File::OpenOutput(const std::string& path)
     return FileErrorCause::None;
 }
 
+// Only the temporary, in the folder of the regular file (or of the nothing)
+// the name leads to; the old file is opened and locked by Commit, in its turn.
+FileErrorCause File::OpenOutputAhead(const std::string& path)
+{
+    system_ = SystemFile{};
+    length_ = 0;
+    std::string entry = path;
+    if (const FileErrorCause cause = FollowLinksAtName(entry); cause != FileErrorCause::None) {
+        return cause;
+    }
+    struct stat status {};
+    if (::stat(entry.c_str(), &status) == 0 ? !S_ISREG(status.st_mode) : errno != ENOENT) {
+        return FileErrorCause::AccessDenied;
+    }
+    const int temporary = OpenTemporaryFor(entry, system_.temporary);
+    if (temporary < 0) {
+        return CauseFromErrno(errno);
+    }
+    system_.descriptor = temporary;
+    system_.replacing = true;
+    system_.target = std::move(entry);
+    system_.oldFileChecked = false;
+    return FileErrorCause::None;
+}
+
+// For an output written ahead: what OpenOutput asks of the old file, now that
+// it is the output's turn. Keeps the old file locked until it is replaced.
+FileErrorCause File::CheckOldFile()
+{
+    const int old = ::open(system_.target.c_str(), OpenFlags(Mode::ReplaceWhole));
+    if (old < 0) {
+        return errno == ENOENT ? FileErrorCause::None : CauseFromErrno(errno);
+    }
+    struct stat status {};
+    FileErrorCause cause = Lock(old);
+    if (cause == FileErrorCause::None && ::fstat(old, &status) != 0) {
+        cause = CauseFromErrno(errno);
+    }
+    if (cause == FileErrorCause::None && !S_ISREG(status.st_mode)) {
+        cause = FileErrorCause::AccessDenied;
+    }
+    if (cause != FileErrorCause::None) {
+        ::close(old);
+        return cause;
+    }
+    CarryPermissionsOver(old, system_.descriptor);
+    system_.oldDescriptor = old;
+    return FileErrorCause::None;
+}
+
 std::size_t File::Read(void* into, std::size_t bytes)
 {
     const ssize_t got = Uninterrupted([&] { return ::read(system_.descriptor, into, bytes); });
@@ -392,11 +453,18 @@ void File::Close()
 // by a temporary that is complete and closed, or not at all. A close that
 // reports an error (a network file system's late write error) keeps the old
 // file.
-void File::Commit(bool flush)
+FileErrorCause File::Commit(bool flush)
 {
     if (!system_.replacing) {
         Close();
-        return;
+        return FileErrorCause::None;
+    }
+    if (!system_.oldFileChecked) {
+        system_.oldFileChecked = true;
+        if (const FileErrorCause refused = CheckOldFile(); refused != FileErrorCause::None) {
+            Discard();
+            return refused;
+        }
     }
     const bool failed = (flush && ::fdatasync(system_.descriptor) != 0) ||
                         (system_.temporary.empty() &&
@@ -421,6 +489,7 @@ void File::Commit(bool flush)
         ::close(system_.oldDescriptor);
         system_.oldDescriptor = -1;
     }
+    return FileErrorCause::None;
 }
 
 void File::Discard() noexcept

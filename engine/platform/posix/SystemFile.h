@@ -19,6 +19,9 @@ struct SystemFile {
     std::string target;
     std::string temporary;
     int oldDescriptor = -1;
+    // False for an output written ahead of its turn, whose old file is
+    // opened and locked only when it is committed.
+    bool oldFileChecked = true;
 
     [[nodiscard]] bool IsOpen() const { return descriptor >= 0; }
 };

@@ -152,7 +152,17 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
     }
     system_ = SystemFile{};
     length_ = 0;
-    cause = mode == Mode::ReadExisting ? OpenInput(*full) : OpenOutput(*full);
+    switch (mode) {
+    case Mode::ReadExisting:
+        cause = OpenInput(*full);
+        break;
+    case Mode::ReplaceWhole:
+        cause = OpenOutput(*full);
+        break;
+    case Mode::ReplaceWholeLater:
+        cause = OpenOutputAhead(*full);
+        break;
+    }
     if (cause != FileErrorCause::None) {
         return false;
     }
@@ -197,6 +207,38 @@ FileErrorCause File::OpenOutput(const std::string& full)
     system_.replacing = true;
     system_.temporary = std::move(temporary);
     system_.target = Widened(CP_ACP, full);
+    return FileErrorCause::None;
+}
+
+// Only the temporary; the old file is looked at by Commit, in its turn.
+FileErrorCause File::OpenOutputAhead(const std::string& full)
+{
+    std::wstring temporary;
+    const HANDLE handle = CreateTemporaryBeside(full, FILE_ATTRIBUTE_NORMAL, temporary);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return CauseFromWin32Error(::GetLastError());
+    }
+    system_.handle = handle;
+    system_.replacing = true;
+    system_.temporary = std::move(temporary);
+    system_.target = Widened(CP_ACP, full);
+    system_.oldFileChecked = false;
+    return FileErrorCause::None;
+}
+
+// What OpenOutput asks of the old file, now that it is the output's turn; the
+// attributes it keeps go to the temporary.
+FileErrorCause File::CheckOldFile()
+{
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (const FileErrorCause cause = MayReplace(fullPath_, attributes); cause != FileErrorCause::None) {
+        return cause;
+    }
+    if (attributes != FILE_ATTRIBUTE_NORMAL) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes;
+        ::SetFileInformationByHandle(HandleOf(system_), FileBasicInfo, &basic, sizeof basic);
+    }
     return FileErrorCause::None;
 }
 
@@ -277,8 +319,19 @@ void File::Close()
 
 // The temporary is complete and closed before it replaces the old file, in
 // one move; a move that fails leaves the old file as it was.
-void File::Commit(bool flush)
+FileErrorCause File::Commit(bool flush)
 {
+    if (!system_.replacing) {
+        Close();
+        return FileErrorCause::None;
+    }
+    if (!system_.oldFileChecked) {
+        system_.oldFileChecked = true;
+        if (const FileErrorCause refused = CheckOldFile(); refused != FileErrorCause::None) {
+            Discard();
+            return refused;
+        }
+    }
     const HANDLE handle = HandleOf(system_);
     if (flush && !::FlushFileBuffers(handle)) {
         const DWORD error = ::GetLastError();
@@ -297,6 +350,7 @@ void File::Commit(bool flush)
     }
     system_.replacing = false;
     system_.temporary.clear();
+    return FileErrorCause::None;
 }
 
 void File::Discard() noexcept

@@ -18,6 +18,9 @@ struct SystemFile {
     bool replacing = false;
     std::wstring temporary;
     std::wstring target;
+    // False for an output written ahead of its turn, whose old file is looked
+    // at only when it is committed.
+    bool oldFileChecked = true;
 
     [[nodiscard]] bool IsOpen() const { return handle != nullptr; }
 };
