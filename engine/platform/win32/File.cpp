@@ -3,6 +3,7 @@
 #include "TextsAndLimits.h"
 #include "platform/PathRules.h"
 #include "platform/TemporaryName.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 
@@ -340,11 +341,22 @@ FileErrorCause File::Commit(bool flush)
         ThrowLastError();
     }
     system_.handle = nullptr;
-    const DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0);
-    if (!::CloseHandle(handle) ||
-        !::MoveFileExW(system_.temporary.c_str(), system_.target.c_str(), moveFlags)) {
+    if (!::CloseHandle(handle)) {
         const DWORD error = ::GetLastError();
         Discard();
+        ::SetLastError(error);
+        ThrowLastError();
+    }
+    const DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0);
+    if (!::MoveFileExW(system_.temporary.c_str(), system_.target.c_str(), moveFlags)) {
+        const DWORD error = ::GetLastError();
+        Discard();
+        // A handle open on the old file (another program's, or one that
+        // looks at its identity) keeps it from being replaced: refused as
+        // creating over it was, not a failure of the file written.
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+            return FileErrorCause::SharingViolation;
+        }
         ::SetLastError(error);
         ThrowLastError();
     }
