@@ -223,6 +223,12 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
     } catch (const std::bad_alloc&) {
         file.noMemory = true;
         return othersInFlight ? FileState::RetryWrite : FileState::Failed;
+    } catch (const platform::FileException& failure) {
+        // The temporaries of the files written ahead take room on the disk
+        // that a run one file at a time would have had.
+        file.exception = std::current_exception();
+        return othersInFlight && failure.Cause() == FileErrorCause::DiskFull ? FileState::RetryWrite
+                                                                              : FileState::Failed;
     } catch (...) {
         file.exception = std::current_exception();
         return FileState::Failed;
@@ -462,11 +468,13 @@ public:
 
     FileSlot& SlotOf(std::size_t i) { return slots_[i % slots_.size()]; }
 
-    // Every block the window holds is freed, but that of file keep.
+    // Every block the window holds is freed, and every output written ahead
+    // given up, but those of file keep.
     void ReleaseAllBut(std::size_t keep)
     {
         for (FileSlot& slot : slots_) {
             if (&slot != &SlotOf(keep)) {
+                slot.file.writtenAhead.reset();
                 slot.pool.FreeAll();
             }
         }
@@ -660,6 +668,7 @@ Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t co
     PreparedFile file = std::move(run->SlotOf(at).file);
     file.text.clear();
     file.noMemory = false;
+    file.exception = nullptr;
     if (StopRequested()) {
         return Outcome::Stop();
     }
