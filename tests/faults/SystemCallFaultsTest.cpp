@@ -30,7 +30,8 @@ struct Fault {
     std::string path;
     int passFirst = 0;
     // Or any temporary of an output in the folder path: a named one, or an
-    // unnamed one, which the system shows as "#inode (deleted)".
+    // unnamed one, which the system shows as "#inode (deleted)" (also once it
+    // is linked).
     bool temporaryInFolder = false;
 };
 
@@ -59,8 +60,11 @@ bool Matches(const std::string& path)
         return path == fault.path;
     }
     const std::string name = path.substr(std::min(path.size(), fault.path.size() + 1));
+    // An old file swapped out under a temporary's name and removed shows as
+    // ".Mivo_... (deleted)": its close is not the temporary's.
+    const bool removed = name.ends_with(" (deleted)");
     return path.starts_with(fault.path + "/") &&
-           (name.starts_with(mivo::kTemporaryPrefix) || (name.starts_with("#") && name.ends_with(" (deleted)")));
+           ((name.starts_with(mivo::kTemporaryPrefix) && !removed) || (name.starts_with("#") && removed));
 }
 
 // True when this call is the one to fail; disarms the fault then.

@@ -5,6 +5,7 @@
 #include "platform/TemporaryName.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <utility>
 
 namespace mivo::platform {
 
@@ -151,20 +153,27 @@ int OpenTemporaryFor(const std::string& entry, std::string& temporary)
     }
 }
 
+// Links an unnamed file under name. Returns 0, or -1 with errno set (EEXIST
+// when the name is taken).
+int LinkUnnamedAs(int descriptor, const std::string& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        // Without /proc: the same by the descriptor itself, where allowed.
+        linked = ::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    }
+    return linked;
+}
+
 // Gives an unnamed temporary a name in the folder of entry, just before it is
 // renamed over it. Returns 0, or -1 with errno set.
 int NameTemporary(int descriptor, const std::string& entry, std::string& temporary)
 {
     const std::string folder = FolderOf(entry);
-    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
     for (;;) {
         std::string name = NextTemporaryIn(folder);
-        int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
-            // Without /proc: the same by the descriptor itself, where allowed.
-            linked = ::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
-        }
-        if (linked == 0) {
+        if (LinkUnnamedAs(descriptor, name) == 0) {
             temporary = std::move(name);
             return 0;
         }
@@ -172,6 +181,32 @@ int NameTemporary(int descriptor, const std::string& entry, std::string& tempora
             return -1;
         }
     }
+}
+
+// Puts the complete, closed temporary in entry's place in one step. An old
+// file there is swapped with it and then removed under the temporary's name:
+// ext4 starts writing a file's data out when it is renamed over another (a
+// flush of every output, which made a batch on a disk several times slower),
+// and the swap leaves the same outcome without it; where the file system
+// cannot swap, a rename does. Returns 0, or -1 with errno set; temporary is
+// emptied once it names nothing of the program's.
+int PutInPlace(std::string& temporary, const std::string& entry, bool oldFileThere)
+{
+    if (oldFileThere) {
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, entry.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(temporary.c_str());
+            temporary.clear();
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOENT) {
+            return -1;
+        }
+    }
+    if (::rename(temporary.c_str(), entry.c_str()) != 0) {
+        return -1;
+    }
+    temporary.clear();
+    return 0;
 }
 
 // The old file's permission bits go to the new one when the program owns it,
@@ -466,22 +501,40 @@ FileErrorCause File::Commit(bool flush)
             return refused;
         }
     }
-    const bool failed = (flush && ::fdatasync(system_.descriptor) != 0) ||
-                        (system_.temporary.empty() &&
-                         NameTemporary(system_.descriptor, system_.target, system_.temporary) != 0);
-    if (failed) {
+    const auto fail = [this] {
         const int error = errno;
         Discard();
         errno = error;
         ThrowLastError();
+    };
+    if (flush && ::fdatasync(system_.descriptor) != 0) {
+        fail();
     }
-    const int descriptor = system_.descriptor;
-    system_.descriptor = -1;
-    if ((::close(descriptor) != 0 && errno != EINTR) || ::rename(system_.temporary.c_str(), system_.target.c_str()) != 0) {
-        const int error = errno;
-        Discard();
-        errno = error;
-        ThrowLastError();
+    const bool oldFileThere = system_.oldDescriptor >= 0;
+    if (system_.temporary.empty() && !oldFileThere) {
+        // Nothing at the name: the unnamed file takes it itself, in one step.
+        if (LinkUnnamedAs(system_.descriptor, system_.target) == 0) {
+            const int descriptor = std::exchange(system_.descriptor, -1);
+            if (::close(descriptor) != 0 && errno != EINTR) {
+                const int error = errno;
+                ::unlink(system_.target.c_str());
+                errno = error;
+                fail();
+            }
+            system_.replacing = false;
+            return FileErrorCause::None;
+        }
+        if (errno != EEXIST) {
+            fail();
+        }
+    }
+    if (system_.temporary.empty() && NameTemporary(system_.descriptor, system_.target, system_.temporary) != 0) {
+        fail();
+    }
+    const int descriptor = std::exchange(system_.descriptor, -1);
+    if ((::close(descriptor) != 0 && errno != EINTR) ||
+        PutInPlace(system_.temporary, system_.target, oldFileThere) != 0) {
+        fail();
     }
     system_.temporary.clear();
     system_.replacing = false;
