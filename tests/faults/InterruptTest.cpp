@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace mivo::test {
 namespace {
@@ -133,14 +134,20 @@ TEST_P(Interrupt, DuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne)
 // the program's own temporaries is left beside them.
 TEST_P(Interrupt, AKillAtAnyMomentLeavesEachOutputOldOrWholeNew)
 {
+    // A sanitizer's build converts several times slower: a smaller file and
+    // fewer moments cover the write there as well.
+    constexpr bool kSlowBuild = kAddressSanitizerBuild || kThreadSanitizerBuild;
+    const std::size_t largeBytes = kSlowBuild ? kLargeBytes / 5 : kLargeBytes;
+    const std::vector<int> delaysMs = kSlowBuild ? std::vector<int>{10, 40, 90, 160, 300, 600}
+                                                 : std::vector<int>{5, 15, 30, 45, 60, 80, 100, 130, 160, 200, 260, 330, 420, 550};
     const TempDirectory dir;
-    const Bytes input = NoteOnSong(kLargeBytes, 0x40);
-    const Bytes converted = NoteOnSong(kLargeBytes, 0x7F);
+    const Bytes input = NoteOnSong(largeBytes, 0x40);
+    const Bytes converted = NoteOnSong(largeBytes, 0x7F);
     const std::string first = dir.Write("first.mid", WorkedSong());
     const std::string big = dir.Write("big.mid", input);
     const std::string last = dir.Write("last.mid", WorkedSong());
     // Old outputs of other contents, the large one longer than the new.
-    const Bytes oldBig = Filler(kLargeBytes + 5000, 'o');
+    const Bytes oldBig = Filler(largeBytes + 5000, 'o');
     const Bytes oldSmall = Filler(300, 'o');
     std::map<std::string, std::pair<Bytes, Bytes>> outputs = {
         {"Mivo_first.mid", {oldSmall, ConvertedWorkedSong()}},
@@ -150,7 +157,7 @@ TEST_P(Interrupt, AKillAtAnyMomentLeavesEachOutputOldOrWholeNew)
     const std::set<std::string> inputs = {"first.mid", "big.mid", "last.mid", "stdout"};
     int whole = 0;
     int old = 0;
-    for (const int delayMs : {5, 15, 30, 45, 60, 80, 100, 130, 160, 200, 260, 330, 420, 550}) {
+    for (const int delayMs : delaysMs) {
         for (const auto& [name, contents] : outputs) {
             dir.Write(name, contents.first);
         }
