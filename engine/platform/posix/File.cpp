@@ -11,6 +11,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -207,6 +211,75 @@ int PutInPlace(std::string& temporary, const std::string& entry, bool oldFileThe
     }
     temporary.clear();
     return 0;
+}
+
+// The last descriptor of a replaced old file, closed on a thread of its own:
+// the close frees the file's blocks (on ext4 a millisecond or more for a file
+// of 100 KB), which would otherwise hold up the next output's turn. The file
+// has no name any more, so when its blocks are freed changes nothing but the
+// free space; descriptors still waiting at exit are closed then.
+class OldFileCloser {
+public:
+    OldFileCloser() = default;
+    OldFileCloser(const OldFileCloser&) = delete;
+    OldFileCloser& operator=(const OldFileCloser&) = delete;
+    ~OldFileCloser()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    void Close(int descriptor) noexcept
+    {
+        try {
+            const std::lock_guard lock(mutex_);
+            if (!thread_.joinable()) {
+                thread_ = std::thread([this] { CloseAsTheyCome(); });
+            }
+            waiting_.push_back(descriptor);
+        } catch (...) {
+            ::close(descriptor);  // no thread or no room: closed here
+            return;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void CloseAsTheyCome()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+            std::vector<int> closing;
+            closing.swap(waiting_);
+            lock.unlock();
+            for (const int descriptor : closing) {
+                ::close(descriptor);
+            }
+            lock.lock();
+            if (ending_ && waiting_.empty()) {
+                return;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<int> waiting_;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+OldFileCloser& OldFiles()
+{
+    static OldFileCloser closer;
+    return closer;
 }
 
 // The old file's permission bits go to the new one when the program owns it,
@@ -539,8 +612,7 @@ FileErrorCause File::Commit(bool flush)
     system_.temporary.clear();
     system_.replacing = false;
     if (system_.oldDescriptor >= 0) {
-        ::close(system_.oldDescriptor);
-        system_.oldDescriptor = -1;
+        OldFiles().Close(std::exchange(system_.oldDescriptor, -1));
     }
     return FileErrorCause::None;
 }
