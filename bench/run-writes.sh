@@ -46,7 +46,7 @@ for i in range(10000):
 PY
 done
 
-r() { "$python" bench/batch_rounds.py --rounds "$rounds" --warmup 1 "$@"; }
+r() { "$python" bench/batch_rounds.py --rounds "$rounds" --warmup 1 --settle "$@"; }
 for d in "$memory" "$disk"; do
   for fresh in "" "--fresh"; do
     echo
