@@ -187,25 +187,11 @@ int NameTemporary(int descriptor, const std::string& entry, std::string& tempora
     }
 }
 
-// Puts the complete, closed temporary in entry's place in one step. An old
-// file there is swapped with it and then removed under the temporary's name:
-// ext4 starts writing a file's data out when it is renamed over another (a
-// flush of every output, which made a batch on a disk several times slower),
-// and the swap leaves the same outcome without it; where the file system
-// cannot swap, a rename does. Returns 0, or -1 with errno set; temporary is
-// emptied once it names nothing of the program's.
-int PutInPlace(std::string& temporary, const std::string& entry, bool oldFileThere)
+// Puts the complete, closed temporary in entry's place in one step. Returns
+// 0, or -1 with errno set; temporary is emptied once it names nothing of the
+// program's.
+int PutInPlace(std::string& temporary, const std::string& entry)
 {
-    if (oldFileThere) {
-        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, entry.c_str(), RENAME_EXCHANGE) == 0) {
-            ::unlink(temporary.c_str());
-            temporary.clear();
-            return 0;
-        }
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOENT) {
-            return -1;
-        }
-    }
     if (::rename(temporary.c_str(), entry.c_str()) != 0) {
         return -1;
     }
@@ -606,7 +592,7 @@ FileErrorCause File::Commit(bool flush)
     }
     const int descriptor = std::exchange(system_.descriptor, -1);
     if ((::close(descriptor) != 0 && errno != EINTR) ||
-        PutInPlace(system_.temporary, system_.target, oldFileThere) != 0) {
+        PutInPlace(system_.temporary, system_.target) != 0) {
         fail();
     }
     system_.temporary.clear();
