@@ -2,7 +2,7 @@
 
 #include "files/FileTransfer.h"
 #include "platform/Runtime.h"
-#include "run/BatchRun.h"
+#include "run/InOrderConversion.h"
 #include "run/DroppedFileList.h"
 #include "run/RunControl.h"
 
@@ -70,7 +70,7 @@ RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs, Output
         return {MessageText(kNoFilesText), std::nullopt, nullptr};
     }
     try {
-        return RunBatch(paths, jobs.files, jobs.threads, flush);
+        return ConvertInListOrder(paths, jobs.files, jobs.threads, flush);
     } catch (const std::bad_alloc&) {
         // Whatever ran out outside a file's own steps, which report it
         // themselves.

@@ -1,4 +1,4 @@
-#include "run/BatchRun.h"
+#include "run/InOrderConversion.h"
 
 #include "files/FileTransfer.h"
 #include "files/OutputNaming.h"
@@ -344,9 +344,24 @@ struct FileSlot {
     PreparedFile file;
 };
 
-// The concurrent run: readers prepare files in list order, each claiming the
-// next one, and the calling thread writes them in list order; between them a
-// window of slots, slot i % window for file i.
+// The concurrent part of a run: the files in flight between the readers and
+// the calling thread, which puts their outputs in place in list order.
+//
+// The life of one file, in the order its data flows. A reader claims the next
+// list position i once the window has room (fewer than its slots in flight and
+// less than kWindowBytes prepared and waiting): claiming is the one bounded
+// pool that holds the readers back when the outputs fall behind. It waits
+// until every earlier entry that writes the file it reads has been put in
+// place (FileAccessOrder), then loads the file into a block of slot
+// i % window's pool, scans and rescales it, and writes the output at once to a
+// temporary beside its name (WriteAhead), so that the readers are the run's
+// writers too. It settles the slot (Ready, or the state that ends the
+// concurrent part) and wakes the calling thread if that waits for file i. The
+// calling thread waits for one named file, the one at written_: when it is
+// Ready it asks the same-file rule and commits the temporary over the name
+// (or writes the output in its turn when it was not written ahead), frees a
+// large block, and moves on; anything else ends the concurrent part there,
+// and RunConcurrently hands the rest to the run one file at a time.
 //
 // Invariants, everything guarded by mutex_:
 // - written_ <= next_ <= count_ and next_ - written_ <= window: the files
@@ -369,17 +384,17 @@ struct FileSlot {
 //   touching their file (awaitedWrite_); the writer wakes them once a quarter
 //   of the window is free again with at most half of kWindowBytes Ready, or
 //   once written_ reaches awaitedWrite_, and whoever moves cutAt_ wakes them.
-class BatchRun {
+class FilesInFlight {
 public:
-    BatchRun(std::span<const std::string> paths, std::size_t count, std::size_t readers, std::size_t threads,
+    FilesInFlight(std::span<const std::string> paths, std::size_t count, std::size_t readers, std::size_t threads,
              OverwriteCheck& overwrites)
         : paths_(paths), count_(count), readers_(readers), threads_(threads), slots_(std::min(count, kWindowFiles)), order_(paths),
           overwrites_(overwrites), cutAt_(count)
     {
     }
-    BatchRun(const BatchRun&) = delete;
-    BatchRun& operator=(const BatchRun&) = delete;
-    ~BatchRun()
+    FilesInFlight(const FilesInFlight&) = delete;
+    FilesInFlight& operator=(const FilesInFlight&) = delete;
+    ~FilesInFlight()
     {
         for (FileSlot& slot : slots_) {
             slot.pool.FreeAll();
@@ -623,7 +638,7 @@ private:
 // The reader threads, joined however the writer's part ends.
 class ReaderThreads {
 public:
-    explicit ReaderThreads(BatchRun& run) : run_(run) {}
+    explicit ReaderThreads(FilesInFlight& run) : run_(run) {}
     ReaderThreads(const ReaderThreads&) = delete;
     ReaderThreads& operator=(const ReaderThreads&) = delete;
     ~ReaderThreads() { Join(); }
@@ -655,13 +670,13 @@ public:
     }
 
 private:
-    BatchRun& run_;
+    FilesInFlight& run_;
     std::vector<std::thread> threads_;
 };
 
 // After the concurrent part, with nothing else in flight: writes the prepared
 // file at, then goes on one file at a time.
-Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t count, std::optional<BatchRun>& run,
+Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t count, std::optional<FilesInFlight>& run,
                               std::size_t at, std::size_t threads, OverwriteCheck& overwrites)
 {
     run->ReleaseAllBut(at);
@@ -686,7 +701,7 @@ Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t co
 Outcome RunConcurrently(std::span<const std::string> paths, std::size_t count, std::size_t readers,
                         std::size_t threads, OverwriteCheck& overwrites)
 {
-    std::optional<BatchRun> run;
+    std::optional<FilesInFlight> run;
     try {
         run.emplace(paths, count, readers, threads, overwrites);
     } catch (const std::bad_alloc&) {
@@ -732,7 +747,7 @@ MessageText TextOf(const std::exception_ptr& exception)
 
 }  // namespace
 
-RunOutcome RunBatch(std::span<const std::string> paths, std::size_t jobs, std::size_t threads, OutputFlush flush)
+RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jobs, std::size_t threads, OutputFlush flush)
 {
     const std::size_t count = paths.size();
     const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kWindowFiles});

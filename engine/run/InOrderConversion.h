@@ -1,6 +1,7 @@
-// The run loop behind ConvertAll: readers that prepare files in list order and
-// one writer that writes them in list order, with an outcome that cannot be
-// told from converting them one after another.
+// The run behind ConvertPaths: readers that prepare files in list order and
+// write each output to a temporary beside its name, and the calling thread,
+// which puts the outputs in place in list order, with an outcome that cannot
+// be told from converting them one after another.
 #pragma once
 
 #include "run/OutputFlush.h"
@@ -13,7 +14,7 @@
 namespace mivo {
 
 // Converts paths with jobs readers (clamped to 1 .. kMaxJobs) and the calling
-// thread as the writer; with one reader the calling thread does everything,
+// thread putting their outputs in place; with one reader the calling thread does everything,
 // one file after another, and starts no thread. Returns kFinishedText when
 // all were converted, kStoppedText when a stop was requested first
 // (RunControl.h), or the outcome of the first file in list order that fails:
@@ -23,7 +24,7 @@ namespace mivo {
 // the run may keep busy at once (readers included): a large file's read,
 // scan and rescale take a share of those its readers leave idle.
 // Each output is flushed to the disk before it is put in place as flush says.
-[[nodiscard]] RunOutcome RunBatch(std::span<const std::string> paths, std::size_t jobs, std::size_t threads,
-                                  OutputFlush flush = OutputFlush::None);
+[[nodiscard]] RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jobs, std::size_t threads,
+                                            OutputFlush flush = OutputFlush::None);
 
 }  // namespace mivo
