@@ -121,6 +121,9 @@ const CliCase kCases[] = {
      {{"Mivo_a.mid", kConvertedSong}}},
     {"ShortJobsJoined", {{"a.mid", kSong}}, {"-j4", "a.mid"}, 0, Shown(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}}},
+    // The flush before each rename changes nothing in what is written.
+    {"SyncWithJobs", {{"a.mid", kSong}, {"b.mid", kSong}}, {"--sync", "-j2", "a.mid", "b.mid"}, 0,
+     Shown(mivo::kFinishedText), {{"Mivo_a.mid", kConvertedSong}, {"Mivo_b.mid", kConvertedSong}}},
     // Only the first argument may be the option: later, it is a path like any other.
     {"JobsAfterAPathIsAPath", {{"a.mid", kSong}}, {"a.mid", "-j2"}, 1, Shown(mivo::kNotMidiNameText),
      {{"Mivo_a.mid", kConvertedSong}}, FailedAt("-j2", mivo::kNotMidiNameText)},
