@@ -1,11 +1,14 @@
 #include "files/FileTransfer.h"
 
 #include "files/ConcurrentRead.h"
+#include "TaskThreads.h"
 
 #include "platform/File.h"
 #include "platform/FixedMemory.h"
 
 #include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace mivo {
 
@@ -46,6 +49,31 @@ std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, con
     return got;
 }
 
+// Writes bytes from data into the open output in threads ranges at once, each
+// one request at its offset, starting at multiples of the read alignment so
+// that each range covers whole pages of the block. Throws the first range's
+// file exception, in file order, once every range is done.
+void WriteConcurrently(const File& file, const std::uint8_t* data, std::size_t bytes, std::size_t threads)
+{
+    const std::size_t units = (bytes + kConcurrentReadAlignBytes - 1) / kConcurrentReadAlignBytes;
+    const std::size_t parts = std::min(threads, units);
+    std::vector<std::exception_ptr> failures(parts);
+    RunTasks(parts, [&](std::size_t part) {
+        const std::size_t from = std::min(bytes, units * part / parts * kConcurrentReadAlignBytes);
+        const std::size_t end = std::min(bytes, units * (part + 1) / parts * kConcurrentReadAlignBytes);
+        try {
+            file.WriteAt(data + from, end - from, from);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
 }  // namespace
 
 void* BufferPool::Allocate(std::size_t bytes)
@@ -58,9 +86,9 @@ void* BufferPool::Allocate(std::size_t bytes)
     return block;
 }
 
-void BufferPool::FreeAll()
+void BufferPool::FreeAllBut(std::size_t kept)
 {
-    while (used_ > 0) {
+    while (used_ > kept) {
         --used_;
         platform::FreeFixedBlock(blocks_[used_]);
         blocks_[used_] = nullptr;
@@ -125,31 +153,67 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
     return LoadFileWithGuard(path, guard, programPool, {}, 1);
 }
 
-SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size,
-                               const WriteWanted& wanted)
+MessageText OutputWrite::Open(const std::string& path, FileErrorCause& openCause)
+{
+    if (!file_.Open(path, File::Mode::ReplaceWhole, openCause)) {
+        return MessageText(kCannotCreateText);
+    }
+    return {};
+}
+
+bool OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const WriteWanted& wanted)
+{
+    const auto bytes = static_cast<std::size_t>(size);
+    if (threads <= 1 || bytes < kConcurrentWriteMinBytes) {
+        return file_.WriteWhileWanted(data, bytes, wanted);
+    }
+    WriteConcurrently(file_, data, bytes, threads);
+    return true;
+}
+
+bool OutputWrite::OpenAhead(const std::string& path)
+{
+    FileErrorCause ignored = FileErrorCause::None;
+    return file_.Open(path, File::Mode::ReplaceWholeLater, ignored);
+}
+
+MessageText OutputWrite::Commit(bool flush, FileErrorCause& openCause)
+{
+    openCause = file_.Commit(flush);
+    return openCause == FileErrorCause::None ? MessageText() : MessageText(kCannotCreateText);
+}
+
+SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size, bool flush,
+                               std::size_t threads, const WriteWanted& wanted)
 {
     SaveResult result;
-    File file;
-    if (!file.Open(path, File::Mode::CreateOrTruncate, result.openCause)) {
-        result.text = kCannotCreateText;
+    OutputWrite output;
+    if (MessageText text = output.Open(path, result.openCause); !text.empty()) {
+        result.text = std::move(text);
         return result;
     }
-    // An output that cannot be completed is not left cut short under its
-    // name, where it would look finished; the failure is then reported as it
-    // is.
+    // A failed write leaves the old file at path as it was; the failure is
+    // then reported as it is. A write given up on request is discarded in
+    // the same way (a device keeps what it took).
     try {
-        result.abandoned = !file.WriteWhileWanted(data, static_cast<std::size_t>(size), wanted);
-        file.Close();
+        if (!output.Write(data, size, threads, wanted)) {
+            output.Discard();
+            result.abandoned = true;
+            return result;
+        }
+        // Opened with the old file checked: the commit cannot refuse it.
+        result.text = output.Commit(flush, result.openCause);
     } catch (const platform::FileException&) {
-        file.Discard();
+        output.Discard();
         throw;
     }
     return result;
 }
 
-MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause)
+MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause,
+                     bool flush, std::size_t threads)
 {
-    SaveResult result = SaveFileWhileWanted(path, data, size, {});
+    SaveResult result = SaveFileWhileWanted(path, data, size, flush, threads, {});
     openCause = result.openCause;
     return std::move(result.text);
 }

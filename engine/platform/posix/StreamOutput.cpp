@@ -80,7 +80,6 @@ bool File::WriteWhileWanted(const void* from, std::size_t bytes, const WriteWant
         }
         next += put;
         bytes -= static_cast<std::size_t>(put);
-        system_.written += static_cast<std::uint64_t>(put);
     }
     return true;
 }
