@@ -2,12 +2,21 @@
 // them: each dropped folder replaced by the MIDI files in its tree.
 #pragma once
 
+#include "TextsAndLimits.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace mivo {
+
+// Whether `count` paths are more than a list takes: the one rule of "too
+// many" (kTooManyFilesText), which the expansion applies as it lists.
+[[nodiscard]] constexpr bool TooManyToList(std::size_t count)
+{
+    return count > kMaxDroppedFiles;
+}
 
 enum class ExpandOutcome {
     Complete,  // paths holds the whole expanded drop

@@ -37,10 +37,10 @@ struct RunJobs {
 // dropped-file list.
 [[nodiscard]] RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs = RunJobs::Default());
 
-// ConvertPaths over the dropped-file list, the face the shells use: sets
-// the list's busy flag while it runs, leaves the failing file's position in
-// RunControl.h's LastFailedIndex(), and returns the text, or rethrows the
-// file's platform::FileException after the flag has been cleared.
+// ConvertPaths over the dropped-file list, the program's older face: sets
+// the list's busy flag while it runs and returns the text, or rethrows the
+// file's platform::FileException after the flag has been cleared. The
+// shells call ConvertPaths with lists of their own.
 [[nodiscard]] MessageText ConvertAll();
 [[nodiscard]] MessageText ConvertAll(std::size_t jobs);
 

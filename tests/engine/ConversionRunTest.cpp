@@ -184,7 +184,9 @@ TEST_P(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
     EXPECT_FALSE(dir_.Exists("Mivo_a.mid"));
     EXPECT_FALSE(dir_.Exists("Mivo_b.mid"));
     EXPECT_FALSE(StopRequested());
-    EXPECT_EQ(LastFailedIndex(), std::nullopt);
+    RequestStop();
+    EXPECT_EQ(ConvertPaths(std::span(droppedFileList.DroppedFiles).first(2), RunJobs::Exactly(GetParam())).failedIndex,
+              std::nullopt);
     EXPECT_EQ(Run(), kFinishedText);
     EXPECT_EQ(CurrentProgress().finished, 2u);
     EXPECT_EQ(CurrentProgress().total, 2u);
@@ -192,12 +194,13 @@ TEST_P(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
 
 TEST_P(ConversionRun, TheFailingFileIsKnownByItsListPosition)
 {
-    List({dir_.Write("a.mid", kSong), dir_.Write("b.txt", kSong), dir_.Write("c.mid", kSong)});
-    EXPECT_EQ(Run(), kNotMidiNameText);
-    EXPECT_EQ(LastFailedIndex(), 1u);
-    List({dir_.Write("a.mid", kSong)});
-    EXPECT_EQ(Run(), kFinishedText);
-    EXPECT_EQ(LastFailedIndex(), std::nullopt);
+    const std::vector<std::string> paths = {dir_.Write("a.mid", kSong), dir_.Write("b.mid", kSong),
+                                            dir_.Path("missing.mid"), dir_.Write("c.mid", kSong)};
+    const RunOutcome failed = ConvertPaths(paths, RunJobs::Exactly(GetParam()));
+    EXPECT_EQ(failed.text, kFileNotFoundText);
+    EXPECT_EQ(failed.failedIndex, 2u);
+    EXPECT_EQ(ConvertPaths(std::span(paths).first(2), RunJobs::Exactly(GetParam())).failedIndex, std::nullopt);
+    ExpectRunEndedCleanly();
 }
 
 // The core takes its caller's list and gives the outcome back by value; the
