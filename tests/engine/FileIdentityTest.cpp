@@ -280,9 +280,9 @@ std::vector<SpellingCase> AllSpellingCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, SpelledTwice, testing::ValuesIn(AllSpellingCases()),
-                         [](const testing::TestParamInfo<SpellingCase>& info) {
-                             return TestNameFrom(std::string(info.param.spelling->name) + " " + info.param.name +
-                                                 (info.param.oldOutput ? " over old output" : " no old output"));
+                         [](const testing::TestParamInfo<SpellingCase>& caseInfo) {
+                             return TestNameFrom(std::string(caseInfo.param.spelling->name) + " " + caseInfo.param.name +
+                                                 (caseInfo.param.oldOutput ? " over old output" : " no old output"));
                          });
 
 #ifndef _WIN32

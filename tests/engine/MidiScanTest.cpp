@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"program change and channel pressure have one data byte, pitch bend two",
                     {0x00, 0xC0, 0x05, 0x00, 0xD0, 0x07, 0x00, 0xE0, 0x00, 0x40, 0x00, 0x90, 0x3C, 0x40},
                     {0x00, 0xC0, 0x05, 0x00, 0xD0, 0x07, 0x00, 0xE0, 0x00, 0x40, 0x00, 0x90, 0x3C, 0x7F}}),
-    [](const auto& info) { return TestNameFrom(info.param.proves); });
+    [](const auto& caseInfo) { return TestNameFrom(caseInfo.param.proves); });
 
 TEST(MidiScan, KindsSpanTracksAndChannels)
 {
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kBadDataText},
         FailCase{"a meta event whose type byte is the last byte of the file", TrackDeclaring(3, {0x00, 0xFF, 0x01}),
                  kBadDataText}),
-    [](const auto& info) { return TestNameFrom(info.param.proves); });
+    [](const auto& caseInfo) { return TestNameFrom(caseInfo.param.proves); });
 
 TEST(MidiScan, TheFileIsRefusedWhenOneKindOverflowsItsList)
 {
