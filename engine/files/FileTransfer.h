@@ -25,7 +25,7 @@ struct GuardedBuffer {
 // registration).
 class BufferPool {
 public:
-    // Allocates a fixed block, remembers it in the next free slot (also when
+    // Allocates a fixed block of `bytes`, remembers it in the next free slot (also when
     // the allocation failed) and returns it, or null. When all slots are taken
     // nothing is allocated and null is returned.
     [[nodiscard]] void* Allocate(std::size_t bytes);
@@ -43,8 +43,8 @@ private:
 // files a pool of its own.
 [[nodiscard]] BufferPool& ProgramPool();
 
-// The program's pool as one function: with bytes != 0 Allocate, with
-// bytes == 0 FreeAll (returning null).
+// The program's pool as one function: with `bytes` != 0 Allocate, with
+// `bytes` == 0 FreeAll (returning null).
 void* PoolBuffer(std::size_t bytes);
 
 // Number of blocks the program's pool remembers now.
@@ -60,22 +60,22 @@ struct LoadResult {
 // Asked before each request of a read; true gives the read up.
 using ReadWanted = std::function<bool()>;
 
-// Reads the file at path whole into a block of pool with guard bytes after it,
-// which it leaves as they are (the run lays them out for the scan), in requests
-// of at most kReadChunkBytes (threads such requests at once, for a large
-// file: ConcurrentRead.h); before each, a read that is no longer wanted is
-// given up (the block stays in the pool). Throws platform::FileException when
+// Reads the file at `path` whole into a block of `pool` with `guard` bytes
+// after it, which it leaves as they are (the run lays them out for the
+// scan), in requests of at most kReadChunkBytes (`threads` such requests at
+// once, for a large file: ConcurrentRead.h); before each, a read that
+// `wanted` no longer wants is given up (the block stays in the pool). Throws platform::FileException when
 // the open file cannot be measured, read or closed.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BufferPool& pool,
                                            const ReadWanted& wanted, std::size_t threads);
 // The same into the program's pool, read to the end.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 
-// Creates the file at path, or replaces what it holds, with the size bytes
-// from data, written in one request. Throws platform::FileException when the
+// Creates the file at `path`, or replaces what it holds, with the `size`
+// bytes from `data`, written in one request. Throws platform::FileException when the
 // write fails or is short, or the close fails, after removing the incomplete
 // output (a regular file it created or began to replace; a device stays).
-// When the file cannot be created, openCause says why.
+// When the file cannot be created, `openCause` says why.
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size,
                                    FileErrorCause& openCause);
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);

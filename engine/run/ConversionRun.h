@@ -25,13 +25,14 @@ struct RunJobs {
     // alone or last in the list (fewer readers than CPUs keep the writes
     // fast; the CPUs they leave idle go to the large files).
     [[nodiscard]] static RunJobs Default();
-    // jobs files at once and no more than jobs threads busy (-j N); 1
+    // `jobs` files at once and no more than `jobs` threads busy (-j N); 1
     // converts one file after another on the calling thread alone.
     [[nodiscard]] static RunJobs Exactly(std::size_t jobs) { return {jobs, jobs}; }
 };
 
-// Converts paths in order, stopping at the first failure, with the outcome
-// of converting them one after another. No paths gives kNoFilesText. The
+// Converts `paths` in order, stopping at the first failure, with the outcome
+// of converting them one after another, with `jobs` (RunJobs). No paths
+// gives kNoFilesText. The
 // stop request of RunControl.h is cleared and the pool emptied when it
 // returns; it reports its progress there too. It does not touch the
 // dropped-file list.

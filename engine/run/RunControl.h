@@ -28,7 +28,7 @@ struct RunProgress {
 };
 [[nodiscard]] RunProgress CurrentProgress() noexcept;
 
-// Updated by the run only.
+// Updated by the run only: BeginProgress with the `total` files of the run.
 void BeginProgress(std::size_t total) noexcept;
 void NoteFileFinished() noexcept;
 

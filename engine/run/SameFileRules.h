@@ -24,12 +24,12 @@ class FileAccessOrder {
 public:
     explicit FileAccessOrder(std::span<const std::string> paths) : paths_(paths) {}
 
-    // For entry i, asked for i = 0, 1, 2 ... in turn: the last earlier entry
-    // that reads or writes the file entry i reads, or nothing.
+    // For entry `i`, asked for `i` = 0, 1, 2 ... in turn: the last earlier
+    // entry that reads or writes the file entry `i` reads, or nothing.
     [[nodiscard]] std::optional<std::size_t> ReadWaitsFor(std::size_t i);
 
 private:
-    // The last entry that touched the file of key, or nothing.
+    // The last entry that touched the file of `key`, or nothing.
     [[nodiscard]] std::optional<std::size_t> LastTouching(const platform::FileKey& key) const;
     void NoteTouching(const platform::FileKey& key, std::size_t i);
 
@@ -48,13 +48,13 @@ private:
 // asks for each entry in list order, just before it opens the output.
 class InputProtection {
 public:
-    // Notes inputPath as the next entry's input and tells whether that
+    // Notes `inputPath` as the next entry's input and tells whether that
     // entry's output would be written over it or over an input noted before.
     [[nodiscard]] bool OutputWouldOverwriteAnInput(const std::string& inputPath);
 
 private:
-    // Whether an earlier input that is the same file as output was named
-    // otherwise than output: names holds the names its inputs came by.
+    // Whether an earlier input that is the same file as `output` was named
+    // otherwise than `output`: `names` holds the names its inputs came by.
     [[nodiscard]] static bool NamedOtherwise(const std::unordered_set<std::string>* names,
                                              const platform::FileKey& output);
 
