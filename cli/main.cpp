@@ -2,6 +2,7 @@
 // are the paths a drop would carry, in the same order, folders included.
 #include "ConsoleOutput.h"
 #include "Interrupts.h"
+#include "MessageCatalog.h"
 #include "TextsAndLimits.h"
 #include "Version.h"
 #include "files/DroppedPaths.h"
@@ -26,7 +27,9 @@ constexpr int kExitFailure = 1;
 
 constexpr std::string_view kProgramName = "mivo-convert";
 
-constexpr std::string_view kHelpText =
+// The usage: in Japanese, the program's own text, followed by its English
+// translation (from the catalog); an English session gets the English alone.
+constexpr std::string_view kUsageText =
     "使い方: mivo-convert [-j N] [--] ファイルまたはフォルダ...\n"
     "標準MIDIファイル (フォーマット0と1) の音量 (コントロール7)、エクスプレッション\n"
     "(コントロール11)、ノートオンとノートオフのベロシティを種類ごとに二乗則で\n"
@@ -34,23 +37,26 @@ constexpr std::string_view kHelpText =
     "元のファイルは変更しません。フォルダはその中とサブフォルダの .mid ファイル\n"
     "(Mivo_ で始まるものを除く) を名前順に表します。最初に失敗したファイルで止まり、\n"
     "そのパスを標準エラーに示します。中断 (Ctrl+C) は書き込み中のファイルを\n"
-    "仕上げてから止まります。結果は -j N によらず同じです。\n"
-    "\n"
-    "Usage: mivo-convert [-j N] [--] FILE-OR-FOLDER...\n"
-    "Rescales the channel volume (controller 7), expression (controller 11),\n"
-    "note-on and note-off velocities of each Standard MIDI File (format 0 or 1)\n"
-    "by a square law, per kind, so that the largest value becomes 127, and\n"
-    "writes the result beside the input as Mivo_<name>.mid; inputs are never\n"
-    "modified. A folder stands for the .mid files in it and in its subfolders,\n"
-    "in name order, outputs (Mivo_*) left out. The run stops at the first file\n"
-    "that cannot be converted: standard output shows the result, standard error\n"
-    "the failing path. Exit status 0: every file converted; 128 + the signal:\n"
-    "interrupted (Ctrl+C), after finishing the output being written.\n"
-    "\n"
+    "仕上げてから止まります。結果は -j N によらず同じです。\n";
+constexpr std::string_view kOptionsText =
     "  -j, --jobs N  up to N files at once (default: a few); same outcome for any N\n"
     "  --            end of the options (for a file named -x.mid)\n"
     "  -h, --help    show this text (also /? on Windows)\n"
     "  --version     show the version\n";
+
+std::string HelpText(mivo::Language language)
+{
+    const mivo::ShownTexts english(mivo::Language::English);
+    std::string help;
+    if (language == mivo::Language::Japanese) {
+        help += kUsageText;
+        help += "\n";
+    }
+    help += english(kUsageText);
+    help += "\n";
+    help += kOptionsText;
+    return help;
+}
 
 const std::string kBadJobsText = "--jobs needs a whole number from 1 to " + std::to_string(mivo::kMaxJobs);
 constexpr std::string_view kUnknownOptionText = "unknown option (a file named so goes after --)";
@@ -158,13 +164,14 @@ void PrintDiagnostic(std::initializer_list<std::string_view> parts)
 // The run's outcome: its text on standard output and, when a file failed,
 // that file's path with the text on standard error, so that a script's log
 // tells which file it was. A file error's text goes to standard error alone.
-int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths)
+// The run's texts are the program's own (Japanese) until they are printed.
+int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths, const mivo::ShownTexts& shown)
 {
     if (!outcome.fileException) {
-        PrintLine(stdout, outcome.text);
+        PrintLine(stdout, shown(outcome.text));
     }
     if (outcome.failedIndex) {
-        PrintDiagnostic({mivo::platform::PathAsText(paths[*outcome.failedIndex]), outcome.text});
+        PrintDiagnostic({mivo::platform::PathAsText(paths[*outcome.failedIndex]), shown(outcome.text)});
     } else if (outcome.fileException) {
         PrintDiagnostic({outcome.text});
     }
@@ -172,15 +179,15 @@ int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths)
 }
 
 // Converts the listed paths with the jobs the options ask for.
-int ConvertListed(std::span<const std::string> paths, std::optional<std::size_t> jobs)
+int ConvertListed(std::span<const std::string> paths, std::optional<std::size_t> jobs, const mivo::ShownTexts& shown)
 {
     const mivo::RunJobs runJobs = jobs ? mivo::RunJobs::Exactly(*jobs) : mivo::RunJobs::Default();
-    return Report(mivo::ConvertPaths(paths, runJobs), paths);
+    return Report(mivo::ConvertPaths(paths, runJobs), paths, shown);
 }
 
 // The paths from the arguments, each folder expanded as a dropped one is,
 // then converted; too many are refused before anything is converted.
-int ListAndConvert(int argc, char** argv, const Options& options)
+int ListAndConvert(int argc, char** argv, const Options& options, const mivo::ShownTexts& shown)
 {
     const std::vector<std::string> arguments = std::vector<std::string>(argv + options.firstPath, argv + argc);
     // A stop asked for while a large tree is listed ends the listing; the
@@ -188,25 +195,25 @@ int ListAndConvert(int argc, char** argv, const Options& options)
     const mivo::ExpandResult listed =
         mivo::ExpandDroppedPaths(arguments, {.stopRequested = mivo::StopRequested, .progress = {}});
     if (listed.outcome == mivo::ExpandOutcome::TooMany) {
-        PrintLine(stdout, mivo::kTooManyFilesText);
+        PrintLine(stdout, shown(mivo::kTooManyFilesText));
         return kExitFailure;
     }
-    return ConvertListed(listed.paths, options.jobs);
+    return ConvertListed(listed.paths, options.jobs, shown);
 }
 
 // From the listing on, an interrupt stops the work instead of the process.
-int ConvertArguments(int argc, char** argv, const Options& options)
+int ConvertArguments(int argc, char** argv, const Options& options, const mivo::ShownTexts& shown)
 {
     mivo::cli::StopRunOnInterrupts();
-    return mivo::cli::ExitStatusAfterRun(ListAndConvert(argc, argv, options));
+    return mivo::cli::ExitStatusAfterRun(ListAndConvert(argc, argv, options, shown));
 }
 
-int Run(int argc, char** argv)
+int Run(int argc, char** argv, mivo::Language language)
 {
     const Options options = ParseOptions(argc, argv);
     switch (options.action) {
     case Options::Action::Help:
-        mivo::cli::WriteText(stdout, kHelpText);
+        mivo::cli::WriteText(stdout, HelpText(language));
         return kExitSuccess;
     case Options::Action::Version:
         PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionText);
@@ -220,7 +227,7 @@ int Run(int argc, char** argv)
     case Options::Action::Convert:
         break;
     }
-    return ConvertArguments(argc, argv, options);
+    return ConvertArguments(argc, argv, options, mivo::ShownTexts(language));
 }
 
 // A text that never reached standard output (a closed pipe, a full disk)
@@ -244,5 +251,5 @@ int main(int argc, char** argv)
     // write, instead of ending the process silently.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    return WithStdoutChecked(Run(argc, argv));
+    return WithStdoutChecked(Run(argc, argv, mivo::platform::UserInterfaceLanguage()));
 }
