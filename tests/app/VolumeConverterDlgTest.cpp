@@ -706,7 +706,7 @@ TEST_F(HeldRunTest, DropWhileARunIsBusyIsIgnored)
         EXPECT_EQ(EnginePaths(dialog), running);
         ShownBox box;
         (void)LetTheRunGoAndExpectBox(box);
-        EXPECT_EQ(box.message, Utf8(kFinishedText));
+        EXPECT_EQ(box.message, ShownText(kFinishedText));
         EXPECT_EQ(dir_.Read("Mivo_after.mid"), kConvertedSong);
         EXPECT_EQ(ListedPaths(dialog), PathsOf({"first.mid", "big.mid", "after.mid"}));
     });
