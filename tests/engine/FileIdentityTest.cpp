@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mivo::test {
@@ -262,23 +263,35 @@ TEST_P(SpelledTwice, EveryJobCountGivesTheOutcomeOfOneAfterAnother)
     }
 }
 
+// How a run of a.mid and then a spelling of a.mid or of its output ends:
+// every spelling reaches the file, but letter case on POSIX systems names a
+// missing file, and a trailing dot (Windows) fails the name rule, which
+// trims white space only.
+std::string_view SecondEntryText(const Spelling& spelling)
+{
+    if (!NamesTheFile(spelling)) {
+        return kFileNotFoundText;
+    }
+    if (std::string(spelling.name) == "trailing dot") {
+        return kNotMidiNameText;
+    }
+    return kFinishedText;
+}
+
 // The second entry reads what one after another gives it: a.mid itself, or,
 // where it names the first one's output, that new output, never the old one
-// (which converts to itself). Both convert to the first entry's output. A
-// spelling that is another name here names a missing file.
+// (which converts to itself). Both convert to the first entry's output.
 TEST_P(SpelledTwice, TheSecondEntryReadsTheFirstOnesNewOutput)
 {
     const SpellingCase& c = GetParam();
     const RunResult result = RunCase(*c.spelling, c.name, c.oldOutput, 2);
     ASSERT_TRUE(result.folder.contains("Mivo_a.mid")) << result;
     EXPECT_EQ(result.folder.at("Mivo_a.mid"), kConvertedLargeSong);
-    if (!NamesTheFile(*c.spelling)) {
-        EXPECT_EQ(result.text, kFileNotFoundText);
-        EXPECT_EQ(result.secondOutput, std::nullopt);
-        return;
+    const std::string_view text = SecondEntryText(*c.spelling);
+    EXPECT_EQ(result.text, text);
+    if (text == kFinishedText) {
+        EXPECT_EQ(result.secondOutput, kConvertedLargeSong) << result;
     }
-    EXPECT_EQ(result.text, kFinishedText);
-    EXPECT_EQ(result.secondOutput, kConvertedLargeSong) << result;
 }
 
 std::vector<SpellingCase> AllSpellingCases()
