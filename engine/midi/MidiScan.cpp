@@ -231,12 +231,12 @@ struct TrackEnd {
 TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
                          std::int32_t trackLength, Tally& tally)
 {
-    // One local per list, in LevelKind order, so that they stay in registers.
+    // One local per list, so that they stay in registers.
     static_assert(kLevelKindCount == 4, "the walk keeps each list's next entry in a local: add the new kind's");
+    std::int32_t* noteOff = tally.next[IndexOf(LevelKind::NoteOff)];
+    std::int32_t* noteOn = tally.next[IndexOf(LevelKind::NoteOn)];
     std::int32_t* volume = tally.next[IndexOf(LevelKind::Volume)];
     std::int32_t* expression = tally.next[IndexOf(LevelKind::Expression)];
-    std::int32_t* noteOn = tally.next[IndexOf(LevelKind::NoteOn)];
-    std::int32_t* noteOff = tally.next[IndexOf(LevelKind::NoteOff)];
     std::int64_t recorded = tally.recorded;
     auto& seen = tally.seen;
     // Only channel statuses run on; 0 until the track has one, and a data
@@ -276,7 +276,7 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
         const std::uint8_t kind = shape.kind == kController ? kControllerKinds[buffer[at]] : shape.kind;
         // No list can be full before all of them together hold a list's worth.
         if (recorded >= static_cast<std::int64_t>(kOffsetListCapacity)) [[unlikely]] {
-            tally.next = {volume, expression, noteOn, noteOff};
+            tally.next = {noteOff, noteOn, volume, expression};
             if (tally.Full(kind)) {
                 failure = kTooManyLevelsText;
                 break;
@@ -286,20 +286,20 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
         // list moves on: no branch on the kind, which real files mix too
         // irregularly to predict. A full list's next entry is its spare one.
         const auto offset = static_cast<std::int32_t>(at + 1);
+        *noteOff = offset;
+        *noteOn = offset;
         *volume = offset;
         *expression = offset;
-        *noteOn = offset;
-        *noteOff = offset;
         const ListSteps& step = kListSteps[kind];
+        noteOff += step[IndexOf(LevelKind::NoteOff)];
+        noteOn += step[IndexOf(LevelKind::NoteOn)];
         volume += step[IndexOf(LevelKind::Volume)];
         expression += step[IndexOf(LevelKind::Expression)];
-        noteOn += step[IndexOf(LevelKind::NoteOn)];
-        noteOff += step[IndexOf(LevelKind::NoteOff)];
         recorded += kind != kNone;
         seen[kind][buffer[at + 1]] = true;
         at += shape.dataBytes;
     }
-    tally.next = {volume, expression, noteOn, noteOff};
+    tally.next = {noteOff, noteOn, volume, expression};
     tally.recorded = recorded;
     if (failure.empty() && at != end) {
         failure = kBadDataText;

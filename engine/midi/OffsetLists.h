@@ -71,8 +71,9 @@ struct OffsetList {
     }
 };
 
-// The four kinds of loudness data byte, numbered in the order of the lists.
-enum class LevelKind : std::uint8_t { Volume, Expression, NoteOn, NoteOff };
+// The four kinds of loudness data byte. Their numbers index kLevelKinds and
+// the scan's per-kind tables (whose layout its inner loop is tuned to).
+enum class LevelKind : std::uint8_t { NoteOff, NoteOn, Volume, Expression };
 
 // Where the four kinds of loudness data byte lie in one file. Each worker of
 // a run owns one and reuses it from file to file; the scan grows the lists to
@@ -105,12 +106,20 @@ struct LevelKindRule {
     bool keepsAudible;
 };
 inline constexpr std::array<LevelKindRule, 4> kLevelKinds = {{
+    {LevelKind::NoteOff, &LevelOffsetLists::NoteOffOffsets, false},
+    {LevelKind::NoteOn, &LevelOffsetLists::NoteOnOffsets, true},
     {LevelKind::Volume, &LevelOffsetLists::VolumeOffsets, false},
     {LevelKind::Expression, &LevelOffsetLists::ExpressionOffsets, false},
-    {LevelKind::NoteOn, &LevelOffsetLists::NoteOnOffsets, true},
-    {LevelKind::NoteOff, &LevelOffsetLists::NoteOffOffsets, false},
 }};
 inline constexpr std::size_t kLevelKindCount = kLevelKinds.size();
+static_assert([] {
+    for (std::size_t i = 0; i < kLevelKinds.size(); ++i) {
+        if (static_cast<std::size_t>(kLevelKinds[i].kind) != i) {
+            return false;
+        }
+    }
+    return true;
+}(), "kLevelKinds lists the kinds in the order of their numbers");
 
 // The number of `kind`, an index into kLevelKinds and per-kind arrays.
 [[nodiscard]] constexpr std::size_t IndexOf(LevelKind kind)
