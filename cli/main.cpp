@@ -30,7 +30,7 @@ constexpr std::string_view kProgramName = "mivo-convert";
 // The usage: in Japanese, the program's own text, followed by its English
 // translation (from the catalog); an English session gets the English alone.
 constexpr std::string_view kUsageText =
-    "使い方: mivo-convert [-j N] [--] ファイルまたはフォルダ...\n"
+    "使い方: mivo-convert [-j N] [--sync] [--] ファイルまたはフォルダ...\n"
     "標準MIDIファイル (フォーマット0と1) の音量 (コントロール7)、エクスプレッション\n"
     "(コントロール11)、ノートオンとノートオフのベロシティを種類ごとに二乗則で\n"
     "変換して最大値を127にし、元と同じフォルダに Mivo_<名前>.mid として保存します。\n"
@@ -40,9 +40,9 @@ constexpr std::string_view kUsageText =
     "仕上げてから止まります。結果は -j N によらず同じです。\n";
 constexpr std::string_view kOptionsText =
     "  -j, --jobs N  up to N files at once (default: a few); same outcome for any N\n"
+    "  --sync        flush each output to the disk before it replaces the old one\n"
     "  --            end of the options (for a file named -x.mid)\n"
-    "  -h, --help    show this text (also /? on Windows)\n"
-    "  --version     show the version\n";
+    "  -h, --help    show this text (also /? on Windows); --version: the version\n";
 
 std::string HelpText(mivo::Language language)
 {
@@ -66,6 +66,7 @@ constexpr std::string_view kStdoutFailedText = "standard output: write error";
 struct Options {
     enum class Action { Convert, Help, Version, BadJobs, Unknown } action = Action::Convert;
     std::optional<std::size_t> jobs;  // nothing: the run's default
+    mivo::OutputFlush flush = mivo::OutputFlush::None;
     int firstPath = 1;
     std::string_view offending;  // the option a bad action comes from
 };
@@ -92,7 +93,7 @@ bool IsHelpOption(std::string_view arg)
 }
 
 // The options are the leading arguments that begin with "-", up to "--" or
-// the first path: "--jobs N", "-j N", "--jobs=N", "-jN", "-h", "--help",
+// the first path: "--jobs N", "-j N", "--jobs=N", "-jN", "--sync", "-h", "--help",
 // "--version" (and "/?" on Windows). A lone "-" is a path.
 Options ParseOptions(int argc, char** argv)
 {
@@ -119,6 +120,10 @@ Options ParseOptions(int argc, char** argv)
         }
         if (arg.size() < 2 || arg.front() != '-') {
             break;
+        }
+        if (arg == "--sync") {
+            options.flush = mivo::OutputFlush::BeforeRename;
+            continue;
         }
         std::optional<std::string_view> jobsValue;
         if (arg == "--jobs" || arg == "-j") {
@@ -178,11 +183,11 @@ int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths, 
     return outcome.text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
 }
 
-// Converts the listed paths with the jobs the options ask for.
-int ConvertListed(std::span<const std::string> paths, std::optional<std::size_t> jobs, const mivo::ShownTexts& shown)
+// Converts the listed paths with the jobs and the flush the options ask for.
+int ConvertListed(std::span<const std::string> paths, const Options& options, const mivo::ShownTexts& shown)
 {
-    const mivo::RunJobs runJobs = jobs ? mivo::RunJobs::Exactly(*jobs) : mivo::RunJobs::Default();
-    return Report(mivo::ConvertPaths(paths, runJobs), paths, shown);
+    const mivo::RunJobs jobs = options.jobs ? mivo::RunJobs::Exactly(*options.jobs) : mivo::RunJobs::Default();
+    return Report(mivo::ConvertPaths(paths, jobs, options.flush), paths, shown);
 }
 
 // The paths from the arguments, each folder expanded as a dropped one is,
@@ -198,7 +203,7 @@ int ListAndConvert(int argc, char** argv, const Options& options, const mivo::Sh
         PrintLine(stdout, shown(mivo::kTooManyFilesText));
         return kExitFailure;
     }
-    return ConvertListed(listed.paths, options.jobs, shown);
+    return ConvertListed(listed.paths, options, shown);
 }
 
 // From the listing on, an interrupt stops the work instead of the process.
@@ -216,7 +221,7 @@ int Run(int argc, char** argv, mivo::Language language)
         mivo::cli::WriteText(stdout, HelpText(language));
         return kExitSuccess;
     case Options::Action::Version:
-        PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionText);
+        PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionLine);
         return kExitSuccess;
     case Options::Action::BadJobs:
         PrintDiagnostic({kBadJobsText});

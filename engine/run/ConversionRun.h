@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TextsAndLimits.h"
+#include "run/OutputFlush.h"
 #include "run/RunOutcome.h"
 
 #include <cstddef>
@@ -36,7 +37,10 @@ struct RunJobs {
 // stop request of RunControl.h is cleared and the pool emptied when it
 // returns; it reports its progress there too. It does not touch the
 // dropped-file list.
-[[nodiscard]] RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs = RunJobs::Default());
+// flush says whether each output is flushed to the disk before it is put in
+// place (OutputFlush.h).
+[[nodiscard]] RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs = RunJobs::Default(),
+                                      OutputFlush flush = OutputFlush::None);
 
 // ConvertPaths over the dropped-file list, the program's older face: sets
 // the list's busy flag while it runs and returns the text, or rethrows the
@@ -44,5 +48,6 @@ struct RunJobs {
 // shells call ConvertPaths with lists of their own.
 [[nodiscard]] MessageText ConvertAll();
 [[nodiscard]] MessageText ConvertAll(std::size_t jobs);
+[[nodiscard]] MessageText ConvertAll(RunJobs jobs, OutputFlush flush);
 
 }  // namespace mivo
