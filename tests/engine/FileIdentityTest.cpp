@@ -263,12 +263,17 @@ TEST_P(SpelledTwice, EveryJobCountGivesTheOutcomeOfOneAfterAnother)
     }
 }
 
-// How a run of a.mid and then a spelling of a.mid or of its output ends:
-// every spelling reaches the file, but letter case on POSIX systems names a
-// missing file, and a trailing dot (Windows) fails the name rule, which
-// trims white space only.
-std::string_view SecondEntryText(const Spelling& spelling)
+// How a run of a.mid and then `spelling` of `name` (a.mid or its output)
+// ends: a link or hard link that names the output under another name is an
+// input the first entry's output may not replace; letter case on POSIX
+// systems names a missing file; a trailing dot (Windows) fails the name
+// rule, which trims white space only; every other spelling goes through.
+std::string_view SecondEntryText(const Spelling& spelling, const std::string& name)
 {
+    const bool otherName = spelling.needs == Needs::HardLink || spelling.needs == Needs::FileLink;
+    if (name == "Mivo_a.mid" && otherName) {
+        return kCannotCreateText;
+    }
     if (!NamesTheFile(spelling)) {
         return kFileNotFoundText;
     }
@@ -280,15 +285,22 @@ std::string_view SecondEntryText(const Spelling& spelling)
 
 // The second entry reads what one after another gives it: a.mid itself, or,
 // where it names the first one's output, that new output, never the old one
-// (which converts to itself). Both convert to the first entry's output.
+// (which converts to itself). Both convert to the first entry's output. An
+// output refused because another entry reads it leaves its name as it was.
 TEST_P(SpelledTwice, TheSecondEntryReadsTheFirstOnesNewOutput)
 {
     const SpellingCase& c = GetParam();
     const RunResult result = RunCase(*c.spelling, c.name, c.oldOutput, 2);
+    const std::string_view text = SecondEntryText(*c.spelling, c.name);
+    EXPECT_EQ(result.text, text) << result;
+    if (text == kCannotCreateText) {
+        const auto output = result.folder.find("Mivo_a.mid");
+        EXPECT_EQ(output == result.folder.end() ? std::nullopt : std::optional(output->second),
+                  c.oldOutput ? std::optional(AsString(kOldOutput)) : std::nullopt);
+        return;
+    }
     ASSERT_TRUE(result.folder.contains("Mivo_a.mid")) << result;
     EXPECT_EQ(result.folder.at("Mivo_a.mid"), kConvertedLargeSong);
-    const std::string_view text = SecondEntryText(*c.spelling);
-    EXPECT_EQ(result.text, text);
     if (text == kFinishedText) {
         EXPECT_EQ(result.secondOutput, kConvertedLargeSong) << result;
     }
