@@ -140,7 +140,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
         // The scan and the rescale of a large file take seconds: they end
         // early when the file is no longer wanted, as the read does.
         const StopAsked unwanted = [&work] { return work.wanted && !work.wanted(); };
-        file.text = ScanMidi(file.buffer.data, file.buffer.size, work.lists, threads, unwanted);
+        file.text = ScanMidi(file.buffer.data, file.buffer.size, work.lists, threads, Split::WhenLarge, unwanted);
         if (file.text == kStoppedText) {
             file.text.clear();
             return FileState::Abandoned;
@@ -148,7 +148,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
         if (!file.text.empty()) {
             return FileState::Failed;
         }
-        if (!RescaleLevels(file.buffer.data, work.lists, threads, unwanted)) {
+        if (!RescaleLevels(file.buffer.data, work.lists, threads, Split::WhenLarge, unwanted)) {
             return FileState::Abandoned;
         }
         file.outputPath = MakeOutputPath(path);
