@@ -1,14 +1,13 @@
 #include "VolumeConverterDlg.h"
 
-#include "DropExpansion.h"
 #include "EngineStrings.h"
 #include "MessageBoxes.h"
 #include "NativePort.h"
 #include "Resources.h"
 #include "RunProgressDlg.h"
 
+#include "files/DroppedPaths.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 #include "run/RunControl.h"
 #include "run/RunView.h"
 
@@ -17,6 +16,7 @@
 #include <wx/listbox.h>
 #include <wx/xrc/xmlres.h>
 
+#include <span>
 #include <utility>
 
 namespace {
@@ -120,12 +120,13 @@ void CVolumeConverterDlg::ListDroppedPaths(const std::vector<wxString>& paths)
         bytes.push_back(mivo::app::PathBytes(path));
     }
     BeginBusy();
+    // Off the UI thread: a dropped folder may have a large tree to list.
     listing_.Start(
-        *this, [dropped = std::move(bytes)] { return mivo::app::ExpandDrop(dropped); },
-        [this](std::vector<std::string> listed, std::exception_ptr failure) { OnListed(std::move(listed), failure); });
+        *this, [dropped = std::move(bytes)] { return mivo::ExpandDroppedPaths(dropped); },
+        [this](mivo::ExpandResult listed, std::exception_ptr failure) { OnListed(std::move(listed), failure); });
 }
 
-void CVolumeConverterDlg::OnListed(std::vector<std::string> paths, std::exception_ptr failure)
+void CVolumeConverterDlg::OnListed(mivo::ExpandResult listed, std::exception_ptr failure)
 {
     EndBusy();
     if (endWhenDone_) {
@@ -136,27 +137,19 @@ void CVolumeConverterDlg::OnListed(std::vector<std::string> paths, std::exceptio
         ReportOnUiThread(failure);
         return;
     }
-    const auto outcome =
-        mivo::ReplaceDroppedFiles(paths.size(), [&paths](std::size_t i) { return std::move(paths[i]); });
-    switch (outcome) {
-    case mivo::DropOutcome::IgnoredBusy:
-        return;
-    case mivo::DropOutcome::Accepted: {
-        // The engine now holds exactly these paths, as bytes.
-        const auto& list = mivo::droppedFileList;
-        std::vector<wxString> shown;
-        shown.reserve(list.DroppedFileCount);
-        for (std::size_t i = 0; i < list.DroppedFileCount; ++i) {
-            shown.push_back(mivo::app::PathString(list.DroppedFiles[i]));
-        }
-        mivo::app::ReplaceListItems(*fileList_, shown.size(), shown.data());
-        return;
-    }
-    case mivo::DropOutcome::TooMany:
+    if (listed.outcome == mivo::ExpandOutcome::TooMany) {
+        paths_.clear();
         mivo::app::ReplaceListItems(*fileList_, 0, nullptr);
         mivo::app::ShowMessageBox(this, mivo::kTooManyFilesText);
         return;
     }
+    paths_ = std::move(listed.paths);
+    std::vector<wxString> shown;
+    shown.reserve(paths_.size());
+    for (const std::string& path : paths_) {
+        shown.push_back(mivo::app::PathString(path));
+    }
+    mivo::app::ReplaceListItems(*fileList_, shown.size(), shown.data());
 }
 
 void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
@@ -165,31 +158,36 @@ void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
         return;
     }
     BeginBusy();
+    // The list stays as it is while the run reads it: drops wait until the
+    // dialog is no longer busy.
     run_.Start(
-        *this, [] { return mivo::ConvertAll(); },
-        [this](mivo::MessageText text, std::exception_ptr failure) { OnRunEnded(std::move(text), failure); });
+        *this, [paths = std::span<const std::string>(paths_)] { return mivo::ConvertPaths(paths); },
+        [this](mivo::RunOutcome outcome, std::exception_ptr failure) { OnRunEnded(std::move(outcome), failure); });
 }
 
-void CVolumeConverterDlg::OnRunEnded(mivo::MessageText text, std::exception_ptr failure)
+void CVolumeConverterDlg::OnRunEnded(mivo::RunOutcome outcome, std::exception_ptr failure)
 {
     EndBusy();
     if (endWhenDone_) {
         EndModal(wxID_CANCEL);
         return;
     }
-    ShowFailedFile();
+    ShowFailedFile(outcome.failedIndex);
+    if (!failure) {
+        failure = outcome.fileException;
+    }
     if (failure) {
         // A file exception passes on to the application object, which reports it.
         ReportOnUiThread(failure);
         return;
     }
-    mivo::app::ShowMessageBox(this, text);
+    mivo::app::ShowMessageBox(this, outcome.text);
 }
 
 // The file the run stopped at, selected and scrolled into view.
-void CVolumeConverterDlg::ShowFailedFile()
+void CVolumeConverterDlg::ShowFailedFile(std::optional<std::size_t> failedIndex)
 {
-    if (const auto row = mivo::RowToShowAfterRun(fileList_->GetCount())) {
+    if (const auto row = mivo::RowToShowAfterRun(failedIndex, fileList_->GetCount())) {
         const int index = static_cast<int>(*row);
         fileList_->SetSelection(index);
         fileList_->EnsureVisible(index);

@@ -296,7 +296,7 @@ TEST_F(DialogTest, DropReplacesTheListWithThePathsInDropOrder)
             for (const std::string& name : c.dropped) {
                 bytes.push_back(dir_.Path(name));  // the UTF-8 name on disk
             }
-            EXPECT_EQ(EnginePaths(), bytes);
+            EXPECT_EQ(EnginePaths(dialog), bytes);
         }
     });
 }
@@ -315,19 +315,6 @@ TEST_F(DialogTest, ADroppedFolderListsItsMidiFilesWithoutOutputs)
         Drop(dialog, PathsOf({"one.mid", "songs", "two.mid"}));
         EXPECT_EQ(ListedPaths(dialog),
                   PathsOf({"one.mid", "songs/A.MID", "songs/b.mid", "songs/sub/c.mid", "two.mid"}));
-    });
-}
-
-TEST_F(DialogTest, DropWhileARunIsBusyIsIgnored)
-{
-    CVolumeConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
-        Drop(dialog, PathsOf({"kept.mid", "kept too.mid"}));
-        droppedFileList.ConversionBusy = true;
-        Drop(dialog, PathsOf({"ignored.mid"}));
-        droppedFileList.ConversionBusy = false;
-        EXPECT_EQ(ListedPaths(dialog), PathsOf({"kept.mid", "kept too.mid"}));
-        EXPECT_EQ(EnginePaths().size(), 2u);
     });
 }
 
@@ -352,7 +339,7 @@ TEST_F(DialogTest, DropOfMoreThanTheSlotsShowsTheBoxAndLeavesTheListEmpty)
         EXPECT_EQ(box.caption, ExecutableName());
         EXPECT_EQ(box.owner, &dialog);
         EXPECT_EQ(dialog.FileList()->GetCount(), 0u);
-        EXPECT_EQ(droppedFileList.DroppedFileCount, 0u);
+        EXPECT_TRUE(dialog.Paths().empty());
     });
 }
 
@@ -367,7 +354,7 @@ TEST_F(DialogTest, TheLargestDropIsListedWhole)
         Drop(dialog, largest);
         ASSERT_EQ(dialog.FileList()->GetCount(), kMaxDroppedFiles);
         EXPECT_EQ(dialog.FileList()->GetString(kMaxDroppedFiles - 1), largest.back());
-        EXPECT_EQ(droppedFileList.DroppedFileCount, kMaxDroppedFiles);
+        EXPECT_EQ(dialog.Paths().size(), kMaxDroppedFiles);
     });
 }
 
@@ -504,7 +491,7 @@ TEST_F(DialogTest, FilesOnTheCommandLineFillTheListAsADropWould)
                 EXPECT_EQ(box.owner, &dialog);
             } else {
                 EXPECT_EQ(ListedPaths(dialog), c.files);
-                EXPECT_EQ(EnginePaths(), (std::vector<std::string>{dir_.Path("b.mid"), dir_.Path("a.mid"),
+                EXPECT_EQ(EnginePaths(dialog), (std::vector<std::string>{dir_.Path("b.mid"), dir_.Path("a.mid"),
                                                                    dir_.Path("曲.mid")}));
             }
             EXPECT_EQ(dialog.FileList()->GetCount(), c.listed);
@@ -703,6 +690,26 @@ TEST_F(HeldRunTest, TheDialogsCloseBoxStopsTheRunAndEndsWithoutABox)
         ExpectStoppedAfterTheSecondFile(written);
     });
     EXPECT_EQ(result, wxID_CANCEL);
+}
+
+// The run reads the dialog's list on its own thread: a drop meanwhile changes
+// neither the rows nor the paths the run converts.
+TEST_F(HeldRunTest, DropWhileARunIsBusyIsIgnored)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        ASSERT_NE(StartHeldRun(dialog), nullptr);
+        const std::vector<std::string> running = EnginePaths(dialog);
+        DeliverDrop(dialog, PathsOf({"ignored.mid"}));
+        wxTheApp->Yield(true);
+        EXPECT_EQ(ListedPaths(dialog), PathsOf({"first.mid", "big.mid", "after.mid"}));
+        EXPECT_EQ(EnginePaths(dialog), running);
+        ShownBox box;
+        (void)LetTheRunGoAndExpectBox(box);
+        EXPECT_EQ(box.message, ShownText(kFinishedText));
+        EXPECT_EQ(dir_.Read("Mivo_after.mid"), kConvertedSong);
+        EXPECT_EQ(ListedPaths(dialog), PathsOf({"first.mid", "big.mid", "after.mid"}));
+    });
 }
 
 // --- Ending the dialog ---------------------------------------------------------
