@@ -164,7 +164,8 @@ MessageText OutputWrite::Open(const std::string& path, FileErrorCause& openCause
 bool OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const WriteWanted& wanted)
 {
     const auto bytes = static_cast<std::size_t>(size);
-    if (threads <= 1 || bytes < kConcurrentWriteMinBytes) {
+    // A device or FIFO takes its bytes in order, in one stream.
+    if (threads <= 1 || bytes < kConcurrentWriteMinBytes || file_.IsStream()) {
         return file_.WriteWhileWanted(data, bytes, wanted);
     }
     WriteConcurrently(file_, data, bytes, threads);

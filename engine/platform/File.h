@@ -126,6 +126,10 @@ public:
     // when wanted is empty, is written as by Write. Returns true once every
     // byte is written; failures throw as Write's do.
     [[nodiscard]] bool WriteWhileWanted(const void* from, std::size_t bytes, const WriteWanted& wanted);
+    // Whether the open output is a device or FIFO written through its name,
+    // which has no offsets to write ranges at (WriteAt): always false on
+    // Windows, which opens disk files only.
+    [[nodiscard]] bool IsStream() const;
     // Closes an input, or a device written as an output.
     void Close();
     // Puts a written output in place: flushed to the disk first when flush is

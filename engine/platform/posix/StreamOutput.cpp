@@ -84,4 +84,9 @@ bool File::WriteWhileWanted(const void* from, std::size_t bytes, const WriteWant
     return true;
 }
 
+bool File::IsStream() const
+{
+    return IsOpen() && !IsRegularFile(system_.descriptor);
+}
+
 }  // namespace mivo::platform

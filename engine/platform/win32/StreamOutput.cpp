@@ -11,4 +11,9 @@ bool File::WriteWhileWanted(const void* from, std::size_t bytes, const WriteWant
     return true;
 }
 
+bool File::IsStream() const
+{
+    return false;
+}
+
 }  // namespace mivo::platform
