@@ -6,6 +6,8 @@
 #include "TextsAndLimits.h"
 #include "Version.h"
 #include "files/DroppedPaths.h"
+#include "files/LineQuoting.h"
+#include "platform/File.h"
 #include "platform/Multibyte.h"
 #include "platform/Runtime.h"
 #include "run/ConversionRun.h"
@@ -154,7 +156,9 @@ void PrintLine(std::FILE* stream, std::string_view text)
 }
 
 // "mivo-convert: PART: ...: TEXT" on standard error, after whatever standard
-// output holds, so that a log of both keeps the order of the two.
+// output holds, so that a log of both keeps the order of the two. A part that
+// comes from the user (a path, an argument) is quoted for the line
+// (LineQuoting.h) by the caller, so that one line is one diagnostic.
 void PrintDiagnostic(std::initializer_list<std::string_view> parts)
 {
     std::fflush(stdout);
@@ -166,6 +170,21 @@ void PrintDiagnostic(std::initializer_list<std::string_view> parts)
     PrintLine(stderr, line);
 }
 
+// The outcome's text as standard error shows it: a file error with its path
+// quoted for the line, any other text as the user's language shows it.
+std::string DiagnosticText(const mivo::RunOutcome& outcome, const mivo::ShownTexts& shown)
+{
+    if (outcome.fileException) {
+        try {
+            std::rethrow_exception(outcome.fileException);
+        } catch (const mivo::platform::FileException& failure) {
+            return mivo::FileErrorForLine(failure);
+        } catch (...) {
+        }
+    }
+    return std::string(shown(outcome.text));
+}
+
 // The run's outcome: its text on standard output and, when a file failed,
 // that file's path with the text on standard error, so that a script's log
 // tells which file it was. A file error's text goes to standard error alone.
@@ -175,10 +194,11 @@ int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths, 
     if (!outcome.fileException) {
         PrintLine(stdout, shown(outcome.text));
     }
+    const std::string diagnostic = DiagnosticText(outcome, shown);
     if (outcome.failedIndex) {
-        PrintDiagnostic({mivo::platform::PathAsText(paths[*outcome.failedIndex]), shown(outcome.text)});
+        PrintDiagnostic({mivo::PathForLine(paths[*outcome.failedIndex]), diagnostic});
     } else if (outcome.fileException) {
-        PrintDiagnostic({outcome.text});
+        PrintDiagnostic({diagnostic});
     }
     return outcome.text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
 }
@@ -227,7 +247,7 @@ int Run(int argc, char** argv, mivo::Language language)
         PrintDiagnostic({kBadJobsText});
         return kExitFailure;
     case Options::Action::Unknown:
-        PrintDiagnostic({options.offending, kUnknownOptionText});
+        PrintDiagnostic({mivo::QuotedForLine(options.offending), kUnknownOptionText});
         return kExitFailure;
     case Options::Action::Convert:
         break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -13,6 +14,11 @@ namespace mivo {
 // is large enough to gain from it, as in a run, or always, so that tests and
 // fuzzing reach the split on small inputs.
 enum class Split { WhenLarge, Always };
+
+// Asked by long work (the scan, the rescale) between tracks and about every
+// kStopCheckBytes, from each of its threads, perhaps at once; true ends the
+// work early. Empty: never asked.
+using StopAsked = std::function<bool()>;
 
 // Runs `task(0)` .. `task(count - 1)` at once: task 0 on the calling thread,
 // each other on a thread of its own, started here and joined before the

@@ -142,6 +142,19 @@ inline constexpr std::int64_t kConcurrentRescaleMinEntries = 1 << 18;
 // alignment.
 inline constexpr std::size_t kConcurrentReadMinBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kConcurrentReadAlignBytes = std::size_t{1} << 16;
+// The scan and the rescale of a large file ask whether they are still wanted
+// (a stop, an earlier file's failure) after about this many bytes: a few
+// milliseconds of work, so a stop ends them at once, and a cost lost against
+// the walk itself.
+inline constexpr std::int64_t kStopCheckBytes = std::int64_t{4} << 20;
+// How long a write to an output that is not a regular file (a FIFO, a
+// device) waits for room at a time, and how long such an output may take no
+// byte before a stop ends its write: a reader that reads (if slowly) gets the
+// whole output, as a regular file does, and one that never reads holds a
+// stopped run for well under half a second.
+inline constexpr int kStreamWaitMilliseconds = 50;
+inline constexpr int kStreamStallMilliseconds = 200;
+static_assert(kStreamStallMilliseconds % kStreamWaitMilliseconds == 0);
 // An output from this size up is written by several threads, each a range of
 // it, when the write is given more than one.
 inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;

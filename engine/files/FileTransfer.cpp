@@ -161,14 +161,15 @@ MessageText OutputWrite::Open(const std::string& path, FileErrorCause& openCause
     return {};
 }
 
-void OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads)
+bool OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const WriteWanted& wanted)
 {
     const auto bytes = static_cast<std::size_t>(size);
-    if (threads <= 1 || bytes < kConcurrentWriteMinBytes) {
-        file_.Write(data, bytes);
-        return;
+    // A device or FIFO takes its bytes in order, in one stream.
+    if (threads <= 1 || bytes < kConcurrentWriteMinBytes || file_.IsStream()) {
+        return file_.WriteWhileWanted(data, bytes, wanted);
     }
     WriteConcurrently(file_, data, bytes, threads);
+    return true;
 }
 
 bool OutputWrite::OpenAhead(const std::string& path)
@@ -183,26 +184,39 @@ MessageText OutputWrite::Commit(bool flush, FileErrorCause& openCause)
     return openCause == FileErrorCause::None ? MessageText() : MessageText(kCannotCreateText);
 }
 
-MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause,
-                     bool flush, std::size_t threads)
+SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size, bool flush,
+                               std::size_t threads, const WriteWanted& wanted)
 {
+    SaveResult result;
     OutputWrite output;
-    if (MessageText text = output.Open(path, openCause); !text.empty()) {
-        return text;
+    if (MessageText text = output.Open(path, result.openCause); !text.empty()) {
+        result.text = std::move(text);
+        return result;
     }
     // A failed write leaves the old file at path as it was; the failure is
-    // then reported as it is.
+    // then reported as it is. A write given up on request is discarded in
+    // the same way (a device keeps what it took).
     try {
-        output.Write(data, size, threads);
-        // Opened with the old file checked: the commit cannot refuse it.
-        if (MessageText text = output.Commit(flush, openCause); !text.empty()) {
-            return text;
+        if (!output.Write(data, size, threads, wanted)) {
+            output.Discard();
+            result.abandoned = true;
+            return result;
         }
+        // Opened with the old file checked: the commit cannot refuse it.
+        result.text = output.Commit(flush, result.openCause);
     } catch (const platform::FileException&) {
         output.Discard();
         throw;
     }
-    return {};
+    return result;
+}
+
+MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause,
+                     bool flush, std::size_t threads)
+{
+    SaveResult result = SaveFileWhileWanted(path, data, size, flush, threads, {});
+    openCause = result.openCause;
+    return std::move(result.text);
 }
 
 MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size)

@@ -74,6 +74,10 @@ using ReadWanted = std::function<bool()>;
 // The same into the program's pool, read to the end.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 
+// Asked while a write to an output that is not a regular file waits for room
+// (platform::File::WriteWhileWanted); false gives the write up.
+using WriteWanted = std::function<bool()>;
+
 // An output on its way to its name: opened (the old file at the name locked
 // and a temporary beside it created), written, then committed, which puts the
 // whole new file in place in one step, or discarded, which leaves the old
@@ -90,8 +94,10 @@ public:
     [[nodiscard]] bool OpenAhead(const std::string& path);
     // Writes the `size` bytes from `data`, in one request, or with `threads`
     // > 1 in that many ranges written at once. Throws platform::FileException when a
-    // write fails or is short.
-    void Write(const std::uint8_t* data, std::int32_t size, std::size_t threads);
+    // write fails or is short. A device or FIFO that waits for room is
+    // written as File::WriteWhileWanted does: false when `wanted` gave it up
+    // (never without it).
+    bool Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const WriteWanted& wanted = {});
     // Puts the output in place, flushed to the disk first with `flush`. An
     // output opened ahead whose old file may not be replaced is discarded
     // and gives kCannotCreateText, with `openCause` saying why. Throws
@@ -113,5 +119,19 @@ private:
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size,
                                    FileErrorCause& openCause, bool flush = false, std::size_t threads = 1);
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);
+
+struct SaveResult {
+    MessageText text;  // empty on success, and when abandoned
+    FileErrorCause openCause = FileErrorCause::None;  // why the output could not be created, when it could not
+    bool abandoned = false;  // the write was given up on request: the output holds what went out
+};
+
+// SaveFile for a run that can be stopped: an output that is not a regular
+// file (a FIFO nobody reads, a stalled device) may wait for room for ever, and
+// once it has taken no byte for a while such a wait is given up when wanted
+// says no; the output is then closed as it is. A regular output is written
+// whole, as by SaveFile.
+[[nodiscard]] SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size,
+                                             bool flush, std::size_t threads, const WriteWanted& wanted);
 
 }  // namespace mivo

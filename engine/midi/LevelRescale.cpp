@@ -110,17 +110,24 @@ std::array<ListCursor, kLevelKindCount> CursorsAt(const ListRescales& rescales, 
 // Rewrites every recorded byte from offset from up to end. The four lists
 // go through the buffer side by side, a step at a time, so that each
 // stretch of the buffer is brought into the cache once for all four rather
-// than once for each.
-void RescaleBytes(std::uint8_t* buffer, const ListRescales& rescales, std::int64_t from, std::int64_t end)
+// than once for each. Between steps, every kStopCheckBytes, stopAsked may end
+// it: false then.
+bool RescaleBytes(std::uint8_t* buffer, const ListRescales& rescales, std::int64_t from, std::int64_t end,
+                  const StopAsked& stopAsked)
 {
+    static_assert(kStopCheckBytes % kRescaleStepBytes == 0);
     std::array<ListCursor, kLevelKindCount> cursors =
         CursorsAt(rescales, from, std::make_index_sequence<kLevelKindCount>());
     for (std::int64_t step = from; step < end; step = std::min(end, step + kRescaleStepBytes)) {
+        if (stopAsked && step != from && (step - from) % kStopCheckBytes == 0 && stopAsked()) {
+            return false;
+        }
         const std::int64_t stepEnd = std::min(end, step + kRescaleStepBytes);
         for (ListCursor& cursor : cursors) {
             cursor.RescaleBefore(buffer, stepEnd);
         }
     }
+    return true;
 }
 
 // One past the last recorded offset.
@@ -148,26 +155,30 @@ std::int64_t EntriesOf(const LevelOffsetLists& lists)
 
 // The rescale split over threads: each part rewrites the recorded bytes of
 // its stretch of the buffer, so the parts share no byte.
-void RescaleInParts(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads)
+bool RescaleInParts(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads,
+                    const StopAsked& stopAsked)
 {
     const ListRescales rescales = RescalesOf(lists);
     const std::int64_t extent = RecordedExtent(lists);
     const auto parts = static_cast<std::int64_t>(threads);
+    // One flag per part, each written by its own thread only.
+    std::vector<char> finished(threads, 0);
     RunTasks(threads, [&](std::size_t part) {
         const auto p = static_cast<std::int64_t>(part);
-        RescaleBytes(buffer, rescales, extent * p / parts, extent * (p + 1) / parts);
+        finished[part] = RescaleBytes(buffer, rescales, extent * p / parts, extent * (p + 1) / parts, stopAsked);
     });
+    return std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; });
 }
 
 }  // namespace
 
-void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads, Split split)
+bool RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads, Split split,
+                   const StopAsked& stopAsked)
 {
     if (threads > 1 && (split == Split::Always || EntriesOf(lists) >= kConcurrentRescaleMinEntries)) {
-        RescaleInParts(buffer, lists, threads);
-        return;
+        return RescaleInParts(buffer, lists, threads, stopAsked);
     }
-    RescaleBytes(buffer, RescalesOf(lists), 0, RecordedExtent(lists));
+    return RescaleBytes(buffer, RescalesOf(lists), 0, RecordedExtent(lists), stopAsked);
 }
 
 }  // namespace mivo

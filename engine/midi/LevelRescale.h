@@ -20,7 +20,11 @@ namespace mivo {
 // bytes are those one thread gives: when the lists hold
 // kConcurrentRescaleMinEntries or more, or whatever they hold with
 // Split::Always (for tests and fuzzing).
-void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads = 1,
-                   Split split = Split::WhenLarge);
+//
+// `stopAsked` ends the rescale early, every kStopCheckBytes of each part, with
+// some bytes rewritten and others not: false then, true when every recorded
+// byte is rewritten.
+bool RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads = 1,
+                   Split split = Split::WhenLarge, const StopAsked& stopAsked = {});
 
 }  // namespace mivo

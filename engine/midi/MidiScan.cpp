@@ -228,8 +228,11 @@ struct TrackEnd {
 //     guard byte 0) lets such a track pass; it ends at guard byte 1.
 //   - So the next chunk's name starts at most at guard byte 3 and is read at
 //     most up to guard byte 6; in the guard it never passes.
+//
+// A stop is asked for every kStopCheckBytes of the track, in the test that
+// finds an event past the data: no test per event is added for it.
 TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
-                         std::int32_t trackLength, Tally& tally)
+                         std::int32_t trackLength, Tally& tally, const StopAsked& stopAsked)
 {
     // One local per list, so that they stay in registers.
     static_assert(kLevelKindCount == 4, "the walk keeps each list's next entry in a local: add the new kind's");
@@ -245,10 +248,20 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
     const std::int64_t end = start + trackLength;
     std::int64_t at = start;
     std::string_view failure;
+    // Past this the walk looks again: at the end of the data, or sooner for
+    // the stop.
+    std::int64_t lookAgainAfter = stopAsked ? std::min<std::int64_t>(size, start + kStopCheckBytes) : size;
     while (at < end) {
-        if (at > size) {
-            failure = kBadDataText;
-            break;
+        if (at > lookAgainAfter) [[unlikely]] {
+            if (at > size) {
+                failure = kBadDataText;
+                break;
+            }
+            if (stopAsked()) {
+                failure = kStoppedText;
+                break;
+            }
+            lookAgainAfter = std::min<std::int64_t>(size, at + kStopCheckBytes);
         }
         // Delta time: its value is not needed. The guard begins with 0x00,
         // so this stops at the end of the file data at the latest.
@@ -307,8 +320,9 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
     return {at, failure};
 }
 
-// The header and every track; the failure text, empty when all passed.
-std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tally)
+// The header and every track; the failure text, empty when all passed, and
+// kStoppedText when stopAsked ended the walk.
+std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tally, const StopAsked& stopAsked)
 {
     if (!HeaderPasses(buffer)) {
         return kUnsupportedFormatText;
@@ -317,6 +331,9 @@ std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tall
     const int trackCount = buffer[10] * 256 + buffer[11];
     std::int64_t cur = kHeaderBytes;
     for (int track = 0; track < trackCount; ++track) {
+        if (stopAsked && track > 0 && stopAsked()) {
+            return kStoppedText;
+        }
         // The ramp never spells "MTrk": a chunk name that passes lies in the data.
         if (std::memcmp(buffer + cur, "MTrk", 4) != 0) {
             return kBadFormatText;
@@ -324,7 +341,8 @@ std::string_view Walk(const std::uint8_t* buffer, std::int32_t size, Tally& tall
         const std::int32_t trackLength = ReadSigned32(buffer + cur + 4);
         // Events after an end-of-track meta event are scanned like any other:
         // the declared length, not the meta event, bounds the track.
-        const TrackEnd trackEnd = ScanTrackEvents(buffer, size, cur + kChunkHeaderBytes, trackLength, tally);
+        const TrackEnd trackEnd =
+            ScanTrackEvents(buffer, size, cur + kChunkHeaderBytes, trackLength, tally, stopAsked);
         if (!trackEnd.failure.empty()) {
             return trackEnd.failure;
         }
@@ -414,16 +432,22 @@ std::vector<TrackRange> SplitIntoRanges(const std::vector<TrackChunk>& tracks, s
     return ranges;
 }
 
-// One range's walk: true when every one of its tracks passed.
-bool WalkRange(const std::uint8_t* buffer, std::int32_t size, const std::vector<TrackChunk>& tracks,
-               const TrackRange& range, Tally& tally)
+// One range's walk: the first failure of its tracks, empty when every one
+// passed, kStoppedText when stopAsked ended it.
+std::string_view WalkRange(const std::uint8_t* buffer, std::int32_t size, const std::vector<TrackChunk>& tracks,
+                           const TrackRange& range, Tally& tally, const StopAsked& stopAsked)
 {
     for (std::size_t track = range.firstTrack; track < range.endTrack; ++track) {
-        if (!ScanTrackEvents(buffer, size, tracks[track].start, tracks[track].length, tally).failure.empty()) {
-            return false;
+        if (stopAsked && track > range.firstTrack && stopAsked()) {
+            return kStoppedText;
+        }
+        const TrackEnd trackEnd =
+            ScanTrackEvents(buffer, size, tracks[track].start, tracks[track].length, tally, stopAsked);
+        if (!trackEnd.failure.empty()) {
+            return trackEnd.failure;
         }
     }
-    return true;
+    return {};
 }
 
 // Merges the ranges' tallies into the lists in file order; false, touching
@@ -461,11 +485,12 @@ bool MergeRanges(const std::vector<TrackRange>& ranges, const std::vector<Tally>
 }
 
 // The one-thread walk: the header and every track in file order.
-MessageText ScanWhole(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists)
+MessageText ScanWhole(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
+                      const StopAsked& stopAsked)
 {
     lists.ReserveFor(size);
     Tally tally(lists, 0);
-    const std::string_view failure = Walk(buffer, size, tally);
+    const std::string_view failure = Walk(buffer, size, tally, stopAsked);
     // However the walk ended, the lists say what it recorded.
     HandOver(tally, lists);
     return MessageText(failure);
@@ -476,15 +501,15 @@ MessageText ScanWhole(const std::uint8_t* buffer, std::int32_t size, LevelOffset
 // and largest values are merged in file order. A file the split cannot walk
 // exactly as the one-thread walk would is walked again by the one thread.
 MessageText ScanInRanges(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
-                         std::size_t threads)
+                         std::size_t threads, const StopAsked& stopAsked)
 {
     std::vector<TrackChunk> tracks;
     if (!HopOverTracks(buffer, size, tracks)) {
-        return ScanWhole(buffer, size, lists);
+        return ScanWhole(buffer, size, lists, stopAsked);
     }
     const std::vector<TrackRange> ranges = SplitIntoRanges(tracks, std::min(threads, tracks.size()));
     if (ranges.size() < 2) {
-        return ScanWhole(buffer, size, lists);
+        return ScanWhole(buffer, size, lists, stopAsked);
     }
     // Room for the one-thread walk too, should the file need it.
     const std::size_t entries =
@@ -497,16 +522,19 @@ MessageText ScanInRanges(const std::uint8_t* buffer, std::int32_t size, LevelOff
     for (const TrackRange& range : ranges) {
         tallies.emplace_back(lists, range.firstEntry);
     }
-    // One flag per range, each written by its own thread only.
-    std::vector<char> passed(ranges.size(), 0);
+    // One failure per range, each written by its own thread only.
+    std::vector<std::string_view> failures(ranges.size());
     RunTasks(ranges.size(), [&](std::size_t r) {
-        passed[r] = WalkRange(buffer, size, tracks, ranges[r], tallies[r]) ? 1 : 0;
+        failures[r] = WalkRange(buffer, size, tracks, ranges[r], tallies[r], stopAsked);
     });
-    const bool allPassed = std::all_of(passed.begin(), passed.end(), [](char p) { return p != 0; });
+    if (std::find(failures.begin(), failures.end(), kStoppedText) != failures.end()) {
+        return MessageText(kStoppedText);
+    }
+    const bool allPassed = std::all_of(failures.begin(), failures.end(), [](std::string_view f) { return f.empty(); });
     if (!allPassed || !MergeRanges(ranges, tallies, lists)) {
         // Which failure the file meets first, and what the lists then hold,
         // is the one-thread walk's to say.
-        return ScanWhole(buffer, size, lists);
+        return ScanWhole(buffer, size, lists, stopAsked);
     }
     return {};
 }
@@ -522,12 +550,12 @@ void LayOutGuard(std::uint8_t* buffer, std::int32_t size)
 }
 
 MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists, std::size_t threads,
-                     Split split)
+                     Split split, const StopAsked& stopAsked)
 {
     if (threads > 1 && (split == Split::Always || size >= kConcurrentScanMinBytes)) {
-        return ScanInRanges(buffer, size, lists, threads);
+        return ScanInRanges(buffer, size, lists, threads, stopAsked);
     }
-    return ScanWhole(buffer, size, lists);
+    return ScanWhole(buffer, size, lists, stopAsked);
 }
 
 }  // namespace mivo

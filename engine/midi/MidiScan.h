@@ -35,7 +35,11 @@ void LayOutGuard(std::uint8_t* buffer, std::int32_t size);
 // thread. Texts, lists and what the rescale does are therefore always those
 // of the one-thread walk. A thread that cannot be started leaves its range to
 // the calling thread.
+//
+// `stopAsked` ends the walk early: kStoppedText then, the lists meaning
+// nothing.
 [[nodiscard]] MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
-                                   std::size_t threads = 1, Split split = Split::WhenLarge);
+                                   std::size_t threads = 1, Split split = Split::WhenLarge,
+                                   const StopAsked& stopAsked = {});
 
 }  // namespace mivo

@@ -23,7 +23,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace mivo::platform {
 
@@ -68,6 +70,8 @@ private:
 // The English text for `cause`, with %1 replaced by `fullPath` as UTF-8
 // text, or by "an unnamed file" when the path is empty.
 [[nodiscard]] std::string FileErrorText(FileErrorCause cause, const std::string& fullPath);
+// The same with %1 replaced by shownPath, a text that stands for the path.
+[[nodiscard]] std::string FileErrorTextShowing(FileErrorCause cause, std::string_view shownPath);
 
 class File {
 public:
@@ -112,6 +116,20 @@ public:
     // One write request of bytes at offset, leaving the file's position to no
     // one: threads may write ranges of one output at once.
     void WriteAt(const void* from, std::size_t bytes, std::uint64_t offset) const;
+    // Asked by a write that waits for room; false gives the write up.
+    using WriteWanted = std::function<bool()>;
+    // Write for an output that may never take its bytes: a FIFO or a device
+    // (on POSIX) waits for room in steps of kStreamWaitMilliseconds, and once
+    // it has taken no byte for kStreamStallMilliseconds wanted is asked after
+    // each; the write is given up, returning false, when wanted says no; what
+    // went out stays out. A regular file, and any file
+    // when wanted is empty, is written as by Write. Returns true once every
+    // byte is written; failures throw as Write's do.
+    [[nodiscard]] bool WriteWhileWanted(const void* from, std::size_t bytes, const WriteWanted& wanted);
+    // Whether the open output is a device or FIFO written through its name,
+    // which has no offsets to write ranges at (WriteAt): always false on
+    // Windows, which opens disk files only.
+    [[nodiscard]] bool IsStream() const;
     // Closes an input, or a device written as an output.
     void Close();
     // Puts a written output in place: flushed to the disk first when flush is

@@ -6,12 +6,17 @@ namespace mivo::platform {
 
 std::string FileErrorText(FileErrorCause cause, const std::string& fullPath)
 {
+    return FileErrorTextShowing(cause, fullPath.empty() ? std::string(kUnnamedFileText) : PathAsText(fullPath));
+}
+
+std::string FileErrorTextShowing(FileErrorCause cause, std::string_view shownPath)
+{
     const auto index = static_cast<std::size_t>(cause);
     std::string text(index < kFileErrorTexts.size() ? kFileErrorTexts[index]
                                                     : kFileErrorTexts[static_cast<int>(FileErrorCause::Generic)]);
     const std::size_t at = text.find(kFilePathPlaceholder);
     if (at != std::string::npos) {
-        text.replace(at, kFilePathPlaceholder.size(), fullPath.empty() ? std::string(kUnnamedFileText) : PathAsText(fullPath));
+        text.replace(at, kFilePathPlaceholder.size(), shownPath);
     }
     return text;
 }

@@ -50,7 +50,8 @@ enum class FileState {
     RetryPrepare,  // its preparation failed in a way the other files in flight may have
                    // caused: it is prepared again with nothing else in flight
     RetryWrite,    // the same for its write
-    Abandoned,     // given up unprepared: a stop was requested, or an earlier file ends the run
+    Abandoned,     // given up: unprepared on a stop request or when an earlier file ends the run,
+                   // or its write to a FIFO or device waiting for room ended by a stop
     Written,       // its output is written
 };
 
@@ -87,7 +88,8 @@ bool MayComeFromOthers(FileErrorCause cause)
 struct Workspace {
     LevelOffsetLists& lists;  // the preparer's own, reused from file to file
     BufferPool& pool;         // where the file's block goes
-    ReadWanted wanted;        // asked between the read's requests
+    ReadWanted wanted;        // asked between the read's requests and by the scan and the rescale,
+                              // from any of their threads
     bool othersInFlight;      // other files are held beside this one
     std::size_t readers;      // preparers of the run
     std::size_t threads;      // the threads the run may keep busy at once
@@ -135,11 +137,20 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
         file.threads = ThreadsForLargeFile(work);
         LayOutGuard(file.buffer.data, file.buffer.size);
         const std::size_t threads = ScanThreadsFor(file.buffer.size, work);
-        file.text = ScanMidi(file.buffer.data, file.buffer.size, work.lists, threads);
+        // The scan and the rescale of a large file take seconds: they end
+        // early when the file is no longer wanted, as the read does.
+        const StopAsked unwanted = [&work] { return work.wanted && !work.wanted(); };
+        file.text = ScanMidi(file.buffer.data, file.buffer.size, work.lists, threads, Split::WhenLarge, unwanted);
+        if (file.text == kStoppedText) {
+            file.text.clear();
+            return FileState::Abandoned;
+        }
         if (!file.text.empty()) {
             return FileState::Failed;
         }
-        RescaleLevels(file.buffer.data, work.lists, threads);
+        if (!RescaleLevels(file.buffer.data, work.lists, threads, Split::WhenLarge, unwanted)) {
+            return FileState::Abandoned;
+        }
         file.outputPath = MakeOutputPath(path);
         return FileState::Ready;
     } catch (const std::bad_alloc&) {
@@ -198,8 +209,9 @@ private:
     std::size_t checked_ = 0;  // the files before it have been asked about
 };
 
-// Writes a prepared file's output, file i of the list: Written, Failed, or
-// with other files in flight RetryWrite for a failure they may have caused.
+// Writes a prepared file's output, file i of the list: Written, Failed,
+// Abandoned when a stop ended a write that waited for a reader, or with other
+// files in flight RetryWrite for a failure they may have caused.
 FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, OverwriteCheck& overwrites)
 {
     try {
@@ -212,8 +224,15 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
         if (const std::unique_ptr<OutputWrite> ahead = std::move(file.writtenAhead)) {
             file.text = ahead->Commit(overwrites.Flush(), cause);
         } else {
-            file.text =
-                SaveFile(file.outputPath, file.buffer.data, file.buffer.size, cause, overwrites.Flush(), file.threads);
+            // A stop ends a write that waits for a FIFO's reader or a device
+            // for ever; a regular output is always finished.
+            SaveResult saved = SaveFileWhileWanted(file.outputPath, file.buffer.data, file.buffer.size,
+                                                   overwrites.Flush(), file.threads, [] { return !StopRequested(); });
+            if (saved.abandoned) {
+                return FileState::Abandoned;
+            }
+            file.text = std::move(saved.text);
+            cause = saved.openCause;
         }
         if (file.text.empty()) {
             overwrites.NoteReplaced(i);
@@ -689,7 +708,11 @@ Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t co
     if (StopRequested()) {
         return Outcome::Stop();
     }
-    if (WriteOutput(file, at, false, overwrites) != FileState::Written) {
+    const FileState state = WriteOutput(file, at, false, overwrites);
+    if (state == FileState::Abandoned) {
+        return Outcome::Stop();
+    }
+    if (state != FileState::Written) {
         return Outcome::FailedAt(at, std::move(file));
     }
     progress.FileFinished();

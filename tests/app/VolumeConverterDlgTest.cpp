@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace mivo::test {
@@ -578,12 +579,16 @@ protected:
         return written;
     }
 
-    // What a stopped run leaves: the file before intact, the one being
-    // written whole, none after.
+    // What a stopped run leaves: the file before intact, none after. The one
+    // being written is a FIFO that took no byte after the stop, so the stop
+    // ended its write: the reader got the start of the output, in order.
     void ExpectStoppedAfterTheSecondFile(const Bytes& written)
     {
         EXPECT_EQ(dir_.Read("Mivo_first.mid"), kConvertedSong);
-        EXPECT_EQ(written, LongSong(127));
+        const Bytes whole = LongSong(127);
+        EXPECT_FALSE(written.empty());
+        EXPECT_TRUE(written.size() <= whole.size() && std::equal(written.begin(), written.end(), whole.begin()))
+            << "the FIFO got other bytes than the start of the output";
         EXPECT_FALSE(dir_.Exists("Mivo_after.mid"));
         ExpectRunEndedCleanly();
     }
@@ -664,11 +669,21 @@ TEST_F(HeldRunTest, StopFromTheButtonEscOrTheCloseBoxEndsWithStopped)
         RunModal(dialog, [&] {
             CRunProgressDlg* progress = StartHeldRun(dialog);
             ASSERT_NE(progress, nullptr);
-            c.stop(dialog, *progress);
-            EXPECT_TRUE(PumpUntil([] { return StopRequested(); })) << "no stop was asked for";
-            EXPECT_TRUE(dialog.ProgressWindow() != nullptr) << "the window stays until the run has stopped";
+            // The stop ends the wait for the FIFO's reader, so the run may end,
+            // and its box open, as soon as events are handled after it.
             ShownBox box;
-            const Bytes written = LetTheRunGoAndExpectBox(box);
+            Bytes written;
+            wxTEST_DIALOG(
+                {
+                    c.stop(dialog, *progress);
+                    EXPECT_TRUE(PumpUntil([&] { return StopRequested() || !dialog.Busy(); }))
+                        << "no stop was asked for";
+                    EXPECT_TRUE(!dialog.Busy() || dialog.ProgressWindow() != nullptr)
+                        << "the window stays until the run has stopped";
+                    written = LetTheRunGo();
+                    EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
+                },
+                ExpectBox(box));
             EXPECT_EQ(box.message, ShownText(kStoppedText));
             EXPECT_EQ(box.owner, &dialog);
             ExpectStoppedAfterTheSecondFile(written);

@@ -479,7 +479,9 @@ class HeldRun:
             expect_outputs(self.folder, self.names[:count])
         else:
             expect_outputs(self.folder, ["first.mid"])
-            assert held == long_song(127), "the output being written when stopped is not whole"
+            # The FIFO took no byte after the stop, so the stop ended its write: its
+            # reader got the start of the output.
+            assert held and long_song(127).startswith(held), "the FIFO got other bytes than the output's start"
             assert not (self.folder / "Mivo_after.mid").exists(), "the file after the stop was converted"
 
 
@@ -513,7 +515,10 @@ def progress_and_stop(program_path, launcher, folder):
                     assert pinger().answers(progress), "the progress window does not answer its ping"
                 before = program.windows()
                 if way == "中止":
-                    click(progress, screen_point(progress, stop_button, progress_units))
+                    # The progress window may close at once (a stop ends the wait for the
+                    # FIFO's reader), so the dialog is the one asked to settle.
+                    click(progress, screen_point(progress, stop_button, progress_units), settle=False)
+                    pinger().settle(program.window)
                 else:
                     press(progress, "Escape")
                 held = run.let_go(program)

@@ -151,6 +151,16 @@ const CliCase kCases[] = {
      Shown(mivo::kUnsupportedFormatText),
      {{"d/Mivo_a.mid", kConvertedSong}},
      FailedAt("d/b.mid", mivo::kUnsupportedFormatText)},
+    // A name that would split the line or reach the terminal is quoted on
+    // standard error; an ordinary one, Japanese and spaces included, is not.
+    {"ANameWithANewlineIsQuoted", {{"a\nb.txt", kSong}}, {"a\nb.txt"}, 1, Shown(mivo::kNotMidiNameText), {},
+     FailedAt("\"a\\nb.txt\"", mivo::kNotMidiNameText)},
+    {"ANameWithAnEscapeSequenceIsQuoted", {{"\x1B]0;x\a.txt", kSong}}, {"\x1B]0;x\a.txt"}, 1,
+     Shown(mivo::kNotMidiNameText), {}, FailedAt("\"\\033]0;x\\a.txt\"", mivo::kNotMidiNameText)},
+    {"AnInvalidUtf8NameIsQuoted", {{"\xFF.txt", kSong}}, {"\xFF.txt"}, 1, Shown(mivo::kNotMidiNameText), {},
+     FailedAt("\"\\377.txt\"", mivo::kNotMidiNameText)},
+    {"AJapaneseNameWithSpacesIsAsItIs", {{"曲 の.txt", kSong}}, {"曲 の.txt"}, 1, Shown(mivo::kNotMidiNameText), {},
+     FailedAt("曲 の.txt", mivo::kNotMidiNameText)},
     // The files of a folder count towards the limit.
     {"AFolderCountsTowardsTheLimit",
      {{"d/a.mid", kSong}},
@@ -209,6 +219,8 @@ TEST(MivoConvertOptions, ABadOptionConvertsNothing)
         {{"--jobs=", "a.mid"}, "--jobs"}, {{"--jobs"}, "--jobs"},
         // A name beginning with "-" is an option unless "--" comes first.
         {{"-jazz.mid"}, "--jobs"},        {{"-x.mid", "a.mid"}, "-x.mid: "},   {{"--quiet", "a.mid"}, "--quiet: "},
+        // An option that holds a control character is quoted, as a path is.
+        {{"-\x1B[2J", "a.mid"}, "mivo-convert: \"-\\033[2J\": "},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.args.front());

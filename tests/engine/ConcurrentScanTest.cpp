@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -186,6 +187,79 @@ TEST(ConcurrentScan, AKindOverflowingAcrossRangesIsRefusedAsByTheOneThreadWalk)
     const Walked split = Walk(file, splitLists, 2);
     EXPECT_EQ(split.text, kTooManyLevelsText);
     ExpectSameAsOneThread(file, "two tracks of 2^23 + 1 note-ons", {2});
+}
+
+// Files of several stop-check slices: one long track (walked by one thread
+// whatever it is given) and eight tracks (walked in ranges).
+std::vector<std::pair<std::string, Bytes>> FilesOfSeveralSlices()
+{
+    Bytes events = {0x00, 0x90, 0x3C, 0x40};
+    const auto bytes = static_cast<std::size_t>(3 * kStopCheckBytes + 12345);
+    events.reserve(bytes + 8);
+    for (std::uint8_t v = 0; events.size() < bytes; ++v) {
+        // Running status, and a text event now and then that may straddle a
+        // slice's end.
+        Append(events, {0x00, 0x3C, static_cast<std::uint8_t>(v & 0x7F)});
+        if (v == 0) {
+            Append(events, {0x00, 0xFF, 0x01, 0x05, 't', 'e', 'x', 't', 's'});
+        }
+    }
+    Append(events, {0x00, 0xFF, 0x2F, 0x00});
+    Bytes one = Header(0, 1);
+    Append(one, Track(events));
+    return {{"one long track", one},
+            {"eight tracks", bench::GenerateMidi(9, static_cast<std::size_t>(3 * kStopCheckBytes), 8).bytes}};
+}
+
+// A scan and rescale that are asked whether to stop, and never are, give
+// what the ones that are never asked give; and they are asked.
+TEST(StopAskedScan, AScanThatGoesOnIsTheScanThatIsNeverAsked)
+{
+    for (const auto& [what, file] : FilesOfSeveralSlices()) {
+        const Walked plain = Walk(file, oneThreadLists, 0);
+        ASSERT_EQ(plain.text, "") << what;
+        for (const std::size_t threads : {1, 4}) {
+            SCOPED_TRACE(what + ", " + std::to_string(threads) + " threads");
+            std::atomic<int> asked{0};
+            const StopAsked goOn = [&asked] {
+                ++asked;
+                return false;
+            };
+            Bytes bytes = Guarded(file);
+            const auto size = static_cast<std::int32_t>(file.size());
+            EXPECT_EQ(ScanMidi(bytes.data(), size, splitLists, threads, Split::WhenLarge, goOn), "");
+            const int askedByScan = asked.load();
+            EXPECT_GT(askedByScan, 0);
+            EXPECT_TRUE(RescaleLevels(bytes.data(), splitLists, threads, Split::WhenLarge, goOn));
+            if (threads == 1) {
+                // (Split four ways, each part is less than a slice.)
+                EXPECT_GT(asked.load(), askedByScan);
+            }
+            EXPECT_TRUE(bytes == plain.bytes) << "the bytes differ";
+        }
+    }
+}
+
+// A stop, at once or after a few asks, ends the scan with kStoppedText and
+// the rescale with false, at every thread count.
+TEST(StopAskedScan, AStopEndsTheScanAndTheRescale)
+{
+    for (const auto& [what, file] : FilesOfSeveralSlices()) {
+        for (const std::size_t threads : {1, 4}) {
+            for (const int asksBeforeTheStop : {0, 1}) {
+                SCOPED_TRACE(what + ", " + std::to_string(threads) + " threads, stop after " +
+                             std::to_string(asksBeforeTheStop) + " asks");
+                std::atomic<int> asked{0};
+                const StopAsked stopLater = [&] { return asked++ >= asksBeforeTheStop; };
+                Bytes bytes = Guarded(file);
+                const auto size = static_cast<std::int32_t>(file.size());
+                EXPECT_EQ(ScanMidi(bytes.data(), size, splitLists, threads, Split::WhenLarge, stopLater), kStoppedText);
+                asked = 0;
+                ASSERT_EQ(ScanMidi(bytes.data(), size, splitLists, threads), "");
+                EXPECT_FALSE(RescaleLevels(bytes.data(), splitLists, 1, Split::WhenLarge, stopLater));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,7 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace mivo::test {
 namespace {
@@ -164,6 +172,45 @@ TEST_P(SavedOverAName, HoldsTheNewBytesWhereTheNameLeadsAndNoTemporary)
 
 INSTANTIATE_TEST_SUITE_P(Names, SavedOverAName, testing::ValuesIn(kNameCases),
                          [](const testing::TestParamInfo<NameCase>& caseInfo) { return TestNameFrom(caseInfo.param.name); });
+#endif
+
+#ifndef _WIN32
+// A FIFO at the output's name takes a large output in one stream, in order,
+// however many threads the write is given (it has no offsets to write at).
+TEST_F(FileTransfer, ALargeOutputToAFifoGoesOutInOrder)
+{
+    const std::string fifo = dir_.Path("Mivo_big.mid");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Bytes content(kConcurrentWriteMinBytes + 12345);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+    }
+    // Open for reading first, so that the output's open finds a reader.
+    const int from = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(from, 0);
+    Bytes received;
+    std::thread reader([&] {
+        std::uint8_t block[65536];
+        // The guard only ends a test whose write never comes.
+        const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < hangGuard) {
+            const ssize_t got = ::read(from, block, sizeof block);
+            if (got > 0) {
+                received.insert(received.end(), block, block + got);
+            } else if (got == 0 && !received.empty()) {
+                return;  // the writer closed it
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    FileErrorCause cause = FileErrorCause::None;
+    const MessageText text = SaveFile(fifo, content.data(), static_cast<std::int32_t>(content.size()), cause, false, 4);
+    reader.join();
+    ::close(from);
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(received == content) << received.size() << " bytes received";
+}
 #endif
 
 TEST_F(BufferPool, EmptyingAnEmptyPoolDoesNothing)

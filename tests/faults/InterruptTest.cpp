@@ -7,6 +7,8 @@
 #include "files/OutputNaming.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +16,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -44,10 +48,9 @@ struct Interrupted {
     std::string out;
 };
 
-// Starts mivo-convert on paths with jobs files at once, sends it signal
-// after delay, and waits.
-Interrupted RunAndInterrupt(const TempDirectory& dir, const std::vector<std::string>& paths, std::size_t jobs,
-                            int signal, std::chrono::milliseconds delay)
+// Starts mivo-convert on paths with jobs files at once, its standard output
+// going to the file "stdout" in dir. Returns its process, or -1.
+pid_t StartConverter(const TempDirectory& dir, const std::vector<std::string>& paths, std::size_t jobs)
 {
     std::vector<std::string> args = {MIVO_CONVERT_PATH, "--jobs", std::to_string(jobs)};
     args.insert(args.end(), paths.begin(), paths.end());
@@ -66,21 +69,49 @@ Interrupted RunAndInterrupt(const TempDirectory& dir, const std::vector<std::str
         ::execv(argv[0], argv.data());
         ::_exit(125);
     }
-    Interrupted result;
     if (child < 0) {
         ADD_FAILURE() << "cannot start mivo-convert";
-        return result;
     }
-    std::this_thread::sleep_for(delay);
-    ::kill(child, signal);
+    return child;
+}
+
+// Waits for the started child and collects what it left. A child that has
+// not ended after a minute hangs: it is killed, and the test fails.
+Interrupted AwaitConverter(const TempDirectory& dir, pid_t child)
+{
+    Interrupted result;
     int status = 0;
-    if (::waitpid(child, &status, 0) != child) {
+    const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < hangGuard) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ended == 0) {
+        ADD_FAILURE() << "mivo-convert did not end after the signal";
+        ::kill(child, SIGKILL);
+        ended = ::waitpid(child, &status, 0);
+    }
+    if (ended != child) {
         ADD_FAILURE() << "cannot wait for mivo-convert";
         return result;
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    result.out = AsString(ReadWholeFile(outPath).value_or(Bytes{}));
+    result.out = AsString(ReadWholeFile(dir.Path("stdout")).value_or(Bytes{}));
     return result;
+}
+
+// Starts mivo-convert on paths with jobs files at once, sends it signal
+// after delay, and waits.
+Interrupted RunAndInterrupt(const TempDirectory& dir, const std::vector<std::string>& paths, std::size_t jobs,
+                            int signal, std::chrono::milliseconds delay)
+{
+    const pid_t child = StartConverter(dir, paths, jobs);
+    if (child < 0) {
+        return {};
+    }
+    std::this_thread::sleep_for(delay);
+    ::kill(child, signal);
+    return AwaitConverter(dir, child);
 }
 
 // With more than one job the second file is prepared while the first is
@@ -127,6 +158,86 @@ TEST_P(Interrupt, DuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne)
         }
     }
     EXPECT_TRUE(sawStop) << "no interrupt came while the large file was converted";
+}
+
+// An output name that is a FIFO whose reader never reads: the write waits
+// for room, and every interrupt ends that wait as it ends a run, the files
+// after it untouched.
+TEST_P(Interrupt, EndsAWriteToAFifoNobodyReads)
+{
+    const TempDirectory dir;
+    const std::string big = dir.Write("big.mid", NoteOnSong(1 << 20, 0x40));
+    const std::string small = dir.Write("small.mid", WorkedSong());
+    const std::string fifo = MakeOutputPath(big);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        // Held open for reading, never read: the open succeeds, the write
+        // fills the pipe and then waits.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+        const pid_t child = StartConverter(dir, {big, small}, GetParam());
+        ASSERT_GE(child, 0);
+        // The signal comes once the pipe is full, so the program is waiting
+        // (the guard only ends a test whose program never gets there).
+        int queued = 0;
+        const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (::ioctl(reader, FIONREAD, &queued) == 0 && queued < capacity &&
+               std::chrono::steady_clock::now() < hangGuard) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(queued, capacity);
+        ::kill(child, signal);
+        const Interrupted result = AwaitConverter(dir, child);
+        ::close(reader);
+        EXPECT_EQ(result.out, std::string(kStoppedText) + "\n");
+        EXPECT_EQ(result.status, 128 + signal);
+        EXPECT_FALSE(dir.Exists("Mivo_small.mid")) << "a file was written after the stop";
+    }
+}
+
+// Bytes the process has read so far (every thread's), or nothing once it is
+// gone.
+std::optional<std::uint64_t> BytesRead(pid_t process)
+{
+    std::ifstream io("/proc/" + std::to_string(process) + "/io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:") {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// A stop that comes once a large file is read ends its scan: the file is
+// damaged at its very end, so a scan that went on would report that instead
+// of stopping.
+TEST_P(Interrupt, EndsTheScanOfALargeFile)
+{
+    const TempDirectory dir;
+    Bytes input = NoteOnSong(kLargeBytes * 3, 0x40);
+    // The end-of-track event becomes a text event longer than what is left.
+    input[input.size() - 2] = 0x01;
+    input[input.size() - 1] = 0x7F;
+    const std::string big = dir.Write("big.mid", input);
+    input = {};
+    const std::string small = dir.Write("small.mid", WorkedSong());
+    const pid_t child = StartConverter(dir, {big, small}, GetParam());
+    ASSERT_GE(child, 0);
+    const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::optional<std::uint64_t> read = 0;
+    while ((read = BytesRead(child)) && *read < kLargeBytes * 3 && std::chrono::steady_clock::now() < hangGuard) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, SIGINT);
+    const Interrupted result = AwaitConverter(dir, child);
+    EXPECT_EQ(result.out, std::string(kStoppedText) + "\n");
+    EXPECT_EQ(result.status, 128 + SIGINT);
+    EXPECT_FALSE(dir.Exists("Mivo_big.mid"));
+    EXPECT_FALSE(dir.Exists("Mivo_small.mid"));
 }
 
 // SIGKILL cannot be caught: whatever moment it comes at, each output's name
