@@ -11,6 +11,8 @@ packages=(
   # the GUI tests in ja_JP.UTF-8 (localedef and its sources) and taskset
   locales util-linux
   python3 python3-mido python3-gi gir1.2-gtk-3.0
+  # the accessibility test: a D-Bus session, the AT-SPI bus and its bindings
+  dbus-daemon at-spi2-core gir1.2-atspi-2.0
   clang libclang-rt-14-dev
   hyperfine desktop-file-utils
   # cpack -G DEB: dpkg-shlibdeps finds the libraries the package depends on,

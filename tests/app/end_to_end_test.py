@@ -220,6 +220,16 @@ def client_geometry(window):
             int(value["Width"]), int(value["Height"]))
 
 
+def window_property(window, name):
+    result = subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True,
+                            timeout=STEP_TIMEOUT)
+    return result.stdout if result.returncode == 0 else ""
+
+
+def is_tooltip(window):
+    return "_NET_WM_WINDOW_TYPE_TOOLTIP" in window_property(window, "_NET_WM_WINDOW_TYPE")
+
+
 def screen_point(window, dialog_units, window_units=DIALOG_UNITS):
     """Where a point given in a window's dialog units lies on the screen."""
     x, y, width, height = client_geometry(window)
@@ -297,14 +307,16 @@ class Program:
     def windows(self):
         """The program's windows captioned with its name: boxes and the
         progress window; not the off-screen one that GTK maps for drag and
-        drop."""
+        drop, nor the list's tooltip (GDK captions every window with the
+        program's name)."""
         def on_screen(window):
             try:
                 x, y, width, height = client_geometry(window)
             except subprocess.CalledProcessError:  # gone meanwhile
                 return False
             return x + width > 0 and y + height > 0
-        return {w for w in visible_windows(self.name) if w != self.window and on_screen(w)}
+        return {w for w in visible_windows(self.name)
+                if w != self.window and on_screen(w) and not is_tooltip(w)}
 
     def click_for_window(self, dialog_units, before=None):
         """Clicks the dialog at a point and returns the window that opens."""
