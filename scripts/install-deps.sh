@@ -23,6 +23,8 @@ packages=(
   scdoc locales
   # docs/take_screenshot.py: a window manager for the title bar, xwininfo and xprop
   openbox x11-utils
+  # the end-to-end tests' files copied to the clipboard, as a file manager does
+  xclip
 )
 
 # Given package names, it installs those that are missing instead.

@@ -17,9 +17,19 @@
         A drop of 30,000 paths is taken and the program goes on answering (the
         Windows build once ended silently under Wine); a drop of 100,000 is
         refused with "ファイルが多過ぎます" once the drop has ended.
+    end_to_end_test.py keyboard PROGRAM
+        Files copied to the clipboard as a file manager copies them (a
+        text/uri-list, offered by xclip; Wine turns it into CF_HDROP) and
+        pasted with Ctrl+V are listed as a drop of them: a folder among them
+        stands for its MIDI files, and "変換" converts exactly those. Ctrl+O
+        opens the file chooser, and the file typed into it is converted next.
+    end_to_end_test.py refused-drop PROGRAM
+        A drop made while a box is open is refused, and the drag source is
+        told so; once the box is closed a drop is taken again.
     end_to_end_test.py progress-and-stop PROGRAM
         Under a window manager (openbox), a run long enough for the progress
-        window: the window opens, the program answers the window manager's
+        window: the window opens (with no maximise box, the dialog under it
+        resizable), the program answers the window manager's
         ping (_NET_WM_PING) throughout, and "中止" (clicked), then Esc in a
         second run, stop it: the files before are converted whole, none after.
 
@@ -495,6 +505,116 @@ class HeldRun:
             assert not (self.folder / "Mivo_after.mid").exists(), "the file after the stop was converted"
 
 
+def wait_for_box(program, before):
+    return wait_for("a box", lambda: program.windows() - before).pop()
+
+
+def copy_to_clipboard(paths):
+    """Owns the clipboard with the paths as a file manager's copy, until the
+    returned process is ended."""
+    uris = "".join(f"{pathlib.Path(path).as_uri()}\r\n" for path in paths)
+    owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-target", "text/uri-list", "-quiet"],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
+    owner.stdin.write(uris)
+    owner.stdin.close()
+    wait_for("the clipboard's owner", lambda: subprocess.run(
+        ["xclip", "-selection", "clipboard", "-target", "TARGETS", "-out"], capture_output=True,
+        text=True).stdout.count("text/uri-list"))
+    return owner
+
+
+def windows_path(path, under_wine):
+    """A path as the program sees it: under Wine on drive Z:, the Unix root."""
+    return "Z:" + str(path).replace("/", "\\") if under_wine else str(path)
+
+
+def keyboard(program_path, launcher, folder):
+    under_wine = bool(launcher)
+    (folder / "songs" / "sub").mkdir(parents=True)
+    for name in ["a.mid", "b.mid", "chosen.mid", "songs/c.mid", "songs/sub/d.mid", "songs/Mivo_old.mid"]:
+        (folder / name).write_bytes(SONG)
+    program = Program(program_path, launcher)
+    owner = None
+    try:
+        owner = copy_to_clipboard([folder / "b.mid", folder / "songs", folder / "a.mid"])
+        press(program.window, "ctrl+v")
+        program.settle()
+        box = program.click_for_window(CONVERT_CENTRE)
+        expect_outputs(folder, ["b.mid", "a.mid"])
+        expect_outputs(folder / "songs", ["c.mid"])
+        expect_outputs(folder / "songs" / "sub", ["d.mid"])
+        assert not (folder / "Mivo_chosen.mid").exists(), "a file not pasted was converted"
+        program.close_box(box)
+        for old in folder.glob("**/Mivo_*.mid"):
+            if old.name != "Mivo_old.mid":
+                old.unlink()
+
+        # The chooser, captioned as the program names it, takes a typed path.
+        before = set(visible_windows("MIDIファイルを開く"))
+        press(program.window, "ctrl+o")
+        chooser = wait_for("the file chooser", lambda: set(visible_windows("MIDIファイルを開く")) - before).pop()
+        press(chooser, "ctrl+l") if not under_wine else None
+        xdotool("type", "--delay", "20", windows_path(folder / "chosen.mid", under_wine))
+        xdotool("key", "Return")
+        wait_for("the chooser to close", lambda: chooser not in visible_windows("MIDIファイルを開く"))
+        program.settle()
+        box = program.click_for_window(CONVERT_CENTRE)
+        expect_outputs(folder, ["chosen.mid"])
+        assert not (folder / "Mivo_a.mid").exists(), "the chosen file did not replace the list"
+        program.close_box(box)
+        press(program.window, "Escape")
+        assert program.exit_status() == 0
+    finally:
+        if owner is not None:
+            owner.terminate()
+            owner.wait(timeout=STEP_TIMEOUT)
+        program.kill()
+
+
+def refused_drop(program_path, launcher, folder):
+    (folder / "song.mid").write_bytes(SONG)
+    program = Program(program_path, launcher)
+    try:
+        box = program.click_for_window(CONVERT_CENTRE)  # nothing listed: "ファイルを指定して下さい"
+        # Onto the list's top left, beside the box that covers its middle.
+        outcome = drop_files_unanswered(program, [folder / "song.mid"], (30, 24))
+        assert outcome == "refused", f"a drop while the box is open was {outcome or 'not finished'}"
+        program.close_box(box)
+        drop_files(program, [folder / "song.mid"])
+        box = program.click_for_window(CONVERT_CENTRE)
+        expect_outputs(folder, ["song.mid"])
+        program.close_box(box)
+        press(program.window, "Escape")
+        assert program.exit_status() == 0
+    finally:
+        program.kill()
+
+
+def drop_files_unanswered(program, paths, dialog_units):
+    """Drags paths onto a point of the dialog and lets go whether or not the
+    target has accepted them; returns how the drag ended."""
+    source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_source.py"), *map(str, paths)],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        assert read_line(source.stdout) == "ready", "the drag source did not start"
+        source_window = wait_for("the drag source's window", lambda: visible_windows("drag source"))[0]
+        x, y, width, height = client_geometry(source_window)
+        start, target = (x + width // 2, y + height // 2), screen_point(program.window, dialog_units)
+        xdotool("mousemove", "--sync", *start)
+        xdotool("mousedown", "1")
+        for step in range(1, 21):
+            xdotool("mousemove", "--sync", start[0] + (target[0] - start[0]) * step // 20,
+                    start[1] + (target[1] - start[1]) * step // 20)
+        program.settle()
+        xdotool("mouseup", "1")
+        line = read_line(source.stdout)
+        while line == "accepted":
+            line = read_line(source.stdout)
+        return line
+    finally:
+        source.wait(timeout=STEP_TIMEOUT)
+
+
 def start_window_manager():
     manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -519,6 +639,13 @@ def progress_and_stop(program_path, launcher, folder):
                 if under_wine:
                     drop_files(program, [folder / name for name in run.names])
                 progress = program.click_for_window(CONVERT_CENTRE)
+                # What the window manager offers: the dialog grows, the
+                # progress window neither grows nor is maximised.
+                actions = window_property(program.window, "_NET_WM_ALLOWED_ACTIONS")
+                assert "_NET_WM_ACTION_RESIZE" in actions, f"the dialog cannot be resized: {actions}"
+                actions = window_property(progress, "_NET_WM_ALLOWED_ACTIONS")
+                assert "_NET_WM_ACTION_MAXIMIZE" not in actions and "_NET_WM_ACTION_RESIZE" not in actions, \
+                    f"the progress window can be resized or maximised: {actions}"
                 # The window answers the window manager throughout the run.
                 for _ in range(3):
                     assert pinger().answers(program.window), "the dialog does not answer its ping"
@@ -542,7 +669,8 @@ def progress_and_stop(program_path, launcher, folder):
 
 
 SCENARIOS = {"drop-and-convert": drop_and_convert, "renamed-copy": renamed_copy, "command-line": command_line,
-             "large-drops": large_drops, "progress-and-stop": progress_and_stop}
+             "large-drops": large_drops, "keyboard": keyboard, "refused-drop": refused_drop,
+             "progress-and-stop": progress_and_stop}
 
 
 def main():
