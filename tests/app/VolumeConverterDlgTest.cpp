@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dirdlg.h>
 #include <wx/display.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/fontenum.h>
 #include <wx/gauge.h>
@@ -468,28 +470,29 @@ TEST_F(DialogTest, CtrlVOfMoreFilesThanTheListTakesIsRefusedWithTheBox)
     });
 }
 
-// Ctrl+O opens the file chooser, several files at once; cancelled, it
-// changes nothing. (Choosing in it is the end-to-end tests' part: GTK's
-// chooser lists a folder only on screen.)
-class CancelFileChooser : public wxExpectModalBase<wxFileDialog, CancelFileChooser> {
+// Ctrl+O opens the file chooser and Ctrl+Shift+O the folder chooser, several
+// at once; cancelled, they change nothing. (Choosing in one is the
+// end-to-end tests' part: GTK's chooser lists a folder only on screen.)
+template <typename Chooser>
+class CancelChooser : public wxExpectModalBase<Chooser, CancelChooser<Chooser>> {
 public:
-    explicit CancelFileChooser(wxString* caption, long* style) : caption_(caption), style_(style) {}
+    CancelChooser(wxString* caption, long* style) : caption_(caption), style_(style) {}
 
 protected:
-    int OnInvoked(wxFileDialog* dialog) const override
+    int OnInvoked(Chooser* dialog) const override
     {
         *caption_ = wxString::FromUTF8(gtk_window_get_title(GTK_WINDOW(dialog->GetHandle())));
         *style_ = dialog->GetWindowStyle();
         return wxID_CANCEL;
     }
-    wxString GetDefaultDescription() const override { return "the file chooser"; }
+    wxString GetDefaultDescription() const override { return "a chooser"; }
 
 private:
     wxString* caption_;
     long* style_;
 };
 
-TEST_F(DialogTest, CtrlOOpensTheFileChooserAndCancelChangesNothing)
+TEST_F(DialogTest, CtrlOOpensTheChoosersAndCancelChangesNothing)
 {
     CVolumeConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
@@ -501,9 +504,17 @@ TEST_F(DialogTest, CtrlOOpensTheFileChooserAndCancelChangesNothing)
                 PressKey(dialog, *dialog.FileList(), 'o', wxMOD_CONTROL);
                 WaitUntilIdle(dialog);
             },
-            CancelFileChooser(&caption, &style));
+            CancelChooser<wxFileDialog>(&caption, &style));
         EXPECT_EQ(caption, Utf8(kOpenFilesCaption));
         EXPECT_TRUE(style & wxFD_MULTIPLE);
+        wxTEST_DIALOG(
+            {
+                PressKey(dialog, *dialog.FileList(), 'o', wxMOD_CONTROL | wxMOD_SHIFT);
+                WaitUntilIdle(dialog);
+            },
+            CancelChooser<wxDirDialog>(&caption, &style));
+        EXPECT_EQ(caption, Utf8(kOpenFoldersCaption));
+        EXPECT_TRUE(style & wxDD_MULTIPLE);
         EXPECT_EQ(ListedPaths(dialog), PathsOf({"earlier.mid"}));
         EXPECT_NE(dialog.GetDropTarget(), nullptr);
     });
