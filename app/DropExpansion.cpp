@@ -1,7 +1,7 @@
 #include "DropExpansion.h"
 
-#include "DroppedPaths.h"
-#include "PathDisplay.h"
+#include "files/DroppedPaths.h"
+#include "files/PathDisplay.h"
 
 namespace mivo::app {
 

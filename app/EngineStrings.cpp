@@ -1,7 +1,7 @@
 #include "EngineStrings.h"
 
 #ifdef __WXMSW__
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <wx/msw/wrapwin.h>
 #endif

@@ -5,7 +5,7 @@
 
 #include "EngineStrings.h"
 
-#include "CopiedFiles.h"
+#include "files/CopiedFiles.h"
 
 #include <wx/dcscreen.h>
 #include <wx/dirdlg.h>

@@ -3,7 +3,7 @@
 #include "NativePort.h"
 #include "Resources.h"
 
-#include "PathDisplay.h"
+#include "files/PathDisplay.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

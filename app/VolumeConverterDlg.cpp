@@ -7,11 +7,11 @@
 #include "Resources.h"
 #include "RunProgressDlg.h"
 
-#include "ConversionRun.h"
-#include "DroppedFileList.h"
 #include "TextsAndLimits.h"
-#include "RunControl.h"
-#include "RunView.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
+#include "run/RunControl.h"
+#include "run/RunView.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

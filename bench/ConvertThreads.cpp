@@ -8,11 +8,11 @@
 // threads. The run itself gives every file one thread until it is told
 // otherwise; this shows what more threads give a large file. With --phases
 // each step's milliseconds go to standard error, one line a file.
-#include "ConcurrentRead.h"
-#include "FileTransfer.h"
-#include "MidiScan.h"
-#include "OutputNaming.h"
 #include "TextsAndLimits.h"
+#include "files/ConcurrentRead.h"
+#include "files/FileTransfer.h"
+#include "files/OutputNaming.h"
+#include "midi/MidiScan.h"
 #include "platform/File.h"
 #include "platform/Runtime.h"
 

@@ -24,8 +24,8 @@
 // the same bytes, so iterations need no fresh copy.
 #include "BenchmarkInputs.h"
 
-#include "MidiScan.h"
 #include "TextsAndLimits.h"
+#include "midi/MidiScan.h"
 
 #include <benchmark/benchmark.h>
 

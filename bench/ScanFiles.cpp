@@ -2,8 +2,8 @@
 // file is read and laid out as the run lays it out (untimed), then scanned
 // and rescaled while its bytes are in the cache, as in the run; prints the
 // summed time of scan and rescale in milliseconds.
-#include "MidiScan.h"
 #include "TextsAndLimits.h"
+#include "midi/MidiScan.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "ConsoleOutput.h"
 
 #ifdef _WIN32
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <fcntl.h>
 #include <io.h>

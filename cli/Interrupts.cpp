@@ -1,6 +1,6 @@
 #include "Interrupts.h"
 
-#include "RunControl.h"
+#include "run/RunControl.h"
 
 #ifdef _WIN32
 #include <windows.h>

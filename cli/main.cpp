@@ -1,16 +1,16 @@
 // mivo-convert: the conversion run for batch use and scripts. Its arguments
 // are the paths a drop would carry, in the same order, folders included.
 #include "ConsoleOutput.h"
-#include "ConversionRun.h"
-#include "DroppedFileList.h"
-#include "DroppedPaths.h"
-#include "RunControl.h"
 #include "Interrupts.h"
 #include "TextsAndLimits.h"
 #include "Version.h"
+#include "files/DroppedPaths.h"
 #include "platform/File.h"
 #include "platform/Multibyte.h"
 #include "platform/Runtime.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
+#include "run/RunControl.h"
 
 #include <charconv>
 #include <csignal>

@@ -163,21 +163,6 @@ inline constexpr std::size_t kMaxJobs = 256;
 // every sweep, on a quiet machine and on a busy one; with more, the readers'
 // reads slow the serial writes down, with fewer the scans cannot keep up.
 inline constexpr std::size_t kDefaultJobs = 5;
-// Files prepared ahead of the writer, at most: enough for the readers never to
-// wait for the writer over a batch of small files.
-inline constexpr std::size_t kWindowFiles = 64;
-// And bytes of prepared files waiting for the writer: a reader claims no
-// further file while this much is waiting, so a batch of large files holds a
-// few of them and not a window's worth.
-inline constexpr std::size_t kWindowBytes = std::size_t{64} << 20;
-// The writer frees the block of a file this large as soon as it is written
-// (the free costs little beside such a write); a smaller file's block is freed
-// by the reader that next takes its window slot, off the writer's path.
-inline constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
-// The last file of a run one file at a time gives its offset lists back while
-// its output is written when it is this large: below it, the lists hold too
-// few pages for a thread to be worth starting.
-inline constexpr std::int32_t kListsGivenBackAsideFromBytes = 1 << 20;
 // A file is read in requests of this size, the run asked between them whether
 // the read is still wanted: a read of a later file is abandoned within one such
 // request once an earlier file has failed or a stop was requested.
@@ -197,8 +182,6 @@ inline constexpr std::size_t kMaxPathBytes = PATH_MAX;
 // NAME_MAX: no folder or file name in a path may be longer, in bytes.
 inline constexpr std::size_t kMaxNameBytes = NAME_MAX;
 #endif
-// A variable-length quantity in a MIDI file has at most four bytes.
-inline constexpr int kMaxQuantityBytes = 4;
 // Loudness data are rescaled so that the largest value of a kind becomes this.
 inline constexpr int kFullLevel = 127;
 

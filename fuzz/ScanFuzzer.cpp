@@ -15,8 +15,8 @@
 //     over them (forced whatever the input's size, with 2 to 8 threads chosen
 //     by the input), give the one-thread walk's text, lists and bytes, in a
 //     block of its own laid out the same way.
-#include "MidiScan.h"
 #include "TextsAndLimits.h"
+#include "midi/MidiScan.h"
 
 #include <algorithm>
 #include <array>

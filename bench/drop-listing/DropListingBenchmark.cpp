@@ -5,9 +5,9 @@
 #include "VolumeConverterApp.h"
 #include "VolumeConverterDlg.h"
 
-#include "DroppedFileList.h"
 #include "TextsAndLimits.h"
 #include "platform/Runtime.h"
+#include "run/DroppedFileList.h"
 
 #include <wx/init.h>
 #include <wx/listbox.h>

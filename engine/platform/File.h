@@ -6,10 +6,13 @@
 // bytes than asked, throw FileException.
 #pragma once
 
-#include "../TextsAndLimits.h"
-// The platform's own way of holding an open file: the build puts posix/ or
-// win32/ on the include path.
-#include "SystemFile.h"
+#include "TextsAndLimits.h"
+// The platform's own way of holding an open file.
+#ifdef _WIN32
+#include "platform/win32/SystemFile.h"
+#else
+#include "platform/posix/SystemFile.h"
+#endif
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The file exception and its text: the same on every platform.
-#include "File.h"
-#include "Multibyte.h"
+#include "platform/File.h"
+#include "platform/Multibyte.h"
 
 namespace mivo::platform {
 

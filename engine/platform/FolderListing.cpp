@@ -1,8 +1,8 @@
 // The folder listing's parts that are the same on every platform.
-#include "FolderListing.h"
+#include "platform/FolderListing.h"
 
-#include "Multibyte.h"
-#include "PathRules.h"
+#include "platform/Multibyte.h"
+#include "platform/PathRules.h"
 
 namespace mivo::platform {
 

@@ -1,7 +1,7 @@
 // The path rules that are the same on every platform.
-#include "PathRules.h"
+#include "platform/PathRules.h"
 
-#include "Multibyte.h"
+#include "platform/Multibyte.h"
 
 namespace mivo::platform {
 

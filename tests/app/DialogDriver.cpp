@@ -1,7 +1,7 @@
 #include "DialogDriver.h"
 
-#include "DroppedFileList.h"
 #include "RunProgressDlg.h"
+#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

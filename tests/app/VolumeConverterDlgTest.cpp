@@ -6,10 +6,10 @@
 #include "TempDirectory.h"
 #include "WorkedSong.h"
 
-#include "DroppedFileList.h"
-#include "RunControl.h"
 #include "RunProgressDlg.h"
 #include "TextsAndLimits.h"
+#include "run/DroppedFileList.h"
+#include "run/RunControl.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

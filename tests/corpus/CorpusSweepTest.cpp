@@ -4,14 +4,14 @@
 // list only; rescaling changes recorded bytes only, leaves each kind at most
 // 127 with its largest at 127; and the run writes exactly the rescaled bytes,
 // same length, without touching the input. A failure names the file.
-#include "ConversionRun.h"
-#include "DroppedFileList.h"
 #include "EngineState.h"
-#include "MidiScan.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
 #include "TextsAndLimits.h"
 #include "WholeFile.h"
+#include "midi/MidiScan.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A file read in ranges by several threads lands byte for byte where one
 // request puts it, and a file shorter than asked reads as far as it goes.
-#include "ConcurrentRead.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
+#include "files/ConcurrentRead.h"
 #include "platform/File.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // order) and the same bytes. The concurrent walk is forced whatever the size.
 #include "MidiBytes.h"
 #include "MidiGenerator.h"
-#include "MidiScan.h"
 #include "TextsAndLimits.h"
 #include "WholeFile.h"
+#include "midi/MidiScan.h"
 
 #include <gtest/gtest.h>
 

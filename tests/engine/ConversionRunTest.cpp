@@ -1,15 +1,16 @@
-#include "ConversionRun.h"
-#include "OutputNaming.h"
-#include "DroppedFileList.h"
 #include "EngineState.h"
 #include "JobCounts.h"
 #include "MidiBytes.h"
-#include "RunControl.h"
 #include "TempDirectory.h"
 #include "WorkedSong.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
+#include "run/RunControl.h"
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,6 +198,28 @@ TEST_P(ConversionRun, TheFailingFileIsKnownByItsListPosition)
     List({dir_.Write("a.mid", kSong)});
     EXPECT_EQ(Run(), kFinishedText);
     EXPECT_EQ(LastFailedIndex(), std::nullopt);
+}
+
+// The core takes its caller's list and gives the outcome back by value; the
+// dropped-file list plays no part.
+TEST_P(ConversionRun, ConvertPathsConvertsItsOwnListAndReturnsTheFailingPosition)
+{
+    List({dir_.Write("listed.mid", kSong)});
+    const std::vector<std::string> paths = {dir_.Write("a.mid", kSong), dir_.Write("b.txt", kSong),
+                                            dir_.Write("c.mid", kSong)};
+    const RunOutcome failed = ConvertPaths(paths, RunJobs::Exactly(GetParam()));
+    EXPECT_EQ(failed.text, kNotMidiNameText);
+    EXPECT_EQ(failed.failedIndex, 1u);
+    EXPECT_FALSE(failed.fileException);
+    EXPECT_EQ(dir_.Read("Mivo_a.mid"), kConvertedSong);
+    EXPECT_FALSE(dir_.Exists("Mivo_c.mid"));
+    EXPECT_FALSE(dir_.Exists("Mivo_listed.mid"));
+
+    const RunOutcome finished = ConvertPaths(std::span(paths).first(1), RunJobs::Exactly(GetParam()));
+    EXPECT_EQ(finished.text, kFinishedText);
+    EXPECT_EQ(finished.failedIndex, std::nullopt);
+    EXPECT_EQ(ConvertPaths({}, RunJobs::Exactly(GetParam())).text, kNoFilesText);
+    ExpectRunEndedCleanly();
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, ConversionRun, testing::ValuesIn(kJobCounts), JobCountName);

@@ -1,5 +1,5 @@
 // Files copied in a file manager, read from the clipboard's URI list.
-#include "CopiedFiles.h"
+#include "files/CopiedFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DroppedFileList.h"
 #include "EngineState.h"
+#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Dropped folders expanded into the MIDI files of their trees, and the rest
 // of a drop kept as it is, in drop order.
-#include "DroppedPaths.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
 #include "TextsAndLimits.h"
+#include "files/DroppedPaths.h"
 #include "platform/PathRules.h"
 
 #include <gtest/gtest.h>

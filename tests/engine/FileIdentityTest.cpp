@@ -1,16 +1,16 @@
 // One file named two ways: every spelling of a path that the system takes to
 // the same file is that file for the run, at any job count.
-#include "ConversionRun.h"
-#include "DroppedFileList.h"
 #include "EngineState.h"
 #include "MidiBytes.h"
-#include "OutputNaming.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
 #include "WholeFile.h"
 #include "WorkedSong.h"
+#include "files/OutputNaming.h"
 #include "platform/File.h"
 #include "platform/FileIdentity.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 

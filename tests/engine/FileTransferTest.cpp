@@ -1,7 +1,7 @@
 #include "EngineState.h"
-#include "FileTransfer.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
+#include "files/FileTransfer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
 // Outputs never land on inputs: an output name that is a link or a hard link
 // to the entry's own input, or to an earlier entry's input, is refused.
-#include "ConversionRun.h"
-#include "DroppedFileList.h"
 #include "EngineState.h"
-#include "OutputNaming.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
 #include "WorkedSong.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
+#include "run/SameFileRules.h"
 
 #include <gtest/gtest.h>
 

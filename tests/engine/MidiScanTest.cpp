@@ -1,7 +1,7 @@
 #include "MidiBytes.h"
-#include "MidiScan.h"
 #include "TestNames.h"
 #include "WorkedSong.h"
+#include "midi/MidiScan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // How the window writes paths: one separator, and long ones shortened in the middle.
-#include "PathDisplay.h"
+#include "files/PathDisplay.h"
 
 #include "TextsAndLimits.h"
 

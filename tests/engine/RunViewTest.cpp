@@ -1,5 +1,5 @@
 // What the window shows of a run: the progress line and the row shown after it.
-#include "RunView.h"
+#include "run/RunView.h"
 
 #include <gtest/gtest.h>
 

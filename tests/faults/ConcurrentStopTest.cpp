@@ -4,9 +4,9 @@
 // none, and the run reports the failing file's text or exception.
 #include "FaultFixture.h"
 
-#include "ConversionRun.h"
-#include "OutputNaming.h"
-#include "DroppedFileList.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
 #include "FaultFixture.h"
 
-#include "ConversionRun.h"
-#include "OutputNaming.h"
-#include "DroppedFileList.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -3,8 +3,8 @@
 // program says it stopped and exits as an interrupted program does.
 #include "FaultFixture.h"
 
-#include "OutputNaming.h"
 #include "TextsAndLimits.h"
+#include "files/OutputNaming.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -2,8 +2,8 @@
 // fewer bytes than the file's length promised, and a read the system refuses.
 #include "FaultFixture.h"
 
-#include "ConversionRun.h"
-#include "FileTransfer.h"
+#include "files/FileTransfer.h"
+#include "run/ConversionRun.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

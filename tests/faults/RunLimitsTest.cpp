@@ -4,10 +4,10 @@
 // in a child process with its limits set.
 #include "FaultFixture.h"
 
-#include "ConversionRun.h"
-#include "DroppedFileList.h"
-#include "OutputNaming.h"
-#include "RunControl.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
+#include "run/RunControl.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -4,10 +4,10 @@
 // for the stop and only then lets the write finish.
 #include "FaultFixture.h"
 
-#include "ConversionRun.h"
-#include "DroppedFileList.h"
-#include "OutputNaming.h"
-#include "RunControl.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
+#include "run/RunControl.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,8 +5,8 @@
 // every call on. The engine's code runs unchanged.
 #include "FaultFixture.h"
 
-#include "ConversionRun.h"
-#include "OutputNaming.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

@@ -4,12 +4,13 @@
 // file it had emptied, and leaves a device it wrote to alone.
 #include "FaultFixture.h"
 
-#include "ConversionRun.h"
-#include "OutputNaming.h"
+#include "files/OutputNaming.h"
+#include "run/ConversionRun.h"
 
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace mivo::test {
 namespace {
@@ -57,6 +58,28 @@ TEST_P(WriteFailure, AFullDiskRaisesTheFileExceptionWithTheOutputsFullPath)
     EXPECT_EQ(failure.FullPath(), OutputOf("full.mid"));
     EXPECT_EQ(std::string(failure.what()), "Disk full while accessing " + OutputOf("full.mid") + ".");
     EXPECT_TRUE(fs::is_symlink(OutputOf("full.mid")));
+}
+
+// The core of the run hands the file exception back with the failing file's
+// position instead of throwing it.
+TEST_P(WriteFailure, ConvertPathsReturnsTheFullDisksExceptionAndPosition)
+{
+    const std::vector<std::string> paths = {Input("first.mid", WorkedSong()), Input("full.mid", WorkedSong()),
+                                            Input("last.mid", WorkedSong())};
+    fs::create_symlink("/dev/full", OutputOf("full.mid"));
+    const mivo::RunOutcome outcome = ConvertPaths(paths, RunJobs::Exactly(jobs_));
+    ASSERT_TRUE(outcome.fileException);
+    EXPECT_EQ(outcome.failedIndex, 1u);
+    EXPECT_EQ(outcome.text, "Disk full while accessing " + OutputOf("full.mid") + ".");
+    try {
+        std::rethrow_exception(outcome.fileException);
+    } catch (const platform::FileException& failure) {
+        EXPECT_EQ(failure.Cause(), platform::FileErrorCause::DiskFull);
+    }
+    ExpectOutput("first.mid", ConvertedWorkedSong());
+    ExpectNoOutput("last.mid");
+    ExpectInputsUnchanged();
+    ExpectRunEndedCleanly();
 }
 
 // What lies in the output's place before the run: nothing, an old output

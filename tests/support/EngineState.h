@@ -3,8 +3,8 @@
 // leave paths, the busy flag or blocks behind for the next.
 #pragma once
 
-#include "DroppedFileList.h"
-#include "FileTransfer.h"
+#include "files/FileTransfer.h"
+#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 

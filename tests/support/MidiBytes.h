@@ -2,8 +2,8 @@
 // lays it out: the file, then its guard.
 #pragma once
 
-#include "MidiScan.h"
 #include "TextsAndLimits.h"
+#include "midi/MidiScan.h"
 
 #include <algorithm>
 #include <cstdint>

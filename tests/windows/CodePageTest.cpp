@@ -3,15 +3,15 @@
 // Japanese locale, where Windows (and Wine) give code page 932. Names are
 // written here as UTF-16 and turned into the process's ANSI bytes, as the
 // shell turns dropped names into engine paths.
-#include "ConversionRun.h"
-#include "DroppedFileList.h"
-#include "DroppedPaths.h"
 #include "MidiBytes.h"
 #include "TextsAndLimits.h"
 #include "WholeFile.h"
-#include "WideText.h"
 #include "WorkedSong.h"
+#include "files/DroppedPaths.h"
 #include "platform/File.h"
+#include "platform/WideText.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 

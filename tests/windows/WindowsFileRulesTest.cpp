@@ -2,14 +2,14 @@
 // it: a file held open by another program, both separators, a missing
 // folder, and folders where files are expected. The path limit is the same
 // everywhere and tested with the run (tests/engine/).
-#include "ConversionRun.h"
-#include "DroppedFileList.h"
 #include "EngineState.h"
 #include "JobCounts.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
 #include "WorkedSong.h"
+#include "run/ConversionRun.h"
+#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 

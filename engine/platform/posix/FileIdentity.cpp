@@ -1,6 +1,6 @@
-#include "../FileIdentity.h"
+#include "platform/FileIdentity.h"
 
-#include "../PathRules.h"
+#include "platform/PathRules.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

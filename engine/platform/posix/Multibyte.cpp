@@ -1,4 +1,4 @@
-#include "../Multibyte.h"
+#include "platform/Multibyte.h"
 
 #include <cwchar>
 

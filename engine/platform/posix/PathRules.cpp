@@ -1,6 +1,6 @@
-#include "../PathRules.h"
+#include "platform/PathRules.h"
 
-#include "../../TextsAndLimits.h"
+#include "TextsAndLimits.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>

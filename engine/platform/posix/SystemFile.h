@@ -2,7 +2,7 @@
 // map onto the program's file-error causes.
 #pragma once
 
-#include "../../TextsAndLimits.h"
+#include "TextsAndLimits.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "../File.h"
+#include "platform/File.h"
 
-#include "../../TextsAndLimits.h"
-#include "../PathRules.h"
+#include "TextsAndLimits.h"
+#include "platform/PathRules.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "../FileIdentity.h"
+#include "platform/FileIdentity.h"
 
-#include "../PathRules.h"
-#include "WideText.h"
+#include "platform/PathRules.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 

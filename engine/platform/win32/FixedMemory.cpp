@@ -1,4 +1,4 @@
-#include "../FixedMemory.h"
+#include "platform/FixedMemory.h"
 
 #include "TextsAndLimits.h"
 

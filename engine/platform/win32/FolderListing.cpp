@@ -1,6 +1,6 @@
-#include "../FolderListing.h"
+#include "platform/FolderListing.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 

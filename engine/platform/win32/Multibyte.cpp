@@ -1,6 +1,6 @@
-#include "../Multibyte.h"
+#include "platform/Multibyte.h"
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "../PathRules.h"
+#include "platform/PathRules.h"
 
-#include "../../TextsAndLimits.h"
-#include "WideText.h"
+#include "TextsAndLimits.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 

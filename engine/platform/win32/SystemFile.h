@@ -2,7 +2,7 @@
 // the program's file-error causes.
 #pragma once
 
-#include "../../TextsAndLimits.h"
+#include "TextsAndLimits.h"
 
 namespace mivo::platform {
 

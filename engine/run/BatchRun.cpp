@@ -1,9 +1,11 @@
-#include "BatchRun.h"
+#include "run/BatchRun.h"
 
-#include "FileTransfer.h"
-#include "MidiScan.h"
-#include "OutputNaming.h"
-#include "RunControl.h"
+#include "files/FileTransfer.h"
+#include "files/OutputNaming.h"
+#include "midi/MidiScan.h"
+#include "platform/File.h"
+#include "run/RunControl.h"
+#include "run/SameFileRules.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +23,22 @@ namespace mivo {
 namespace {
 
 constexpr std::size_t kNoFile = std::numeric_limits<std::size_t>::max();
+
+// Files prepared ahead of the writer, at most: enough for the readers never to
+// wait for the writer over a batch of small files.
+constexpr std::size_t kWindowFiles = 64;
+// And bytes of prepared files waiting for the writer: a reader claims no
+// further file while this much is waiting, so a batch of large files holds a
+// few of them and not a window's worth.
+constexpr std::size_t kWindowBytes = std::size_t{64} << 20;
+// The writer frees the block of a file this large as soon as it is written
+// (the free costs little beside such a write); a smaller file's block is freed
+// by the reader that next takes its window slot, off the writer's path.
+constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
+// The last file of a run one file at a time gives its offset lists back while
+// its output is written when it is this large: below it, the lists hold too
+// few pages for a thread to be worth starting.
+constexpr std::int32_t kListsGivenBackAsideFromBytes = 1 << 20;
 
 // Where one file is on its way from its input to its output.
 enum class FileState {
@@ -131,7 +149,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
 // again (it passed, or the run would have stopped there).
 class OverwriteCheck {
 public:
-    explicit OverwriteCheck(const std::vector<std::string>& paths) : paths_(paths) {}
+    explicit OverwriteCheck(std::span<const std::string> paths) : paths_(paths) {}
 
     [[nodiscard]] bool Refuses(std::size_t i)
     {
@@ -144,7 +162,7 @@ public:
     }
 
 private:
-    const std::vector<std::string>& paths_;
+    std::span<const std::string> paths_;
     InputProtection protection_;
     std::size_t checked_ = 0;  // the files before it have been asked about
 };
@@ -216,7 +234,7 @@ private:
 // The run one file after another on the calling thread, from file `from` on:
 // the whole run with one job, and the rest of a run after a retry. Nothing
 // else is in flight, so every failure is final.
-Outcome RunInOrder(const std::vector<std::string>& paths, std::size_t from, std::size_t count, std::size_t threads,
+Outcome RunInOrder(std::span<const std::string> paths, std::size_t from, std::size_t count, std::size_t threads,
                    OverwriteCheck& overwrites)
 {
     LevelOffsetLists lists;
@@ -286,7 +304,7 @@ struct FileSlot {
 //   once written_ reaches awaitedWrite_, and whoever moves cutAt_ wakes them.
 class BatchRun {
 public:
-    BatchRun(const std::vector<std::string>& paths, std::size_t count, std::size_t readers, std::size_t threads,
+    BatchRun(std::span<const std::string> paths, std::size_t count, std::size_t readers, std::size_t threads,
              OverwriteCheck& overwrites)
         : paths_(paths), count_(count), readers_(readers), threads_(threads), slots_(std::min(count, kWindowFiles)), order_(paths),
           overwrites_(overwrites), cutAt_(count)
@@ -510,7 +528,7 @@ private:
         return i >= cutAt_.load(std::memory_order_relaxed) || StopRequested();
     }
 
-    const std::vector<std::string>& paths_;
+    std::span<const std::string> paths_;
     const std::size_t count_;
     const std::size_t readers_;
     const std::size_t threads_;  // the run's threads, readers included
@@ -571,7 +589,7 @@ private:
 
 // After the concurrent part, with nothing else in flight: writes the prepared
 // file at, then goes on one file at a time.
-Outcome WriteAloneThenInOrder(const std::vector<std::string>& paths, std::size_t count, std::optional<BatchRun>& run,
+Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t count, std::optional<BatchRun>& run,
                               std::size_t at, std::size_t threads, OverwriteCheck& overwrites)
 {
     run->ReleaseAllBut(at);
@@ -592,7 +610,7 @@ Outcome WriteAloneThenInOrder(const std::vector<std::string>& paths, std::size_t
 // The run with readers and a writer. Once a file's step has failed in a way the
 // files in flight may have caused, the rest of the run goes one file at a time,
 // from that step on.
-Outcome RunConcurrently(const std::vector<std::string>& paths, std::size_t count, std::size_t readers,
+Outcome RunConcurrently(std::span<const std::string> paths, std::size_t count, std::size_t readers,
                         std::size_t threads, OverwriteCheck& overwrites)
 {
     std::optional<BatchRun> run;
@@ -625,28 +643,43 @@ Outcome RunConcurrently(const std::vector<std::string>& paths, std::size_t count
     }
 }
 
+// The text of a file's exception: a file exception's own (what() is the
+// English file-error text with the path); anything else a file's steps could
+// throw is told as a file error of no particular cause.
+MessageText TextOf(const std::exception_ptr& exception)
+{
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& thrown) {
+        return thrown.what();
+    } catch (...) {
+        return platform::FileErrorText(FileErrorCause::Generic, {});
+    }
+}
+
 }  // namespace
 
-MessageText RunBatch(const std::vector<std::string>& paths, std::size_t count, std::size_t jobs, std::size_t threads)
+RunOutcome RunBatch(std::span<const std::string> paths, std::size_t jobs, std::size_t threads)
 {
+    const std::size_t count = paths.size();
     const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kWindowFiles});
     threads = std::clamp<std::size_t>(threads, 1, kMaxJobs);
     OverwriteCheck overwrites(paths);
     Outcome outcome = readers > 1 ? RunConcurrently(paths, count, readers, threads, overwrites)
                                   : RunInOrder(paths, 0, count, threads, overwrites);
-    NoteFailedIndex(outcome.end == Outcome::End::Failed ? std::optional<std::size_t>(outcome.failedAt) : std::nullopt);
     switch (outcome.end) {
     case Outcome::End::AllWritten:
-        return {};
+        return {MessageText(kFinishedText), std::nullopt, nullptr};
     case Outcome::End::Stopped:
-        return MessageText(kStoppedText);
+        return {MessageText(kStoppedText), std::nullopt, nullptr};
     case Outcome::End::Failed:
         break;
     }
-    if (outcome.failure.exception) {
-        std::rethrow_exception(outcome.failure.exception);
-    }
-    return outcome.failure.noMemory ? MessageText(kNoMemoryText) : std::move(outcome.failure.text);
+    PreparedFile& failure = outcome.failure;
+    MessageText text = failure.exception ? TextOf(failure.exception)
+                       : failure.noMemory ? MessageText(kNoMemoryText)
+                                          : std::move(failure.text);
+    return {std::move(text), outcome.failedAt, failure.exception};
 }
 
 }  // namespace mivo

@@ -10,10 +10,10 @@
 namespace mivo {
 
 // Asks the run in progress to stop as an interrupt would: the output being
-// written is completed, no other file is written after it, and ConvertAll
+// written is completed, no other file is written after it, and ConvertPaths
 // returns kStoppedText (unless an earlier file failed, whose text it returns).
 // A request made before a run starts stops it before its first file. The
-// request is cleared when ConvertAll returns.
+// request is cleared when ConvertPaths returns.
 void RequestStop() noexcept;
 
 // Whether a stop has been requested and not yet cleared.
@@ -33,9 +33,10 @@ struct RunProgress {
 void BeginProgress(std::size_t total) noexcept;
 void NoteFileFinished() noexcept;
 
-// The list position of the file the last run stopped at because it failed
-// (its text or file exception being the run's outcome), or nothing when the
-// last run converted every file or was stopped by a request.
+// The list position of the file the last ConvertAll stopped at because it
+// failed (its text or file exception being the run's outcome), or nothing
+// when it converted every file or was stopped by a request. ConvertPaths
+// returns it in its RunOutcome instead.
 [[nodiscard]] std::optional<std::size_t> LastFailedIndex() noexcept;
 void NoteFailedIndex(std::optional<std::size_t> index) noexcept;
 

@@ -1,4 +1,4 @@
-#include "MidiScan.h"
+#include "midi/MidiScan.h"
 
 #include "TaskThreads.h"
 
@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::int64_t kHeaderBytes = 14;
 constexpr std::int64_t kChunkHeaderBytes = 8;
+// A variable-length quantity in a MIDI file has at most four bytes.
+constexpr int kMaxQuantityBytes = 4;
 
 // A variable-length quantity: its value and the bytes it took, 0 bytes when
 // it runs on beyond the four bytes the format allows.

@@ -2,7 +2,7 @@
 // progress line while it works and the row to select once it has stopped.
 #pragma once
 
-#include "RunControl.h"
+#include "run/RunControl.h"
 
 #include <cstddef>
 #include <optional>

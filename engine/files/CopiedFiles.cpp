@@ -1,4 +1,4 @@
-#include "CopiedFiles.h"
+#include "files/CopiedFiles.h"
 
 #include <optional>
 

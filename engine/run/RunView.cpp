@@ -1,4 +1,4 @@
-#include "RunView.h"
+#include "run/RunView.h"
 
 #include "TextsAndLimits.h"
 

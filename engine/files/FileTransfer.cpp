@@ -1,6 +1,6 @@
-#include "FileTransfer.h"
+#include "files/FileTransfer.h"
 
-#include "ConcurrentRead.h"
+#include "files/ConcurrentRead.h"
 
 #include "platform/File.h"
 #include "platform/FixedMemory.h"

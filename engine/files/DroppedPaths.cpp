@@ -1,7 +1,7 @@
-#include "DroppedPaths.h"
+#include "files/DroppedPaths.h"
 
-#include "OutputNaming.h"
 #include "TextsAndLimits.h"
+#include "files/OutputNaming.h"
 #include "platform/FolderListing.h"
 
 #include <algorithm>

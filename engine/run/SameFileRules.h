@@ -1,24 +1,17 @@
-// How the run names its outputs and tells when two list entries touch one
-// file.
+// How the run tells when two list entries touch one file: the order of
+// reads, and the outputs kept off the inputs.
 #pragma once
 
 #include "platform/FileIdentity.h"
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 namespace mivo {
-
-// True when path, without trailing single-byte white space, ends in ".mid"
-// in any letter case.
-[[nodiscard]] bool HasMidiName(const std::string& path);
-
-// The output path beside the input: <directory>/Mivo_<name>.mid.
-[[nodiscard]] std::string MakeOutputPath(const std::string& path);
 
 // Which earlier list entry each file's read must wait for, so that a run
 // with several files in flight reads every file as a run one after another
@@ -29,7 +22,7 @@ namespace mivo {
 // file's is ready at once.
 class FileAccessOrder {
 public:
-    explicit FileAccessOrder(const std::vector<std::string>& paths) : paths_(paths) {}
+    explicit FileAccessOrder(std::span<const std::string> paths) : paths_(paths) {}
 
     // For entry i, asked for i = 0, 1, 2 ... in turn: the last earlier entry
     // that reads or writes the file entry i reads, or nothing.
@@ -40,7 +33,7 @@ private:
     [[nodiscard]] std::optional<std::size_t> LastTouching(const platform::FileKey& key) const;
     void NoteTouching(const platform::FileKey& key, std::size_t i);
 
-    const std::vector<std::string>& paths_;
+    std::span<const std::string> paths_;
     platform::FileKeyMaker keys_;
     // Both halves of the rule: a file is found by its entry or its identity.
     std::unordered_map<std::string, std::size_t> lastByEntry_;

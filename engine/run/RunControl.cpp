@@ -1,4 +1,4 @@
-#include "RunControl.h"
+#include "run/RunControl.h"
 
 #include <atomic>
 #include <limits>

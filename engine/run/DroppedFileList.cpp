@@ -1,4 +1,4 @@
-#include "DroppedFileList.h"
+#include "run/DroppedFileList.h"
 
 namespace mivo {
 

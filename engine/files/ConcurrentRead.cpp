@@ -1,4 +1,4 @@
-#include "ConcurrentRead.h"
+#include "files/ConcurrentRead.h"
 
 #include "TaskThreads.h"
 #include "TextsAndLimits.h"

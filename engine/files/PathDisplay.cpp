@@ -1,4 +1,4 @@
-#include "PathDisplay.h"
+#include "files/PathDisplay.h"
 
 #include "platform/PathRules.h"
 #include "TextsAndLimits.h"
