@@ -3,7 +3,9 @@
 Xvfb, after a real drop of files with Japanese names from another X client,
 as docs/take_screenshot.py does for Linux; then
 docs/screenshot-windows-progress.png: a run of several thousand files (Wine
-has no FIFO to hold a run in), its progress window over the dialog.
+has no FIFO to hold a run in), its progress window over the dialog; then
+docs/screenshot-windows-resized.png: the dialog made larger by a drag of its
+frame's corner, with a drop of 40 files in its list.
 
 Wine draws the window's frame and title bar itself here, as Windows would
 (its X11 driver's "Decorated" off), in a prefix of its own made by
@@ -31,6 +33,8 @@ WINE_ENV = DOCS.parent / "scripts" / "wine-env.sh"
 MARLETT = pathlib.Path("/usr/share/wine/fonts/marlett.ttf")
 # A run long enough under Wine for the progress window to open and be seen.
 MANY_FILES = 6000
+# How much larger the third screenshot's window is, in pixels.
+GROWTH = (200, 190)
 
 
 def wine(*args):
@@ -62,10 +66,12 @@ def main():
             for path in many:
                 path.write_bytes(e2e.SONG)
             take_progress(program_path, many)
+            take_resized(program_path, many[:40])
         finally:
             shutil.rmtree(folder.parent)
             subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(pathlib.Path(scratch) / "prefix")})
-    print(DOCS / "screenshot-windows.png", DOCS / "screenshot-windows-progress.png")
+    print(DOCS / "screenshot-windows.png", DOCS / "screenshot-windows-progress.png",
+          DOCS / "screenshot-windows-resized.png")
 
 
 def take(program_path, folder):
@@ -105,6 +111,30 @@ def take_progress(program_path, paths):
                         "+repage", "-strip", str(DOCS / "screenshot-windows-progress.png")], check=True)
         screen.unlink()
         e2e.press(progress, "Escape")
+    finally:
+        program.kill()
+
+
+def take_resized(program_path, paths):
+    program = e2e.Program(program_path, ["bash", str(WINE_ENV)])
+    try:
+        e2e.drop_files(program, paths)
+        # Wine draws the frame: its bottom right corner, dragged as a hand
+        # would, makes the window larger.
+        x, y, width, height = e2e.client_geometry(program.window)
+        corner = (x + width - 2, y + height - 2)
+        e2e.xdotool("mousemove", "--sync", *corner)
+        e2e.xdotool("mousedown", "1")
+        for step in range(1, 11):
+            e2e.xdotool("mousemove", "--sync", corner[0] + GROWTH[0] * step // 10, corner[1] + GROWTH[1] * step // 10)
+        e2e.xdotool("mouseup", "1")
+        e2e.wait_for("the larger window", lambda: e2e.client_geometry(program.window)[2:] == (width + GROWTH[0],
+                                                                                             height + GROWTH[1]))
+        e2e.xdotool("mousemove", 0, 0)
+        program.settle()
+        time.sleep(1)
+        subprocess.run(["import", "-window", str(program.window), "-strip",
+                        str(DOCS / "screenshot-windows-resized.png")], check=True)
     finally:
         program.kill()
 
