@@ -184,6 +184,7 @@ void CVolumeConverterDlg::ListDroppedPaths(const std::vector<wxString>& paths)
     listing_.Start(
         *this, [dropped = std::move(bytes)] { return mivo::app::ExpandDrop(dropped); },
         [this](std::vector<std::string> listed, std::exception_ptr failure) { OnListed(std::move(listed), failure); });
+    UpdateDropAcceptance();  // busy now
 }
 
 void CVolumeConverterDlg::OnListed(std::vector<std::string> paths, std::exception_ptr failure)
@@ -232,6 +233,7 @@ void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
     run_.Start(
         *this, [] { return mivo::ConvertAll(); },
         [this](mivo::MessageText text, std::exception_ptr failure) { OnRunEnded(std::move(text), failure); });
+    UpdateDropAcceptance();  // busy now
 }
 
 void CVolumeConverterDlg::OnRunEnded(mivo::MessageText text, std::exception_ptr failure)
@@ -322,7 +324,6 @@ void CVolumeConverterDlg::BeginBusy()
     FindWindow(IDC_CONVERT)->Disable();
     FindWindow(IDC_EXIT)->Disable();
     progressDelay_.StartOnce(kProgressDelayMilliseconds);
-    UpdateDropAcceptance();
 }
 
 void CVolumeConverterDlg::EndBusy()

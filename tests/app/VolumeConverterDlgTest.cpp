@@ -819,9 +819,11 @@ TEST_F(HeldRunTest, ShowsTheProgressWindowAndKeepsTheDialogAnswering)
         EXPECT_LE(progress->FileText()->GetTextExtent(shown).x, progress->FileText()->GetClientSize().x);
         EXPECT_EQ(progress->Bar()->GetValue() * 3, progress->Bar()->GetRange());
 
-        // Busy: both buttons disabled, a drop ignored, Enter does not end it.
+        // Busy: both buttons disabled, a drop refused (no drop target, so
+        // the drag source is told) or ignored, Enter does not end it.
         EXPECT_FALSE(dialog.FindWindow(IDC_CONVERT)->IsEnabled());
         EXPECT_FALSE(dialog.FindWindow(IDC_EXIT)->IsEnabled());
+        EXPECT_EQ(dialog.GetDropTarget(), nullptr);
         DeliverDrop(dialog, PathsOf({"ignored.mid"}));
         EXPECT_EQ(dialog.FileList()->GetCount(), 3u);
         PressKey(dialog, *dialog.FileList(), WXK_RETURN);
@@ -837,6 +839,7 @@ TEST_F(HeldRunTest, ShowsTheProgressWindowAndKeepsTheDialogAnswering)
         EXPECT_EQ(dir_.Read("Mivo_after.mid"), kConvertedSong);
         EXPECT_TRUE(dialog.FindWindow(IDC_CONVERT)->IsEnabled());
         EXPECT_TRUE(dialog.FindWindow(IDC_EXIT)->IsEnabled());
+        EXPECT_NE(dialog.GetDropTarget(), nullptr);
     });
 }
 
@@ -901,6 +904,24 @@ TEST_F(HeldRunTest, TheDialogsCloseBoxStopsTheRunAndEndsWithoutABox)
         ExpectStoppedAfterTheSecondFile(written);
     });
     EXPECT_EQ(result, wxID_CANCEL);
+}
+
+// A path too long for the progress window is shortened in the middle, its
+// file's name kept whole; a short one is shown whole.
+TEST_F(DialogTest, TheProgressWindowShortensALongPathInTheMiddle)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    CRunProgressDlg progress(&dialog, {});
+    const wxString shortPath = "/music/a.mid";
+    const wxString longPath = "/home/user/" + wxString('x', 300) + "/夜想曲 第2番.mid";
+    progress.ShowRun(0, 2, "1 / 2", shortPath);
+    EXPECT_EQ(progress.FileText()->GetLabel(), shortPath);
+    progress.ShowRun(1, 2, "2 / 2", longPath);
+    const wxString shown = progress.FileText()->GetLabel();
+    EXPECT_TRUE(shown.StartsWith("/home/")) << shown.utf8_str();
+    EXPECT_TRUE(shown.Contains(L"\u2026")) << shown.utf8_str();
+    EXPECT_TRUE(shown.EndsWith("/夜想曲 第2番.mid")) << shown.utf8_str();
+    EXPECT_LE(progress.FileText()->GetTextExtent(shown).x, progress.FileText()->GetClientSize().x);
 }
 
 // --- Ending the dialog ---------------------------------------------------------
