@@ -50,9 +50,10 @@ void ReportOnUiThread(std::exception_ptr failure)
 }  // namespace
 
 // Set-up, drops, the two buttons, the keys and the close box, the window's
-// size, and the two timers of the progress window. Painting and the iconified window are left
-// to the system: the window manager, on Windows the taskbar and Alt+Tab,
-// draw an iconified window from the icons set in OnInitDialog.
+// size, and the two timers of the progress window. Painting and the
+// iconified window are left to the system: the window manager, on Windows
+// the taskbar and Alt+Tab, draw an iconified window from the icons set in
+// OnInitDialog.
 wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     EVT_INIT_DIALOG(CVolumeConverterDlg::OnInitDialog)
     EVT_DROP_FILES(CVolumeConverterDlg::OnDropFiles)

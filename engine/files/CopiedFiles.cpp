@@ -80,7 +80,8 @@ std::optional<std::string> LocalPathOf(std::string_view uri)
             return std::nullopt;
         }
         const std::string_view host = rest.substr(0, pathStart);
-        const bool local = host.empty() || (host.size() == kLocalHost.size() && StartsWithIgnoringCase(host, kLocalHost));
+        const bool local =
+            host.empty() || (host.size() == kLocalHost.size() && StartsWithIgnoringCase(host, kLocalHost));
         if (!local) {
             return std::nullopt;  // a file on another machine
         }

@@ -372,7 +372,8 @@ TEST_F(DialogTest, ADropIsRefusedToItsSourceWhileABoxIsOpen)
 // given targets, for as long as it lives.
 class CopiedFiles {
 public:
-    CopiedFiles(std::string list, std::vector<std::string> targets) : list_(std::move(list)), targets_(std::move(targets))
+    CopiedFiles(std::string list, std::vector<std::string> targets)
+        : list_(std::move(list)), targets_(std::move(targets))
     {
         std::vector<GtkTargetEntry> entries;
         for (std::string& target : targets_) {
@@ -553,8 +554,8 @@ TEST_F(DialogTest, ALargerWindowGivesTheListTheRoomWithWholeRows)
             EXPECT_TRUE(PumpUntil([&] {
                 geometry = GeometryOf(*dialog.FileList());
                 const int rows = geometry.rowPitch > 0 ? geometry.visibleHeight / geometry.rowPitch : 0;
-                return dialog.GetClientSize() == least + added && dialog.FileList()->GetRect().GetSize() == list.GetSize() + added &&
-                       rows >= 3 && geometry.visibleHeight - rows * geometry.rowPitch < rows;
+                return dialog.GetClientSize() == least + added &&
+                       dialog.FileList()->GetRect().GetSize() == list.GetSize() + added && rows >= 3 && geometry.visibleHeight - rows * geometry.rowPitch < rows;
             })) << geometry.visibleHeight << " px in rows of " << geometry.rowPitch;
             EXPECT_EQ(dialog.FileList()->GetPosition(), list.GetPosition());
             EXPECT_EQ(dialog.FindWindow(IDC_CONVERT)->GetPosition(), convert + wxSize(0, added.y));
