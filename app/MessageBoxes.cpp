@@ -4,6 +4,7 @@
 #include "NativePort.h"
 
 #include <wx/app.h>
+#include <wx/translation.h>
 
 namespace mivo::app {
 
@@ -18,7 +19,9 @@ void Show(wxWindow* owner, std::string_view text, BoxIcon icon)
     struct Closed {
         ~Closed() { --openBoxes; }
     } closed;
-    ShowBox(owner, MessageString(text), wxTheApp->GetAppName(), icon);
+    // The engine's texts are the program's own (Japanese); the user's
+    // language is chosen here, where they are shown.
+    ShowBox(owner, wxGetTranslation(MessageString(text)), wxTheApp->GetAppName(), icon);
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 
 #include "MessageBoxes.h"
 #include "Resources.h"
+#include "Translations.h"
 #include "VolumeConverterDlg.h"
 
 #include "platform/File.h"
+#include "platform/Runtime.h"
 
 #include <vector>
 
 bool CVolumeConverterApp::OnInit()
 {
+    mivo::app::UseLanguage(mivo::platform::UserInterfaceLanguage());
     mivo::app::LoadResources();
     return true;
 }

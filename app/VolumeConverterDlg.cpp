@@ -17,6 +17,7 @@
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 #include <wx/xrc/xmlres.h>
 
 #include <utility>
@@ -33,6 +34,12 @@ enum : int {
     ID_PROGRESS_DELAY = 2000,
     ID_PROGRESS_POLL,
 };
+
+// One of the program's texts as the user reads it: in the user's language.
+wxString Shown(std::string_view text)
+{
+    return wxGetTranslation(mivo::app::MessageString(text));
+}
 
 // An exception the work raised, reported as one raised in a handler is: by
 // the application object (a file error in its error box).
@@ -78,7 +85,7 @@ CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString>
     fileList_ = XRCCTRL(*this, "IDC_FILE_LIST", wxListBox);
     mivo::app::PrepareFileList(*fileList_);
     mivo::app::NameByLabel(*fileList_, *XRCCTRL(*this, "IDC_DROP_LABEL", wxStaticText));
-    fileList_->SetToolTip(mivo::app::MessageString(mivo::kFileListTooltipText));
+    fileList_->SetToolTip(Shown(mivo::kFileListTooltipText));
     // The template's size was measured in the default font; measure it again
     // in the dialog's own. It is also the least size.
     designedSize_ = ConvertDialogToPixels(mivo::app::TemplateSizeInDialogUnits(mivo::app::kMainDialogName));
@@ -117,7 +124,9 @@ void CVolumeConverterDlg::OnInitDialog(wxInitDialogEvent& event)
 void CVolumeConverterDlg::OnDropFiles(wxDropFilesEvent& event)
 {
     const wxString* files = event.GetFiles();
+    inDrop_ = true;
     TakePaths(std::vector<wxString>(files, files + event.GetNumberOfFiles()));
+    inDrop_ = false;
 }
 
 // Refused while busy and while a box is open (a box is modal: as Windows
@@ -151,8 +160,7 @@ void CVolumeConverterDlg::OpenFiles()
     std::vector<wxString> chosen;
     {
         const DropsRefused meanwhile(*this);
-        chosen = mivo::app::ChooseFiles(*this, mivo::app::MessageString(mivo::kOpenFilesCaption),
-                                        mivo::app::MessageString(mivo::kMidiFilesFilter));
+        chosen = mivo::app::ChooseFiles(*this, Shown(mivo::kOpenFilesCaption), Shown(mivo::kMidiFilesFilter));
     }
     if (!chosen.empty()) {
         TakePaths(chosen);
@@ -167,7 +175,7 @@ void CVolumeConverterDlg::OpenFolders()
     std::vector<wxString> chosen;
     {
         const DropsRefused meanwhile(*this);
-        chosen = mivo::app::ChooseFolders(*this, mivo::app::MessageString(mivo::kOpenFoldersCaption));
+        chosen = mivo::app::ChooseFolders(*this, Shown(mivo::kOpenFoldersCaption));
     }
     if (!chosen.empty()) {
         TakePaths(chosen);
@@ -277,6 +285,12 @@ void CVolumeConverterDlg::ShowBox(std::string_view text)
 // source and the pointer show the refusal.
 void CVolumeConverterDlg::UpdateDropAcceptance()
 {
+    if (inDrop_) {
+        // The drop target is the caller: on GTK it goes only once its drop
+        // has been handled to its end.
+        CallAfter([this] { UpdateDropAcceptance(); });
+        return;
+    }
     const bool accept = !Busy() && !mivo::app::AnyBoxOpen() && refusingDrops_ == 0;
     if (accept != acceptingDrops_) {
         acceptingDrops_ = accept;

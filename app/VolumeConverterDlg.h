@@ -96,6 +96,7 @@ private:
     wxPoint designedExit_;
     bool acceptingDrops_ = false;
     int refusingDrops_ = 0;
+    bool inDrop_ = false;  // in OnDropFiles, called by the drop target
     std::vector<wxString> startupFiles_;
     wxTimer progressDelay_;
     wxTimer progressPoll_;

@@ -2,6 +2,7 @@
 // are the paths a drop would carry, in the same order, folders included.
 #include "ConsoleOutput.h"
 #include "Interrupts.h"
+#include "MessageCatalog.h"
 #include "TextsAndLimits.h"
 #include "Version.h"
 #include "files/DroppedPaths.h"
@@ -27,7 +28,9 @@ constexpr int kExitFailure = 1;
 
 constexpr std::string_view kProgramName = "mivo-convert";
 
-constexpr std::string_view kHelpText =
+// The usage: in Japanese, the program's own text, followed by its English
+// translation (from the catalog); an English session gets the English alone.
+constexpr std::string_view kUsageText =
     "使い方: mivo-convert [-j N] [--] ファイルまたはフォルダ...\n"
     "標準MIDIファイル (フォーマット0と1) の音量 (コントロール7)、エクスプレッション\n"
     "(コントロール11)、ノートオンとノートオフのベロシティを種類ごとに二乗則で\n"
@@ -35,23 +38,26 @@ constexpr std::string_view kHelpText =
     "元のファイルは変更しません。フォルダはその中とサブフォルダの .mid ファイル\n"
     "(Mivo_ で始まるものを除く) を名前順に表します。最初に失敗したファイルで止まり、\n"
     "そのパスを標準エラーに示します。中断 (Ctrl+C) は書き込み中のファイルを\n"
-    "仕上げてから止まります。結果は -j N によらず同じです。\n"
-    "\n"
-    "Usage: mivo-convert [-j N] [--] FILE-OR-FOLDER...\n"
-    "Rescales the channel volume (controller 7), expression (controller 11),\n"
-    "note-on and note-off velocities of each Standard MIDI File (format 0 or 1)\n"
-    "by a square law, per kind, so that the largest value becomes 127, and\n"
-    "writes the result beside the input as Mivo_<name>.mid; inputs are never\n"
-    "modified. A folder stands for the .mid files in it and in its subfolders,\n"
-    "in name order, outputs (Mivo_*) left out. The run stops at the first file\n"
-    "that cannot be converted: standard output shows the result, standard error\n"
-    "the failing path. Exit status 0: every file converted; 128 + the signal:\n"
-    "interrupted (Ctrl+C), after finishing the output being written.\n"
-    "\n"
+    "仕上げてから止まります。結果は -j N によらず同じです。\n";
+constexpr std::string_view kOptionsText =
     "  -j, --jobs N  up to N files at once (default: a few); same outcome for any N\n"
     "  --            end of the options (for a file named -x.mid)\n"
     "  -h, --help    show this text (also /? on Windows)\n"
     "  --version     show the version\n";
+
+std::string HelpText(mivo::Language language)
+{
+    const mivo::ShownTexts english(mivo::Language::English);
+    std::string help;
+    if (language == mivo::Language::Japanese) {
+        help += kUsageText;
+        help += "\n";
+    }
+    help += english(kUsageText);
+    help += "\n";
+    help += kOptionsText;
+    return help;
+}
 
 const std::string kBadJobsText = "--jobs needs a whole number from 1 to " + std::to_string(mivo::kMaxJobs);
 constexpr std::string_view kUnknownOptionText = "unknown option (a file named so goes after --)";
@@ -159,11 +165,11 @@ void PrintDiagnostic(std::initializer_list<std::string_view> parts)
 // The file the run stopped at, named on standard error with the run's text,
 // so that a script's log tells which file it was; standard output keeps the
 // text alone.
-bool ReportFailingFile(std::string_view text)
+bool ReportFailingFile(std::string_view text, const mivo::ShownTexts& shown)
 {
     const auto index = mivo::LastFailedIndex();
     if (index) {
-        PrintDiagnostic({mivo::platform::PathAsText(mivo::droppedFileList.DroppedFiles[*index]), text});
+        PrintDiagnostic({mivo::platform::PathAsText(mivo::droppedFileList.DroppedFiles[*index]), shown(text)});
     }
     return index.has_value();
 }
@@ -185,19 +191,20 @@ bool ListArguments(int argc, char** argv, int firstPath)
     return outcome != mivo::DropOutcome::TooMany;
 }
 
-int ListAndConvert(int argc, char** argv, const Options& options)
+// The run's texts are the program's own (Japanese) until they are printed.
+int ListAndConvert(int argc, char** argv, const Options& options, const mivo::ShownTexts& shown)
 {
     if (!ListArguments(argc, argv, options.firstPath)) {
-        PrintLine(stdout, mivo::kTooManyFilesText);
+        PrintLine(stdout, shown(mivo::kTooManyFilesText));
         return kExitFailure;
     }
     try {
         const mivo::MessageText text = options.jobs ? mivo::ConvertAll(*options.jobs) : mivo::ConvertAll();
-        PrintLine(stdout, text);
-        (void)ReportFailingFile(text);
+        PrintLine(stdout, shown(text));
+        (void)ReportFailingFile(text, shown);
         return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
     } catch (const mivo::platform::FileException& failure) {
-        if (!ReportFailingFile(failure.what())) {
+        if (!ReportFailingFile(failure.what(), shown)) {
             PrintDiagnostic({failure.what()});
         }
         return kExitFailure;
@@ -205,18 +212,18 @@ int ListAndConvert(int argc, char** argv, const Options& options)
 }
 
 // From the listing on, an interrupt stops the work instead of the process.
-int ConvertArguments(int argc, char** argv, const Options& options)
+int ConvertArguments(int argc, char** argv, const Options& options, const mivo::ShownTexts& shown)
 {
     mivo::cli::StopRunOnInterrupts();
-    return mivo::cli::ExitStatusAfterRun(ListAndConvert(argc, argv, options));
+    return mivo::cli::ExitStatusAfterRun(ListAndConvert(argc, argv, options, shown));
 }
 
-int Run(int argc, char** argv)
+int Run(int argc, char** argv, mivo::Language language)
 {
     const Options options = ParseOptions(argc, argv);
     switch (options.action) {
     case Options::Action::Help:
-        mivo::cli::WriteText(stdout, kHelpText);
+        mivo::cli::WriteText(stdout, HelpText(language));
         return kExitSuccess;
     case Options::Action::Version:
         PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionText);
@@ -230,7 +237,7 @@ int Run(int argc, char** argv)
     case Options::Action::Convert:
         break;
     }
-    return ConvertArguments(argc, argv, options);
+    return ConvertArguments(argc, argv, options, mivo::ShownTexts(language));
 }
 
 // A text that never reached standard output (a closed pipe, a full disk)
@@ -254,5 +261,5 @@ int main(int argc, char** argv)
     // write, instead of ending the process silently.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    return WithStdoutChecked(Run(argc, argv));
+    return WithStdoutChecked(Run(argc, argv, mivo::platform::UserInterfaceLanguage()));
 }

@@ -8,7 +8,9 @@ as the GUI tests do); then docs/screenshot-resized.png: the dialog made
 larger by the window manager, with a drop of 40 files in its list. Run it in
 a Japanese session, as the README's are:
 LC_ALL=ja_JP.UTF-8 (with LOCPATH=build/tests/app/locale where the system has
-no such locale; the GUI tests make it there).
+no such locale; the GUI tests make it there). Given "en" after the program,
+it takes docs/screenshot-en.png and docs/screenshot-en-progress.png in an
+English session instead (LANG=en_US.UTF-8, the other locale variables unset).
 
 The progress window asks the window manager for moving and closing only
 (its Motif hints); openbox draws its iconify and maximize buttons regardless,
@@ -16,7 +18,7 @@ so the title bar here is laid out as icon, title, close, which is what that
 window asks for (the dialog also offers maximising, which the title bar does
 not show).
 
-    xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot.py PROGRAM
+    xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot.py PROGRAM [en]
 """
 
 import os
@@ -64,6 +66,14 @@ def frame_geometry(window):
 
 def main():
     program_path = pathlib.Path(sys.argv[1]).resolve()
+    english = sys.argv[2:] == ["en"]
+    if english:
+        for variable in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            os.environ.pop(variable, None)
+        os.environ["LANG"] = "en_US.UTF-8"
+    stem = "screenshot-en" if english else "screenshot"
+    shots = {"dialog": DOCS / f"{stem}.png", "progress": DOCS / f"{stem}-progress.png",
+             "resized": DOCS / f"{stem}-resized.png"}
     with tempfile.TemporaryDirectory() as scratch:
         config = pathlib.Path(scratch) / "rc.xml"
         config.write_text(OPENBOX_CONFIG.read_text().replace("<titleLayout>NLIMC</titleLayout>",
@@ -79,11 +89,11 @@ def main():
             (folder / NAMES[1]).write_bytes(e2e.long_song(100))
             os.mkfifo(folder / ("Mivo_" + NAMES[1]))
             held = os.open(folder / ("Mivo_" + NAMES[1]), os.O_RDONLY | os.O_NONBLOCK)
-            take(program_path, folder, held)
+            take(program_path, folder, held, shots)
         finally:
             shutil.rmtree(folder.parent)
             window_manager.terminate()
-    print(DOCS / "screenshot.png", DOCS / "screenshot-progress.png", DOCS / "screenshot-resized.png")
+    print(shots["dialog"], shots["progress"], shots["resized"])
 
 
 def crop_screen(frames, output):
@@ -99,7 +109,7 @@ def crop_screen(frames, output):
     screen.unlink()
 
 
-def take(program_path, folder, held):
+def take(program_path, folder, held, shots):
     program = e2e.Program(program_path)
     try:
         e2e.drop_files(program, [folder / name for name in NAMES])
@@ -108,14 +118,14 @@ def take(program_path, folder, held):
         e2e.click(program.window, client_point(program.window, (160, 70)))
         e2e.xdotool("mousemove", 0, 0)
         program.settle()
-        crop_screen([frame_geometry(program.window)], DOCS / "screenshot.png")
+        crop_screen([frame_geometry(program.window)], shots["dialog"])
 
         progress = program.click_for_window(e2e.CONVERT_CENTRE)
         e2e.xdotool("mousemove", 0, 0)
         e2e.wait_for("the progress window mapped", lambda: e2e.pinger().answers(progress))
         # GTK draws on its frame clock, after it has answered: a moment for that.
         time.sleep(0.3)
-        crop_screen([frame_geometry(program.window), frame_geometry(progress)], DOCS / "screenshot-progress.png")
+        crop_screen([frame_geometry(program.window), frame_geometry(progress)], shots["progress"])
 
         def drained():
             try:
@@ -134,7 +144,7 @@ def take(program_path, folder, held):
         e2e.xdotool("mousemove", 0, 0)
         program.settle()
         time.sleep(0.3)
-        crop_screen([frame_geometry(program.window)], DOCS / "screenshot-resized.png")
+        crop_screen([frame_geometry(program.window)], shots["resized"])
     finally:
         os.close(held)
         program.kill()

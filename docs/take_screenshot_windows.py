@@ -12,8 +12,12 @@ Wine draws the window's frame and title bar itself here, as Windows would
 scripts/wine-env.sh: the prefix of the tests is left as it is. The title
 bar's close button is a glyph of the Marlett font (package fonts-wine),
 copied into the prefix, since this Wine does not find its own fonts' folder.
+The program runs in Wine's Japanese session (ja_JP.UTF-8, whose user
+interface language is Japanese); given "en" after the program, in Wine's
+English one (C.UTF-8), into docs/screenshot-windows-en.png and
+docs/screenshot-windows-en-progress.png.
 
-    xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot_windows.py PROGRAM.exe
+    xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot_windows.py PROGRAM.exe [en]
 """
 
 import os
@@ -53,6 +57,16 @@ def prepare_prefix(root):
 
 def main():
     program_path = pathlib.Path(sys.argv[1]).resolve()
+    english = sys.argv[2:] == ["en"]
+    # The manifest makes UTF-8 the code page of paths in either session.
+    os.environ["LC_ALL"] = "C.UTF-8"
+    if english:
+        os.environ.pop("MIVO_WINE_LANG", None)
+    else:
+        os.environ["MIVO_WINE_LANG"] = "ja_JP.UTF-8"
+    stem = "screenshot-windows-en" if english else "screenshot-windows"
+    shots = {"dialog": DOCS / f"{stem}.png", "progress": DOCS / f"{stem}-progress.png",
+             "resized": DOCS / f"{stem}-resized.png"}
     with tempfile.TemporaryDirectory(prefix="mivo-wine-shot-") as scratch:
         prepare_prefix(pathlib.Path(scratch))
         # A music folder, as a user would drop from.
@@ -61,22 +75,19 @@ def main():
         try:
             for name in NAMES:
                 (folder / name).write_bytes(e2e.SONG)
-            take(program_path, folder)
+            take(program_path, folder, shots["dialog"])
             many = [folder / f"{i:04} 練習曲.mid" for i in range(1, MANY_FILES + 1)]
             for path in many:
                 path.write_bytes(e2e.SONG)
-            take_progress(program_path, many)
-            take_resized(program_path, many[:40])
+            take_progress(program_path, many, shots["progress"])
+            take_resized(program_path, many[:40], shots["resized"])
         finally:
             shutil.rmtree(folder.parent)
             subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(pathlib.Path(scratch) / "prefix")})
-    print(DOCS / "screenshot-windows.png", DOCS / "screenshot-windows-progress.png",
-          DOCS / "screenshot-windows-resized.png")
+    print(shots["dialog"], shots["progress"], shots["resized"])
 
 
-def take(program_path, folder):
-    # The locale of the tests: the manifest makes UTF-8 the code page of paths.
-    os.environ["LC_ALL"] = "C.UTF-8"
+def take(program_path, folder, shot):
     program = e2e.Program(program_path, ["bash", str(WINE_ENV)])
     try:
         # The X window holds the frame too; the list's place in it, scaled to
@@ -84,13 +95,13 @@ def take(program_path, folder):
         e2e.drop_files(program, [folder / name for name in NAMES])
         e2e.xdotool("mousemove", 0, 0)
         time.sleep(1)
-        subprocess.run(["import", "-window", str(program.window), "-strip", str(DOCS / "screenshot-windows.png")],
+        subprocess.run(["import", "-window", str(program.window), "-strip", str(shot)],
                        check=True)
     finally:
         program.kill()
 
 
-def take_progress(program_path, paths):
+def take_progress(program_path, paths, shot):
     program = e2e.Program(program_path, ["bash", str(WINE_ENV)])
     try:
         e2e.drop_files(program, paths)
@@ -108,14 +119,14 @@ def take_progress(program_path, paths):
         screen = pathlib.Path(tempfile.gettempdir()) / "mivo-wine-screen.png"
         subprocess.run(["import", "-window", "root", str(screen)], check=True)
         subprocess.run(["/usr/bin/convert", str(screen), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
-                        "+repage", "-strip", str(DOCS / "screenshot-windows-progress.png")], check=True)
+                        "+repage", "-strip", str(shot)], check=True)
         screen.unlink()
         e2e.press(progress, "Escape")
     finally:
         program.kill()
 
 
-def take_resized(program_path, paths):
+def take_resized(program_path, paths, shot):
     program = e2e.Program(program_path, ["bash", str(WINE_ENV)])
     try:
         e2e.drop_files(program, paths)
@@ -133,8 +144,7 @@ def take_resized(program_path, paths):
         e2e.xdotool("mousemove", 0, 0)
         program.settle()
         time.sleep(1)
-        subprocess.run(["import", "-window", str(program.window), "-strip",
-                        str(DOCS / "screenshot-windows-resized.png")], check=True)
+        subprocess.run(["import", "-window", str(program.window), "-strip", str(shot)], check=True)
     finally:
         program.kill()
 

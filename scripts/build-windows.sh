@@ -41,6 +41,8 @@ packages=(
   fonts-wine
   # the host's wxrc compiles the dialog layout
   wx-common
+  # msgfmt compiles the catalogs of the programs' texts (po/)
+  gettext
 )
 bash scripts/install-deps.sh "${packages[@]}"
 

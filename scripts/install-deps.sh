@@ -21,6 +21,8 @@ packages=(
   # the manual pages, from their scdoc texts; the Japanese locale, in which
   # `man -L ja` shows the Japanese ones as a Japanese desktop does
   scdoc locales
+  # msgfmt: the catalogs of the programs' texts (po/)
+  gettext
   # docs/take_screenshot.py: a window manager for the title bar, xwininfo and xprop
   openbox x11-utils
   # the end-to-end tests' files copied to the clipboard, as a file manager does

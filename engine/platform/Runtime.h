@@ -2,6 +2,8 @@
 // else of the program runs.
 #pragma once
 
+#include "Language.h"
+
 namespace mivo::platform {
 
 // On POSIX systems the C runtime's multibyte routines follow the user's
@@ -14,5 +16,10 @@ void InitialiseRuntime();
 // The number of CPUs this process may run on (its affinity, where the system
 // has one), at least 1: how many files a run converts at once by default.
 [[nodiscard]] unsigned UsableCpuCount();
+
+// The language the user's texts are to be in: on Windows from the user's
+// interface language (GetUserDefaultUILanguage), elsewhere from the locale
+// variables gettext reads for messages (LanguageOfLocale).
+[[nodiscard]] Language UserInterfaceLanguage();
 
 }  // namespace mivo::platform

@@ -3,8 +3,8 @@
 ; both programs, the read-me and the licences into the user's programs folder
 ; (%LOCALAPPDATA%\Programs\MivoChord_Volume_Converter) without administrator
 ; rights, adds a Start-menu entry and an entry in Apps & features, and its
-; uninstaller removes all of that again. Japanese, with English for users
-; whose Windows is in another language.
+; uninstaller removes all of that again. Japanese on a Japanese system,
+; English on any other.
 ;
 ; Defined on the command line: VERSION (four numbers), STAGE (the folder of
 ; the files, as in the zip), OUTFILE, SIZE_KB (what the files take).
@@ -47,9 +47,11 @@ VIAddVersionKey /LANG=1041 "ProductVersion" "${VERSION}"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
-; The first is the one used when the system's language is neither.
-!insertmacro MUI_LANGUAGE "Japanese"
+; The installer speaks the user's interface language where it has it, and
+; the first one otherwise: English on any system that is not Japanese, as
+; the programs do.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Japanese"
 
 Function .onInit
   SetShellVarContext current

@@ -3,6 +3,7 @@
 #include "Resources.h"
 
 #include "EngineState.h"
+#include "ShownText.h"
 #include "TempDirectory.h"
 #include "WorkedSong.h"
 
@@ -40,6 +41,12 @@ namespace {
 wxString Utf8(std::string_view text)
 {
     return wxString::FromUTF8(text.data(), text.size());
+}
+
+// One of the program's own texts as the window shows it in this session.
+wxString ShownText(std::string_view text)
+{
+    return Utf8(Shown(text));
 }
 
 // The executable's file name without its extension: every box's caption.
@@ -147,7 +154,7 @@ TEST_F(DialogTest, LaysOutTheTemplateInDialogUnitsAndTabOrder)
         const wxWindow& window = **child++;
         EXPECT_EQ(window.GetPosition(), dialog.ConvertDialogToPixels(wxPoint(control.x, control.y)));
         EXPECT_EQ(window.GetSize(), dialog.ConvertDialogToPixels(wxSize(control.width, control.height)));
-        EXPECT_EQ(window.GetLabel(), Utf8(control.label));
+        EXPECT_EQ(window.GetLabel(), ShownText(control.label));
         EXPECT_EQ(window.GetFont(), dialog.GetFont());
     }
     EXPECT_NE(wxDynamicCast(children[0], wxStaticText), nullptr);
@@ -155,6 +162,9 @@ TEST_F(DialogTest, LaysOutTheTemplateInDialogUnitsAndTabOrder)
     EXPECT_EQ(children[2]->GetId(), IDC_CONVERT);
     EXPECT_EQ(children[3]->GetId(), IDC_EXIT);
     EXPECT_FALSE(children[0]->AcceptsFocus());
+    if (ExpectedLanguage() == Language::English) {
+        EXPECT_EQ(children[2]->GetLabel(), "Convert") << "the layout's labels come from the catalog";
+    }
 
     // Unsorted, with a horizontal scroll bar where a path is too long.
     EXPECT_FALSE(dialog.FileList()->HasFlag(wxLB_SORT));
@@ -226,6 +236,27 @@ std::string FontFileOf(const wxString& face)
     }
     FcPatternDestroy(pattern);
     return path;
+}
+
+// In an English session no window shows a Japanese word of its own: every
+// label and tooltip of both layouts has its English in the catalog.
+TEST_F(DialogTest, InEnglishEveryLabelAndTooltipIsEnglish)
+{
+    if (ExpectedLanguage() != Language::English) {
+        GTEST_SKIP() << "the English session's case";
+    }
+    const auto expectEnglish = [](const wxWindow& window) {
+        for (const wxString& text : {window.GetLabel(), window.GetToolTipText()}) {
+            EXPECT_TRUE(text.IsAscii()) << window.GetName().utf8_str() << ": " << text.utf8_str();
+        }
+    };
+    CVolumeConverterDlg dialog(nullptr);
+    CRunProgressDlg progress(&dialog, [] {});
+    for (const wxWindow* window : {static_cast<const wxWindow*>(&dialog), static_cast<const wxWindow*>(&progress)}) {
+        for (const wxWindow* child : window->GetChildren()) {
+            expectEnglish(*child);
+        }
+    }
 }
 
 // In every locale (the tests run in Japanese and in C.UTF-8): fontconfig
@@ -323,7 +354,7 @@ TEST_F(DialogTest, DropOfMoreThanTheSlotsShowsTheBoxAndLeavesTheListEmpty)
             },
             ExpectBox(box, [&] { DeliverDrop(dialog, PathsOf({"dropped on the box.mid"})); }));
         WaitUntilIdle(dialog);
-        EXPECT_EQ(box.message, Utf8(kTooManyFilesText));
+        EXPECT_EQ(box.message, ShownText(kTooManyFilesText));
         EXPECT_EQ(box.caption, ExecutableName());
         EXPECT_EQ(box.owner, &dialog);
         EXPECT_EQ(dialog.FileList()->GetCount(), 0u);
@@ -466,7 +497,7 @@ TEST_F(DialogTest, CtrlVOfMoreFilesThanTheListTakesIsRefusedWithTheBox)
                 EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
             },
             ExpectBox(box));
-        EXPECT_EQ(box.message, Utf8(kTooManyFilesText));
+        EXPECT_EQ(box.message, ShownText(kTooManyFilesText));
         EXPECT_EQ(dialog.FileList()->GetCount(), 0u);
     });
 }
@@ -506,7 +537,7 @@ TEST_F(DialogTest, CtrlOOpensTheChoosersAndCancelChangesNothing)
                 WaitUntilIdle(dialog);
             },
             CancelChooser<wxFileDialog>(&caption, &style));
-        EXPECT_EQ(caption, Utf8(kOpenFilesCaption));
+        EXPECT_EQ(caption, ShownText(kOpenFilesCaption));
         EXPECT_TRUE(style & wxFD_MULTIPLE);
         wxTEST_DIALOG(
             {
@@ -514,7 +545,7 @@ TEST_F(DialogTest, CtrlOOpensTheChoosersAndCancelChangesNothing)
                 WaitUntilIdle(dialog);
             },
             CancelChooser<wxDirDialog>(&caption, &style));
-        EXPECT_EQ(caption, Utf8(kOpenFoldersCaption));
+        EXPECT_EQ(caption, ShownText(kOpenFoldersCaption));
         EXPECT_TRUE(style & wxDD_MULTIPLE);
         EXPECT_EQ(ListedPaths(dialog), PathsOf({"earlier.mid"}));
         EXPECT_NE(dialog.GetDropTarget(), nullptr);
@@ -597,7 +628,7 @@ TEST_F(DialogTest, ConvertShowsTheRunsTextInAPlainBoxAndWritesTheOutputs)
             const ProgressWindowWatch progress;
             const ShownBox box = DropAndConvert(dialog, PathsOf(c.dropped));
             EXPECT_FALSE(progress.Seen());
-            EXPECT_EQ(box.message, Utf8(c.text));
+            EXPECT_EQ(box.message, ShownText(c.text));
             EXPECT_EQ(box.caption, ExecutableName());
             EXPECT_EQ(box.owner, &dialog);
             EXPECT_FALSE(box.generic);
@@ -632,7 +663,7 @@ TEST_F(DialogTest, DiskFullShowsTheErrorBoxAndTheDialogGoesOn)
         // Still running: the next run goes through.
         ASSERT_TRUE(dialog.IsModal());
         std::filesystem::remove(dir_.Path("Mivo_song.mid"));
-        EXPECT_EQ(DropAndConvert(dialog, {}).message, Utf8(kFinishedText));
+        EXPECT_EQ(DropAndConvert(dialog, {}).message, ShownText(kFinishedText));
         EXPECT_EQ(dir_.Read("Mivo_song.mid"), kConvertedSong);
     });
 }
@@ -648,7 +679,7 @@ TEST_F(DialogTest, TheFileARunStoppedAtIsScrolledIntoView)
     dir_.Write("broken.mid", Bytes{'M', 'T', 'h', 'd'});
     CVolumeConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
-        EXPECT_EQ(DropAndConvert(dialog, PathsOf(names)).message, Utf8(kUnsupportedFormatText));
+        EXPECT_EQ(DropAndConvert(dialog, PathsOf(names)).message, ShownText(kUnsupportedFormatText));
         EXPECT_EQ(dialog.FileList()->GetSelection(), 1500);
         auto* view = GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(dialog.FileList()->GetHandle())));
         GtkTreePath* first = nullptr;
@@ -695,7 +726,7 @@ TEST_F(DialogTest, FilesOnTheCommandLineFillTheListAsADropWould)
                 listed();  // and nothing converted until "変換": no box
             }
             if (c.tooMany) {
-                EXPECT_EQ(box.message, Utf8(kTooManyFilesText));
+                EXPECT_EQ(box.message, ShownText(kTooManyFilesText));
                 EXPECT_EQ(box.owner, &dialog);
             } else {
                 EXPECT_EQ(ListedPaths(dialog), c.files);
@@ -809,7 +840,7 @@ TEST_F(HeldRunTest, ShowsTheProgressWindowAndKeepsTheDialogAnswering)
         EXPECT_EQ(progress->GetParent(), &dialog);
         EXPECT_EQ(progress->GetTitle(), ExecutableName());
         EXPECT_EQ(progress->GetFont(), dialog.GetFont());
-        EXPECT_EQ(progress->StopButton()->GetLabel(), "中止");
+        EXPECT_EQ(progress->StopButton()->GetLabel(), ShownText("中止"));
         EXPECT_TRUE(progress->StopButton()->IsEnabled());
         // The count goes with the file shown: big.mid is the second of three.
         EXPECT_TRUE(PumpUntil([&] { return progress->CountText()->GetLabel() == "2 / 3"; }))
@@ -833,7 +864,7 @@ TEST_F(HeldRunTest, ShowsTheProgressWindowAndKeepsTheDialogAnswering)
         // Let go, the run ends with every file written and the window gone.
         ShownBox box;
         const Bytes written = LetTheRunGoAndExpectBox(box);
-        EXPECT_EQ(box.message, Utf8(kFinishedText));
+        EXPECT_EQ(box.message, ShownText(kFinishedText));
         EXPECT_FALSE(box.progressShown) << "the box opened under the progress window";
         EXPECT_EQ(dialog.ProgressWindow(), nullptr);
         EXPECT_EQ(written, LongSong(127));
@@ -884,7 +915,7 @@ TEST_F(HeldRunTest, StopFromTheButtonEscOrTheCloseBoxEndsWithStopped)
             EXPECT_TRUE(dialog.ProgressWindow() != nullptr) << "the window stays until the run has stopped";
             ShownBox box;
             const Bytes written = LetTheRunGoAndExpectBox(box);
-            EXPECT_EQ(box.message, Utf8(kStoppedText));
+            EXPECT_EQ(box.message, ShownText(kStoppedText));
             EXPECT_EQ(box.owner, &dialog);
             ExpectStoppedAfterTheSecondFile(written);
             EXPECT_TRUE(dialog.IsModal());
@@ -914,14 +945,14 @@ TEST_F(DialogTest, TheProgressWindowShortensALongPathInTheMiddle)
     CVolumeConverterDlg dialog(nullptr);
     CRunProgressDlg progress(&dialog, {});
     const wxString shortPath = "/music/a.mid";
-    const wxString longPath = "/home/user/" + wxString('x', 300) + "/夜想曲 第2番.mid";
+    const wxString longPath = "/home/user/" + wxString('x', 300) + Utf8("/夜想曲 第2番.mid");
     progress.ShowRun(0, 2, "1 / 2", shortPath);
     EXPECT_EQ(progress.FileText()->GetLabel(), shortPath);
     progress.ShowRun(1, 2, "2 / 2", longPath);
     const wxString shown = progress.FileText()->GetLabel();
     EXPECT_TRUE(shown.StartsWith("/home/")) << shown.utf8_str();
     EXPECT_TRUE(shown.Contains(L"\u2026")) << shown.utf8_str();
-    EXPECT_TRUE(shown.EndsWith("/夜想曲 第2番.mid")) << shown.utf8_str();
+    EXPECT_TRUE(shown.EndsWith(Utf8("/夜想曲 第2番.mid"))) << shown.utf8_str();
     EXPECT_LE(progress.FileText()->GetTextExtent(shown).x, progress.FileText()->GetClientSize().x);
 }
 
@@ -975,7 +1006,7 @@ TEST_F(DialogTest, EnterOrSpaceOnConvertConvertsAndTheDialogStays)
                     PumpUntil([&] { return box.shown; });
                 },
                 ExpectBox(box));
-            EXPECT_EQ(box.message, Utf8(kNoFilesText));
+            EXPECT_EQ(box.message, ShownText(kNoFilesText));
             wxTheApp->Yield(true);
             EXPECT_TRUE(dialog.IsModal());
         });

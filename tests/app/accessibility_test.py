@@ -24,7 +24,6 @@ from gi.repository import Atspi  # noqa: E402
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import end_to_end_test as e2e  # noqa: E402
 
-DROP_LABEL = "ここにファイルをDROP"
 
 
 def tree(node):
@@ -62,16 +61,17 @@ def controls(window, roles):
 
 
 def check_dialog(window, title, rows):
+    drop_label = e2e.shown("ここにファイルをDROP")
     assert window.get_name() == title, f"the dialog is named {window.get_name()!r}"
     found = controls(window, {"label", "scroll pane", "table", "push button"})
     expected = [
         # The label relates to the list's scrolled window (nameless, so read
         # by its label); the table in it, which has the focus, has its name.
-        ("label", DROP_LABEL, [("label-for", [""])], None),
-        ("scroll pane", "", [("labelled-by", [DROP_LABEL])], None),
-        ("table", DROP_LABEL, [], None),
-        ("push button", "変換", [], None),
-        ("push button", "終了", [], None),
+        ("label", drop_label, [("label-for", [""])], None),
+        ("scroll pane", "", [("labelled-by", [drop_label])], None),
+        ("table", drop_label, [], None),
+        ("push button", e2e.shown("変換"), [], None),
+        ("push button", e2e.shown("終了"), [], None),
     ]
     assert found == expected, f"the dialog's controls are {found}"
     cells = [entry[1] for entry in tree(window) if entry[0] == "table cell"]
@@ -85,7 +85,7 @@ def check_progress(window, title, shown_file, count, fraction):
         ("label", shown_file, [], None),
         ("progress bar", "", [], (fraction, 1.0)),
         ("label", count, [], None),
-        ("push button", "中止", [], None),
+        ("push button", e2e.shown("中止"), [], None),
     ]
     assert found == expected, f"the progress window's controls are {found}"
 

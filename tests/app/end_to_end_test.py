@@ -42,6 +42,7 @@ on screen, the drag source's report, or the program's answer to a ping,
 which comes only once it has handled every event sent before it.
 """
 
+import ast
 import ctypes
 import os
 import pathlib
@@ -65,6 +66,30 @@ STEP_TIMEOUT = 30
 LISTING_WINDOW_WAIT = 2
 LISTING_WINDOW_WAIT_UNDER_WINE = 15
 LISTING_TIMEOUT = 300
+
+
+CATALOG = HERE.parent.parent / "po" / "en.po"
+
+
+def english_texts():
+    """The catalog's English texts, by their keys (the program's own texts)."""
+    texts, fields, current = {}, {}, None
+    for line in CATALOG.read_text(encoding="utf-8").splitlines() + [""]:
+        if line.startswith(("msgid ", "msgstr ")):
+            current, _, quoted = line.partition(" ")
+            fields[current] = ast.literal_eval(quoted)
+        elif line.startswith('"') and current:
+            fields[current] += ast.literal_eval(line)
+        elif not line.strip() and "msgstr" in fields:
+            texts[fields["msgid"]] = fields["msgstr"]
+            fields, current = {}, None
+    return texts
+
+
+def shown(text):
+    """One of the program's own texts as the test expects it shown: in
+    English where the suite runs in English (MIVO_TEST_LANGUAGE=en)."""
+    return english_texts()[text] if os.environ.get("MIVO_TEST_LANGUAGE") == "en" else text
 
 
 def read_layout():
@@ -549,14 +574,18 @@ def keyboard(program_path, launcher, folder):
             if old.name != "Mivo_old.mid":
                 old.unlink()
 
-        # The chooser, captioned as the program names it, takes a typed path.
-        before = set(visible_windows("MIDIファイルを開く"))
+        # The chooser, captioned as the program names it (in English in
+        # Wine's C session), takes a typed path.
+        def choosers():
+            return {w for title in {"MIDIファイルを開く", english_texts()["MIDIファイルを開く"]}
+                    for w in visible_windows(title)}
+        before = choosers()
         press(program.window, "ctrl+o")
-        chooser = wait_for("the file chooser", lambda: set(visible_windows("MIDIファイルを開く")) - before).pop()
+        chooser = wait_for("the file chooser", lambda: choosers() - before).pop()
         press(chooser, "ctrl+l") if not under_wine else None
         xdotool("type", "--delay", "20", windows_path(folder / "chosen.mid", under_wine))
         xdotool("key", "Return")
-        wait_for("the chooser to close", lambda: chooser not in visible_windows("MIDIファイルを開く"))
+        wait_for("the chooser to close", lambda: chooser not in choosers())
         program.settle()
         box = program.click_for_window(CONVERT_CENTRE)
         expect_outputs(folder, ["chosen.mid"])

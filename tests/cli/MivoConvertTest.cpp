@@ -2,6 +2,7 @@
 // its standard output and error, its exit status and the files it leaves.
 #include "ChildProcess.h"
 #include "MidiBytes.h"
+#include "ShownText.h"
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
 #include "Version.h"
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using mivo::test::Bytes;
 using mivo::test::ProcessResult;
 using mivo::test::RunProcess;
+using mivo::test::Shown;
 
 constexpr const char* kProgram = MIVO_CONVERT_PATH;
 
@@ -63,7 +65,7 @@ std::vector<std::string> NamesIn(const fs::path& directory)
 // The line the program writes on standard error for the file it stopped at.
 std::string FailedAt(std::string_view path, std::string_view text)
 {
-    return Line("mivo-convert: " + std::string(path) + ": " + std::string(text));
+    return Line("mivo-convert: " + std::string(path) + ": " + Shown(text));
 }
 
 const Bytes kSong = mivo::test::WorkedSong();
@@ -86,16 +88,16 @@ void PrintTo(const CliCase& cliCase, std::ostream* out)
 }
 
 const CliCase kCases[] = {
-    {"NoArguments", {}, {}, 1, std::string(mivo::kNoFilesText), {}},
+    {"NoArguments", {}, {}, 1, Shown(mivo::kNoFilesText), {}},
     {"Version", {}, {"--version"}, 0, std::string("mivo-convert ") + std::string(mivo::kVersionText), {}},
-    {"OneFile", {{"song.mid", kSong}}, {"song.mid"}, 0, std::string(mivo::kFinishedText), {{"Mivo_song.mid", kConvertedSong}}},
+    {"OneFile", {{"song.mid", kSong}}, {"song.mid"}, 0, Shown(mivo::kFinishedText), {{"Mivo_song.mid", kConvertedSong}}},
     {"SeveralFiles",
      {{"a.mid", kSong}, {"B.MID", kSong}},
      {"a.mid", "B.MID"},
      0,
-     std::string(mivo::kFinishedText),
+     Shown(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}, {"Mivo_B.mid", kConvertedSong}}},
-    {"RefusedFile", {{"two.mid", kFormat2}}, {"two.mid"}, 1, std::string(mivo::kUnsupportedFormatText), {},
+    {"RefusedFile", {{"two.mid", kFormat2}}, {"two.mid"}, 1, Shown(mivo::kUnsupportedFormatText), {},
      FailedAt("two.mid", mivo::kUnsupportedFormatText)},
     // Converted in argument order, not name order: the run stops at the text
     // file and never reaches c.mid.
@@ -103,31 +105,31 @@ const CliCase kCases[] = {
      {{"b.mid", kSong}, {"a.txt", kSong}, {"c.mid", kSong}},
      {"b.mid", "a.txt", "c.mid"},
      1,
-     std::string(mivo::kNotMidiNameText),
+     Shown(mivo::kNotMidiNameText),
      {{"Mivo_b.mid", kConvertedSong}},
      FailedAt("a.txt", mivo::kNotMidiNameText)},
     // As many paths as the list holds: all are taken, the first fails the name test.
-    {"MostPathsTheListHolds", {}, Repeated("a", mivo::kMaxDroppedFiles), 1, std::string(mivo::kNotMidiNameText), {},
+    {"MostPathsTheListHolds", {}, Repeated("a", mivo::kMaxDroppedFiles), 1, Shown(mivo::kNotMidiNameText), {},
      FailedAt("a", mivo::kNotMidiNameText)},
-    {"TooManyPaths", {}, Repeated("a", mivo::kMaxDroppedFiles + 1), 1, std::string(mivo::kTooManyFilesText), {}},
+    {"TooManyPaths", {}, Repeated("a", mivo::kMaxDroppedFiles + 1), 1, Shown(mivo::kTooManyFilesText), {}},
     // A leading job count, in each of its spellings, is no path.
-    {"JobsAsTwoArguments", {{"a.mid", kSong}}, {"--jobs", "2", "a.mid"}, 0, std::string(mivo::kFinishedText),
+    {"JobsAsTwoArguments", {{"a.mid", kSong}}, {"--jobs", "2", "a.mid"}, 0, Shown(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}}},
-    {"ShortJobsAsTwoArguments", {{"a.mid", kSong}}, {"-j", "1", "a.mid"}, 0, std::string(mivo::kFinishedText),
+    {"ShortJobsAsTwoArguments", {{"a.mid", kSong}}, {"-j", "1", "a.mid"}, 0, Shown(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}}},
-    {"JobsJoinedByEquals", {{"a.mid", kSong}}, {"--jobs=3", "a.mid"}, 0, std::string(mivo::kFinishedText),
+    {"JobsJoinedByEquals", {{"a.mid", kSong}}, {"--jobs=3", "a.mid"}, 0, Shown(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}}},
-    {"ShortJobsJoined", {{"a.mid", kSong}}, {"-j4", "a.mid"}, 0, std::string(mivo::kFinishedText),
+    {"ShortJobsJoined", {{"a.mid", kSong}}, {"-j4", "a.mid"}, 0, Shown(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}}},
     // Only the first argument may be the option: later, it is a path like any other.
-    {"JobsAfterAPathIsAPath", {{"a.mid", kSong}}, {"a.mid", "-j2"}, 1, std::string(mivo::kNotMidiNameText),
+    {"JobsAfterAPathIsAPath", {{"a.mid", kSong}}, {"a.mid", "-j2"}, 1, Shown(mivo::kNotMidiNameText),
      {{"Mivo_a.mid", kConvertedSong}}, FailedAt("-j2", mivo::kNotMidiNameText)},
     // "--" ends the options: what follows is a path, whatever it begins with.
-    {"DoubleDashEndsTheOptions", {{"-jazz.mid", kSong}}, {"--", "-jazz.mid"}, 0, std::string(mivo::kFinishedText),
+    {"DoubleDashEndsTheOptions", {{"-jazz.mid", kSong}}, {"--", "-jazz.mid"}, 0, Shown(mivo::kFinishedText),
      {{"Mivo_-jazz.mid", kConvertedSong}}},
     {"DoubleDashAfterAJobCount", {{"--", kSong}, {"-h.mid", kSong}}, {"-j", "2", "--", "-h.mid", "--"}, 1,
-     std::string(mivo::kNotMidiNameText), {{"Mivo_-h.mid", kConvertedSong}}, FailedAt("--", mivo::kNotMidiNameText)},
-    {"ALoneDashIsAPath", {}, {"-"}, 1, std::string(mivo::kNotMidiNameText), {}, FailedAt("-", mivo::kNotMidiNameText)},
+     Shown(mivo::kNotMidiNameText), {{"Mivo_-h.mid", kConvertedSong}}, FailedAt("--", mivo::kNotMidiNameText)},
+    {"ALoneDashIsAPath", {}, {"-"}, 1, Shown(mivo::kNotMidiNameText), {}, FailedAt("-", mivo::kNotMidiNameText)},
     // A folder gives the MIDI files of its tree, files first, in name order,
     // without earlier outputs; a file named after it keeps its place.
     {"AFolderGivesTheMidiFilesOfItsTree",
@@ -135,7 +137,7 @@ const CliCase kCases[] = {
       {"e.mid", kSong}},
      {"d", "e.mid"},
      0,
-     std::string(mivo::kFinishedText),
+     Shown(mivo::kFinishedText),
      {{"d/Mivo_A.mid", kConvertedSong}, {"d/Mivo_b.mid", kConvertedSong}, {"d/sub/Mivo_c.mid", kConvertedSong},
       {"Mivo_e.mid", kConvertedSong}}},
     // The path of the file the run stopped at, as the folder's listing formed it.
@@ -143,7 +145,7 @@ const CliCase kCases[] = {
      {{"d/a.mid", kSong}, {"d/b.mid", kFormat2}, {"d/c.mid", kSong}},
      {"d/"},
      1,
-     std::string(mivo::kUnsupportedFormatText),
+     Shown(mivo::kUnsupportedFormatText),
      {{"d/Mivo_a.mid", kConvertedSong}},
      FailedAt("d/b.mid", mivo::kUnsupportedFormatText)},
     // The files of a folder count towards the limit.
@@ -155,7 +157,7 @@ const CliCase kCases[] = {
          return args;
      }(),
      1,
-     std::string(mivo::kTooManyFilesText),
+     Shown(mivo::kTooManyFilesText),
      {}},
 };
 
@@ -218,7 +220,7 @@ TEST(MivoConvertOptions, ABadOptionConvertsNothing)
     }
 }
 
-TEST(MivoConvertHelp, ExplainsTheProgramInJapaneseAndEnglishOnOneScreen)
+TEST(MivoConvertHelp, ExplainsTheProgramInTheUsersLanguageOnOneScreen)
 {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"-h"}, {"-j", "2", "-h", "a.mid"}, {"--version", "--help"}}) {
@@ -231,11 +233,52 @@ TEST(MivoConvertHelp, ExplainsTheProgramInJapaneseAndEnglishOnOneScreen)
             EXPECT_EQ(result.out, Line(std::string("mivo-convert ") + mivo::kVersionText)) << "the first option decides";
             continue;
         }
-        EXPECT_NE(result.out.find("使い方: mivo-convert"), std::string::npos) << result.out;
-        EXPECT_NE(result.out.find("Usage: mivo-convert"), std::string::npos) << result.out;
+        // In Japanese followed by its English; in an English session the English alone.
+        if (mivo::test::ExpectedLanguage() == mivo::Language::Japanese) {
+            EXPECT_TRUE(result.out.starts_with("使い方: mivo-convert")) << result.out;
+            EXPECT_NE(result.out.find("\nUsage: mivo-convert"), std::string::npos) << result.out;
+        } else {
+            EXPECT_TRUE(result.out.starts_with("Usage: mivo-convert")) << result.out;
+            EXPECT_EQ(result.out.find("使い方"), std::string::npos) << result.out;
+        }
+        EXPECT_NE(result.out.find("  -j, --jobs N"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find(mivo::kOutputPrefix), std::string::npos) << "names the outputs";
         EXPECT_LE(std::count(result.out.begin(), result.out.end(), '\n'), 24);
         EXPECT_TRUE(NamesIn(dir.Path("")).empty());
+    }
+}
+
+// The language comes from the locale variables as gettext reads them,
+// whatever the session the suite runs in.
+TEST(MivoConvertLanguage, FollowsTheLocaleVariables)
+{
+    struct Case {
+        std::vector<std::string> environment;
+        mivo::Language language;
+    };
+    using enum mivo::Language;
+    const Case cases[] = {
+        {{"LANG=", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}, Japanese},
+        {{"LANG=C", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=de"}, Japanese},
+        {{"LANG=ja_JP.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}, Japanese},
+        {{"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="}, English},
+        {{"LANG=", "LC_ALL=en_US.UTF-8", "LC_MESSAGES=", "LANGUAGE="}, English},
+        {{"LANG=ja_JP.UTF-8", "LC_ALL=", "LC_MESSAGES=fr_FR.UTF-8", "LANGUAGE="}, English},
+        {{"LANG=de_DE.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=ja:en"}, Japanese},
+    };
+    const mivo::ShownTexts english(English);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment[0] + " " + c.environment[1] + " " + c.environment[2] + " " + c.environment[3]);
+        const mivo::test::TempDirectory dir;
+        dir.Write("song.mid", kSong);
+        const ProcessResult result = RunProcess(kProgram, {"song.mid", "two.mid"},
+                                                {.workingDirectory = dir.Path(""), .limits = {}, .environment = c.environment});
+        const auto text = [&](std::string_view japanese) {
+            return std::string(c.language == English ? english(japanese) : japanese);
+        };
+        EXPECT_EQ(result.out, Line(text(mivo::kFileNotFoundText)));
+        EXPECT_EQ(result.err, Line("mivo-convert: two.mid: " + text(mivo::kFileNotFoundText)));
+        EXPECT_EQ(result.exitStatus, 1);
     }
 }
 
@@ -320,7 +363,7 @@ TEST(MivoConvertFolders, AFolderThatCannotBeReadStopsTheRunThere)
                                                                   {.workingDirectory = dir.Path(""), .limits = {}, .environment = {}});
     fs::permissions(dir.Path("d/locked"), fs::perms::owner_all);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.out, Line(mivo::kNotMidiNameText));
+    EXPECT_EQ(result.out, Line(Shown(mivo::kNotMidiNameText)));
     EXPECT_EQ(result.err, FailedAt("d/locked", mivo::kNotMidiNameText));
     EXPECT_EQ(dir.Read("d/Mivo_a.mid"), kConvertedSong);
     EXPECT_EQ(dir.Read("d/Mivo_z.mid"), kConvertedSong);

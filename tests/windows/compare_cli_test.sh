@@ -4,7 +4,8 @@
 # same exit status and the same output file (or none); the same for a batch
 # of all samples in one run, for a missing file and a name that is not
 # ".mid", for --help, -h, --version, an unknown option, a name after --
-# and no arguments.
+# and no arguments. Both programs run in a Japanese session (their own texts)
+# and, for the cases whose texts differ by language, in an English one.
 #
 # Usage: compare_cli_test.sh WINDOWS_EXE LINUX_PROGRAM SAMPLE_FOLDER
 set -euo pipefail
@@ -19,9 +20,16 @@ linux_dir=$(mktemp -d)
 results=$(mktemp -d)
 trap 'rm -rf "$windows_dir" "$linux_dir" "$results"' EXIT
 
+# The locale of both programs: Linux reads the variables, Wine makes the
+# user's interface language from them (English where it has no such locale).
+japanese=(env LOCPATH="$MIVO_WINE_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 LANGUAGE=)
+english=(env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 LANGUAGE=)
+session=("${japanese[@]}")
+language=Japanese
+
 failures=0
 fail() {
-  echo "FAIL $*"
+  echo "FAIL ($language) $*"
   failures=$((failures + 1))
 }
 
@@ -31,8 +39,10 @@ compare() {
   local label=$1
   shift
   local linux_status=0 windows_status=0
-  (cd "$linux_dir" && "$linux_program" "$@" >"$results/linux.out" 2>"$results/linux.err") || linux_status=$?
-  (cd "$windows_dir" && wine "$windows_exe" "$@" >"$results/windows.out" 2>"$results/windows.err") || windows_status=$?
+  (cd "$linux_dir" && "${session[@]}" "$linux_program" "$@" >"$results/linux.out" 2>"$results/linux.err") ||
+    linux_status=$?
+  (cd "$windows_dir" && "${session[@]}" wine "$windows_exe" "$@" >"$results/windows.out" 2>"$results/windows.err") ||
+    windows_status=$?
   [ "$linux_status" = "$windows_status" ] || fail "$label: exit status $linux_status on Linux, $windows_status under Wine"
   cmp -s "$results/linux.out" "$results/windows.out" || fail "$label: standard output differs:" \
     "$(od -c "$results/linux.out" | head -3)" "/" "$(od -c "$results/windows.out" | head -3)"
@@ -62,21 +72,31 @@ fresh_folders() {
   done
 }
 
-compare "--help" --help
-compare "-h" -h
-compare "--version" --version
-compare "an unknown option" -x.mid
-compare "a name after --" -- -x.mid
+# The cases whose texts are the program's own, run in each session.
+compare_texts() {
+  compare "--help" --help
+  compare "-h" -h
+  compare "--version" --version
+  compare "an unknown option" -x.mid
+  compare "a name after --" -- -x.mid
 
-# "/?" is Windows' own spelling of --help.
-windows_status=0
-(cd "$windows_dir" && wine "$windows_exe" "/?" >"$results/windows.out" 2>"$results/windows.err") || windows_status=$?
-"$linux_program" --help >"$results/linux.out"
-[ "$windows_status" = 0 ] && cmp -s "$results/linux.out" "$results/windows.out" && [ ! -s "$results/windows.err" ] ||
-  fail "/?: status $windows_status, not the help text"
-compare "no arguments"
-compare "a missing file" missing.mid
-compare "a name that is not .mid" song.txt
+  # "/?" is Windows' own spelling of --help.
+  windows_status=0
+  (cd "$windows_dir" && "${session[@]}" wine "$windows_exe" "/?" >"$results/windows.out" 2>"$results/windows.err") ||
+    windows_status=$?
+  "${session[@]}" "$linux_program" --help >"$results/linux.out"
+  [ "$windows_status" = 0 ] && cmp -s "$results/linux.out" "$results/windows.out" && [ ! -s "$results/windows.err" ] ||
+    fail "/?: status $windows_status, not the help text"
+  compare "no arguments"
+  compare "a missing file" missing.mid
+  compare "a name that is not .mid" song.txt
+}
+
+compare_texts
+language=English session=("${english[@]}")
+fresh_folders
+compare_texts
+language=Japanese session=("${japanese[@]}")
 
 count=0
 for sample in "$samples"/*.mid; do
@@ -92,6 +112,9 @@ names=()
 for sample in "$samples"/*.mid; do
   names+=("$(basename "$sample")")
 done
+compare "all samples in one run" "${names[@]}"
+language=English session=("${english[@]}")
+fresh_folders "$samples"/*.mid
 compare "all samples in one run" "${names[@]}"
 
 echo "$count samples compared, $failures differences"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #ifdef __linux__
@@ -46,6 +48,18 @@ unsigned UsableCpuCount()
     }
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+Language UserInterfaceLanguage()
+{
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string_view(value == nullptr ? "" : value);
+    };
+    return LanguageOfLocale({.language = variable("LANGUAGE"),
+                             .lcAll = variable("LC_ALL"),
+                             .lcMessages = variable("LC_MESSAGES"),
+                             .lang = variable("LANG")});
 }
 
 }  // namespace mivo::platform

@@ -25,4 +25,9 @@ unsigned UsableCpuCount()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+Language UserInterfaceLanguage()
+{
+    return LanguageOfUiLanguageId(::GetUserDefaultUILanguage());
+}
+
 }  // namespace mivo::platform
