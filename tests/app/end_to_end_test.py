@@ -582,8 +582,13 @@ def keyboard(program_path, launcher, folder):
         before = choosers()
         press(program.window, "ctrl+o")
         chooser = wait_for("the file chooser", lambda: choosers() - before).pop()
-        press(chooser, "ctrl+l") if not under_wine else None
+        if not under_wine:
+            press(chooser, "ctrl+l")  # GTK's chooser: the location entry
+        # Each key reaches the entry only once the program has handled the
+        # ones before (GTK's entry completes names as they are typed).
+        program.settle()
         xdotool("type", "--delay", "20", windows_path(folder / "chosen.mid", under_wine))
+        program.settle()
         xdotool("key", "Return")
         wait_for("the chooser to close", lambda: chooser not in choosers())
         program.settle()
