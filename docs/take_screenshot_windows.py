@@ -14,8 +14,9 @@ bar's close button is a glyph of the Marlett font (package fonts-wine),
 copied into the prefix, since this Wine does not find its own fonts' folder.
 The program runs in Wine's Japanese session (ja_JP.UTF-8, whose user
 interface language is Japanese); given "en" after the program, in Wine's
-English one (C.UTF-8), into docs/screenshot-windows-en.png and
-docs/screenshot-windows-en-progress.png.
+English one (C.UTF-8), into docs/screenshot-windows-en.png,
+docs/screenshot-windows-en-progress.png and
+docs/screenshot-windows-en-resized.png.
 
     xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot_windows.py PROGRAM.exe [en]
 """
