@@ -16,6 +16,12 @@ class wxWindow;
 
 namespace mivo::app {
 
+// Once, at start-up: marks the program as running for as long as its
+// process lives, where the system's installer needs to know (on Windows the
+// named mutex that res/windows/installer.nsi tests before it replaces or
+// removes the program).
+void MarkProgramRunning();
+
 // Once, after the dialog is loaded: whole rows, a horizontal scroll bar when
 // a path is wider than the list, Enter handed to the dialog whether a row is
 // selected or not, and whatever else the port needs for the list to look and

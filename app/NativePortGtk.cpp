@@ -25,6 +25,10 @@
 
 namespace mivo::app {
 
+// The .deb is installed by the package manager, which replaces a running
+// program safely.
+void MarkProgramRunning() {}
+
 namespace {
 
 // A box's title bar holds, beside its caption, the window manager's icon and

@@ -22,6 +22,18 @@
 
 namespace mivo::app {
 
+// The installer and the uninstaller test for this name (RUNNING_MUTEX in
+// res/windows/installer.nsi) before they touch the program's files: a
+// running program cannot be replaced or removed.
+constexpr wchar_t kRunningMutexName[] = L"MivoChord_Volume_Converter.Running";
+
+void MarkProgramRunning()
+{
+    // Never closed: the system closes it when the process ends, however it
+    // ends.
+    ::CreateMutexW(nullptr, FALSE, kRunningMutexName);
+}
+
 void PrepareFileList(wxListBox&) {}
 
 // The system's accessibility names a list box by the static text before it

@@ -1,6 +1,7 @@
 #include "VolumeConverterApp.h"
 
 #include "MessageBoxes.h"
+#include "NativePort.h"
 #include "Resources.h"
 #include "Translations.h"
 #include "VolumeConverterDlg.h"
@@ -12,6 +13,7 @@
 
 bool CVolumeConverterApp::OnInit()
 {
+    mivo::app::MarkProgramRunning();
     mivo::app::UseLanguage(mivo::platform::UserInterfaceLanguage());
     mivo::app::LoadResources();
     return true;

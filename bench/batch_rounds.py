@@ -5,7 +5,9 @@
 #   python3 batch_rounds.py --rounds N [--warmup W] [--per-file] [--fresh] [--against NAME...] NAME=COMMAND... -- FILE...
 # A command's outputs stay in place from round to round (every command overwrites them alike); with
 # --fresh they are removed before every command, outside the timing, so that each creates them anew.
-# With --per-file the figures are per input file, in microseconds.
+# With --per-file the figures are per input file, in microseconds. With --settle every command is
+# preceded, outside the timing, by sync(1): on a disk folder the dirty pages earlier commands left
+# would otherwise throttle whichever command writes next.
 import argparse, os, shlex, statistics, subprocess, sys, time
 
 split = sys.argv.index("--")
@@ -15,6 +17,7 @@ parser.add_argument("--warmup", type=int, default=2)
 parser.add_argument("--against", action="append", default=[])
 parser.add_argument("--per-file", action="store_true")
 parser.add_argument("--fresh", action="store_true")
+parser.add_argument("--settle", action="store_true")
 parser.add_argument("commands", nargs="+")
 args = parser.parse_args(sys.argv[1:split])
 files = sys.argv[split + 1:]
@@ -27,6 +30,8 @@ for entry in args.commands:
 outputs = [os.path.join(os.path.dirname(f), "Mivo_" + os.path.basename(f)) for f in files]
 
 def timed(argv):
+    if args.settle:
+        subprocess.run(["sync"])
     if args.fresh:
         for output in outputs:
             if os.path.exists(output):

@@ -31,7 +31,7 @@ constexpr std::string_view kProgramName = "mivo-convert";
 // The usage: in Japanese, the program's own text, followed by its English
 // translation (from the catalog); an English session gets the English alone.
 constexpr std::string_view kUsageText =
-    "使い方: mivo-convert [-j N] [--] ファイルまたはフォルダ...\n"
+    "使い方: mivo-convert [-j N] [--sync] [--] ファイルまたはフォルダ...\n"
     "標準MIDIファイル (フォーマット0と1) の音量 (コントロール7)、エクスプレッション\n"
     "(コントロール11)、ノートオンとノートオフのベロシティを種類ごとに二乗則で\n"
     "変換して最大値を127にし、元と同じフォルダに Mivo_<名前>.mid として保存します。\n"
@@ -41,9 +41,9 @@ constexpr std::string_view kUsageText =
     "仕上げてから止まります。結果は -j N によらず同じです。\n";
 constexpr std::string_view kOptionsText =
     "  -j, --jobs N  up to N files at once (default: a few); same outcome for any N\n"
+    "  --sync        flush each output to the disk before it replaces the old one\n"
     "  --            end of the options (for a file named -x.mid)\n"
-    "  -h, --help    show this text (also /? on Windows)\n"
-    "  --version     show the version\n";
+    "  -h, --help    show this text (also /? on Windows); --version: the version\n";
 
 std::string HelpText(mivo::Language language)
 {
@@ -67,6 +67,7 @@ constexpr std::string_view kStdoutFailedText = "standard output: write error";
 struct Options {
     enum class Action { Convert, Help, Version, BadJobs, Unknown } action = Action::Convert;
     std::optional<std::size_t> jobs;  // nothing: the run's default
+    mivo::OutputFlush flush = mivo::OutputFlush::None;
     int firstPath = 1;
     std::string_view offending;  // the option a bad action comes from
 };
@@ -93,7 +94,7 @@ bool IsHelpOption(std::string_view arg)
 }
 
 // The options are the leading arguments that begin with "-", up to "--" or
-// the first path: "--jobs N", "-j N", "--jobs=N", "-jN", "-h", "--help",
+// the first path: "--jobs N", "-j N", "--jobs=N", "-jN", "--sync", "-h", "--help",
 // "--version" (and "/?" on Windows). A lone "-" is a path.
 Options ParseOptions(int argc, char** argv)
 {
@@ -120,6 +121,10 @@ Options ParseOptions(int argc, char** argv)
         }
         if (arg.size() < 2 || arg.front() != '-') {
             break;
+        }
+        if (arg == "--sync") {
+            options.flush = mivo::OutputFlush::BeforeRename;
+            continue;
         }
         std::optional<std::string_view> jobsValue;
         if (arg == "--jobs" || arg == "-j") {
@@ -199,7 +204,8 @@ int ListAndConvert(int argc, char** argv, const Options& options, const mivo::Sh
         return kExitFailure;
     }
     try {
-        const mivo::MessageText text = options.jobs ? mivo::ConvertAll(*options.jobs) : mivo::ConvertAll();
+        const mivo::RunJobs jobs = options.jobs ? mivo::RunJobs::Exactly(*options.jobs) : mivo::RunJobs::Default();
+        const mivo::MessageText text = mivo::ConvertAll(jobs, options.flush);
         PrintLine(stdout, shown(text));
         (void)ReportFailingFile(text, shown);
         return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
@@ -226,7 +232,7 @@ int Run(int argc, char** argv, mivo::Language language)
         mivo::cli::WriteText(stdout, HelpText(language));
         return kExitSuccess;
     case Options::Action::Version:
-        PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionText);
+        PrintLine(stdout, std::string(kProgramName) + " " + mivo::kVersionLine);
         return kExitSuccess;
     case Options::Action::BadJobs:
         PrintDiagnostic({kBadJobsText});

@@ -38,13 +38,14 @@ foreach(page mivo-convert MivoChord_Volume_Converter)
   endforeach()
 endforeach()
 
-# The changelog in Debian's format, from CHANGELOG.md.
+# The changelog in Debian's format, from CHANGELOG.md, naming the commit.
 set(changelog ${PROJECT_BINARY_DIR}/package/changelog)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 add_custom_command(OUTPUT ${changelog}
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/debian-changelog.py
-          ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${MIVO_PACKAGE_NAME} ${MIVO_PACKAGE_MAINTAINER} ${changelog}
-  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/scripts/debian-changelog.py VERBATIM)
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/lib/debian-changelog.py
+          ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${MIVO_PACKAGE_NAME} ${MIVO_PACKAGE_MAINTAINER} ${MIVO_COMMIT}
+          ${changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/scripts/lib/debian-changelog.py VERBATIM)
 mivo_gzip_command(${changelog} ${changelog}.gz)
 add_custom_target(mivo_package_documents ALL DEPENDS ${man_outputs} ${changelog}.gz)
 
@@ -74,5 +75,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Folders 0755 and files 0644 (0755 for programs), whatever the umask.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# And the folders of what it holds too (cmake/PackageModes.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageModes.cmake)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

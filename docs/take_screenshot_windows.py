@@ -9,7 +9,7 @@ frame's corner, with a drop of 40 files in its list.
 
 Wine draws the window's frame and title bar itself here, as Windows would
 (its X11 driver's "Decorated" off), in a prefix of its own made by
-scripts/wine-env.sh: the prefix of the tests is left as it is. The title
+scripts/lib/wine-env.sh: the prefix of the tests is left as it is. The title
 bar's close button is a glyph of the Marlett font (package fonts-wine),
 copied into the prefix, since this Wine does not find its own fonts' folder.
 The program runs in Wine's Japanese session (ja_JP.UTF-8, whose user
@@ -34,7 +34,7 @@ sys.path.insert(0, str(DOCS.parent / "tests" / "app"))
 import end_to_end_test as e2e  # noqa: E402
 from take_screenshot import NAMES  # noqa: E402
 
-WINE_ENV = DOCS.parent / "scripts" / "wine-env.sh"
+WINE_ENV = DOCS.parent / "scripts" / "lib" / "wine-env.sh"
 MARLETT = pathlib.Path("/usr/share/wine/fonts/marlett.ttf")
 # A run long enough under Wine for the progress window to open and be seen.
 MANY_FILES = 6000

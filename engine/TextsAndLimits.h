@@ -118,6 +118,12 @@ inline constexpr std::string_view kUnnamedFileText = "an unnamed file";
 inline constexpr std::string_view kMidiExtension = ".mid";
 // Put in front of the input's name to name the output beside it.
 inline constexpr std::string_view kOutputPrefix = "Mivo_";
+// An output is written to a temporary beside it, named with these around the
+// process and a count: hidden, never ending in the extension, so that no
+// output, input or folder listing takes it, and plainly the program's own
+// should a killed run leave one.
+inline constexpr std::string_view kTemporaryPrefix = ".Mivo_";
+inline constexpr std::string_view kTemporarySuffix = ".tmp";
 
 // --- Limits ------------------------------------------------------------------
 // Bytes after the file data in every loaded buffer. The scan reads past the
@@ -148,6 +154,9 @@ inline constexpr std::int64_t kConcurrentRescaleMinEntries = 1 << 18;
 // alignment.
 inline constexpr std::size_t kConcurrentReadMinBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kConcurrentReadAlignBytes = std::size_t{1} << 16;
+// An output from this size up is written by several threads, each a range of
+// it, when the write is given more than one.
+inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
 // Pool blocks of this size or more start at a page boundary: the kernel
 // copies a read into such a block markedly faster than into one a few bytes
 // past a page start, where the C heap puts large blocks.

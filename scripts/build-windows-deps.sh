@@ -8,12 +8,16 @@
 # interrupted build never leaves a half prefix behind. Changing this script
 # changes the hash, and so builds afresh.
 #
-# The build is reproducible: the temporary folder's name is mapped to a fixed
-# one in every path the compilers record (__FILE__ and debug information),
-# and __DATE__ and __TIME__ come from each source package's Debian changelog,
-# so a second build of the same prefix gives the same libraries. wxMSW is
-# built with wxDEBUG_LEVEL 0: no assertion dialogs in a user's hands, and no
-# source paths in the program.
+# The build is reproducible, wherever the cache is and whoever builds it:
+# the temporary folder's name is mapped away in every path the compilers
+# record (__FILE__ becomes a path relative to it, the debug information
+# names a fixed folder), __DATE__ and __TIME__ come from each source
+# package's Debian changelog, and wxMSW is configured with a fixed install
+# prefix (wx_prefix below) rather than the cache's path, which it would
+# compile into its base library (wxINSTALL_PREFIX) and so into the program.
+# So the libraries name no folder of the build machine, and a second build
+# of the same prefix, by anyone, gives the same bytes. wxMSW is built with
+# wxDEBUG_LEVEL 0: no assertion dialogs in a user's hands.
 #
 # Fetching the sources needs Debian's source entries: when the machine has
 # none, a deb-src entry for the archive it already uses is added to
@@ -125,8 +129,9 @@ png_src="$(fetch_source libpng1.6)"
 wx_src="$(fetch_source wxwidgets3.2)"
 remove_deb_src
 
-# Every path under the temporary folder is recorded as under this fixed one.
-export CFLAGS="-O2 -ffile-prefix-map=$work=/usr/src/mivochord-deps"
+# Paths under the temporary folder: relative in __FILE__ (wx's log calls
+# keep theirs in the library), under a fixed folder in the debug information.
+export CFLAGS="-O2 -fmacro-prefix-map=$work/= -fdebug-prefix-map=$work=/usr/src/mivochord-deps"
 export CXXFLAGS="$CFLAGS"
 # __DATE__ and __TIME__ of one source package: its last changelog entry's.
 changelog_time() {
@@ -164,6 +169,10 @@ export SOURCE_DATE_EPOCH="$(changelog_time "$png_src")"
 
 # wxMSW: only what the dialog, its XRC layout and its message boxes use (the
 # last four features are ones the port does not build without).
+# Its install prefix is this fixed folder, whatever the cache's path: it is
+# installed into the staging folder under this name and then moved into the
+# prefix with expat and libpng (below).
+wx_prefix=/usr/local/mivochord-wxmsw
 export SOURCE_DATE_EPOCH="$(changelog_time "$wx_src")"
 wx_features=(
   xrc dnd ole dataobj listbox button stattext statbmp statline msgdlg image ico_cur wxdib
@@ -174,7 +183,7 @@ wx_features=(
 mkdir -p "$work/build-wx"
 (
   cd "$work/build-wx"
-  "$wx_src/configure" --host="$host" --build=x86_64-pc-linux-gnu --prefix="$prefix" \
+  "$wx_src/configure" --host="$host" --build=x86_64-pc-linux-gnu --prefix="$wx_prefix" \
     --with-msw --disable-shared --disable-dependency-tracking --enable-pch --disable-debug_flag \
     --disable-all-features --with-zlib=sys --with-expat=sys --with-libpng=sys \
     --without-libjpeg --without-libtiff --without-liblzma --without-libcurl \
@@ -184,6 +193,19 @@ mkdir -p "$work/build-wx"
   make -j"$jobs"
   make install DESTDIR="$stage"
 )
+cp -a "$stage$wx_prefix/." "$staged_prefix/"
+rm -rf "${stage:?}$wx_prefix"
+# wx-config and its config name the fixed prefix: the cache's instead, so
+# that they find the libraries there. The headers keep it (wx/setup.h's
+# wxINSTALL_PREFIX, which the libraries were built with). Links into it
+# (bin/wx-config) become relative.
+grep -rlIF "$wx_prefix" "$staged_prefix/bin" "$staged_prefix/lib" | grep -v '\.h$' | while read -r file; do
+  sed -i "s|$wx_prefix|$prefix|g" "$file"
+done
+find "$staged_prefix" -type l -lname "$wx_prefix/*" | while read -r link; do
+  target="$staged_prefix$(readlink "$link" | cut -c$((${#wx_prefix} + 1))-)"
+  ln -sfn "$(realpath --relative-to="$(dirname "$link")" "$target")" "$link"
+done
 
 # The licence texts that go into the program's zip.
 install_licence() {
@@ -207,6 +229,8 @@ done
 grep -rlIF "$work" "$staged_prefix" | while read -r file; do
   sed -i "s|$work|/usr/src/mivochord-deps|g" "$file"
 done
+# A prefix that is there without wx-config is one left unfinished.
+rm -rf "$prefix"
 mv "$staged_prefix" "$prefix"
 echo "Windows dependencies built in $((SECONDS - started)) s: $prefix"
 echo "$prefix" >&3

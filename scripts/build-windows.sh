@@ -5,17 +5,19 @@
 # dist/MivoChord_Volume_Converter-<version>-win64-setup.exe. Installs what it
 # needs on a fresh Debian 12 machine (root, or sudo).
 #
-# MIVO_RELEASE=ON builds what is distributed instead (scripts/release.sh):
-# no tests, build paths mapped away (-DMIVO_RELEASE=ON), in
-# build-release-windows/. Both packages are reproducible: every file in them
-# dated SOURCE_DATE_EPOCH (default: the time of the commit), in a fixed order.
+# Configures through the preset "windows" (CMakePresets.json). MIVO_RELEASE=ON
+# builds what is distributed instead (scripts/release.sh), with the preset
+# "windows-release": no tests, build paths mapped away (-DMIVO_RELEASE=ON),
+# in build-release-windows/. Both packages are reproducible: every file in
+# them dated SOURCE_DATE_EPOCH (default: the time of the commit), with fixed
+# modes (not the builder's umask), in a fixed order.
 #
 # The desktop program needs wxMSW, expat and libpng cross-built from Debian's
 # sources: scripts/build-windows-deps.sh does that once into a cache outside
 # the clone and prints the prefix as its last line.
 #
 # The Windows tests run with `ctest --test-dir build-windows` (under Wine,
-# scripts/wine-env.sh). When the Linux build is there (build/, made by
+# scripts/lib/wine-env.sh). When the Linux build is there (build/, made by
 # scripts/build.sh), mivo-convert.exe is also compared with it.
 #
 # MIVO_JOBS sets the parallel jobs (default: every core).
@@ -46,27 +48,27 @@ packages=(
 )
 bash scripts/install-deps.sh "${packages[@]}"
 
-configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW-w64.cmake" -DCMAKE_BUILD_TYPE=Release)
 deps=$(MIVO_JOBS="$jobs" bash scripts/build-windows-deps.sh | tail -n 1)
-# The toolchain file reads it from the environment too (try_compile).
+# The presets "windows" and "windows-release" (CMakePresets.json) read it from
+# the environment, and so does the toolchain file (try_compile).
 export MIVO_WINDOWS_DEPS="$deps"
-configure+=(-DMIVO_BUILD_APP=ON -DMIVO_WINDOWS_DEPS="$deps"
-            -DwxWidgets_CONFIG_EXECUTABLE="$deps/bin/wx-config" -DwxWidgets_wxrc_EXECUTABLE=/usr/bin/wxrc)
-if [ -x build/cli/mivo-convert ]; then
+preset=windows
+configure=()
+if [ "$release" = ON ]; then
+  # What is distributed, without the tests.
+  preset=windows-release
+elif [ -x build/cli/mivo-convert ]; then
   configure+=(-DMIVO_LINUX_CONVERT="$root/build/cli/mivo-convert")
 else
   echo "build-windows.sh: no Linux build in build/: mivo-convert.exe will not be compared with it" >&2
   configure+=(-DMIVO_LINUX_CONVERT=)
 fi
 
-# The release: what is distributed, without the tests.
-[ "$release" = ON ] && configure+=(-DMIVO_RELEASE=ON -DMIVO_BUILD_TESTS=OFF)
-
-cmake -S . -B "$build" "${configure[@]}"
+cmake --preset "$preset" "${configure[@]}"
 cmake --build "$build" -j"$jobs"
 if [ "$release" != ON ]; then
   # Prepares the Wine prefix once, before ctest starts tests side by side.
-  . scripts/wine-env.sh
+  . scripts/lib/wine-env.sh
 fi
 
 # --- The zip ----------------------------------------------------------------
@@ -76,40 +78,63 @@ stage="$build/dist/$name"
 rm -rf "$stage"
 mkdir -p "$stage/licenses" dist
 
+# strip dates the executables by it too (the link wrote no time).
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 programs=("$build/cli/mivo-convert.exe")
 [ -f "$build/app/MivoChord_Volume_Converter.exe" ] && programs+=("$build/app/MivoChord_Volume_Converter.exe")
 for program in "${programs[@]}"; do
   $host-strip -o "$stage/$(basename "$program")" "$program"
 done
-# Windows line ends, so that every editor shows the lines, and a byte-order
-# mark, so that Notepad takes the text for UTF-8 on any system.
-crlf() { sed 's/$/\r/' "$1"; }
+# Every text file as Windows opens it: Windows line ends, so that every
+# editor shows the lines (Notepad before Windows 10 1809 shows none), and a
+# name ending in .txt, so that Explorer opens it.
+crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
+# The read-me also with a byte-order mark, so that Notepad takes the text
+# for UTF-8 on any system.
 { printf '\xef\xbb\xbf'; crlf res/windows/README.txt; } >"$stage/README.txt"
 crlf LICENSE >"$stage/LICENSE.txt"
 
-# Licences of everything linked in. wxWidgets, expat and libpng: the texts
-# from their unpacked sources, which build-windows-deps.sh leaves in the
-# prefix under share/licenses/; zlib and the MinGW-w64 runtime (its C
-# runtime and winpthreads, and GCC's libstdc++ and libgcc): Debian's
-# copyright files of the packages linked from.
+# Licences of everything linked in, in licenses/, which licenses/README.txt
+# (res/windows/licenses-README.txt) maps to the components. wxWidgets, expat
+# and libpng: the texts from their unpacked sources, which
+# build-windows-deps.sh leaves in the prefix under share/licenses/; zlib and
+# the MinGW-w64 runtime (its C runtime and winpthreads, and GCC's libstdc++
+# and libgcc): Debian's copyright files of the packages linked from.
+licence() { crlf "$1" >"$stage/licenses/$2"; }
+licence res/windows/licenses-README.txt README.txt
 if [ -n "$deps" ]; then
   for library in wxWidgets expat libpng; do
     [ -d "$deps/share/licenses/$library" ] || { echo "build-windows.sh: $deps/share/licenses/$library missing" >&2; exit 1; }
     mkdir -p "$stage/licenses/$library"
-    cp "$deps/share/licenses/$library"/* "$stage/licenses/$library/"
+    for text in "$deps/share/licenses/$library"/*; do
+      licence "$text" "$library/$(basename "$text" .txt).txt"
+    done
   done
 fi
-cp /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/licenses/zlib.txt"
-cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/MinGW-w64-runtime.txt"
-cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/GCC-runtime-libraries.txt"
-# The GCC runtime's licence is the GPL version 3 with the GCC Runtime Library
-# Exception; the copyright file quotes the exception and refers to the GPL.
-cp /usr/share/common-licenses/GPL-3 "$stage/licenses/GPL-3.txt"
+licence /usr/share/doc/libz-mingw-w64-dev/copyright zlib.txt
+licence /usr/share/doc/mingw-w64-x86-64-dev/copyright MinGW-w64-runtime.txt
+licence /usr/share/doc/gcc-mingw-w64-base/copyright GCC-runtime-libraries.txt
+# The texts those notices refer to (/usr/share/common-licenses/NAME): each one
+# as common-licenses/NAME.txt. Among them the GPL version 3, which the GCC
+# runtime's licence is with the GCC Runtime Library Exception the copyright
+# file quotes; the others are those of parts that are not linked in, which
+# licenses/README.txt says.
+mkdir -p "$stage/licenses/common-licenses"
+for common in $(cat "$stage"/licenses/*.txt | tr -d '\r' |
+              grep -oE '/usr/share/common-licenses/[A-Za-z0-9+-]+(\.[0-9]+)*' | sed 's|.*/||' | LC_ALL=C sort -u); do
+  licence "/usr/share/common-licenses/$common" "common-licenses/$common.txt"
+done
+
+# Fixed modes, whatever the builder's umask: files 0644 (the programs 0755),
+# folders 0755. zip stores them; Windows ignores them, unzip on Linux keeps
+# them.
+find "$stage" -type d -exec chmod 0755 {} +
+find "$stage" -type f -exec chmod 0644 {} +
+chmod 0755 "$stage"/*.exe
 
 # Every file dated the commit's time, listed in one order, without the
 # extra fields that carry owners and other times: two builds of one commit
 # give the same bytes.
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 zip_file="$root/dist/$name.zip"
 rm -f "$zip_file"
@@ -123,7 +148,8 @@ if [ -f "$build/app/MivoChord_Volume_Converter.exe" ]; then
   # Its icon: the program's.
   cp res/MivoChord_Volume_Converter.ico "$build/dist/installer.ico"
   size_kb=$(du -s -k --apparent-size "$stage" | cut -f1)
-  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$(realpath "$stage")" \
+  commit=$(sed -n 's/^MIVO_COMMIT:INTERNAL=//p' "$build/CMakeCache.txt")
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DCOMMIT="$commit" -DSTAGE="$(realpath "$stage")" \
     -DOUTFILE="$setup" -DSIZE_KB="$size_kb" res/windows/installer.nsi
   echo "Built dist/$(basename "$setup")"
 fi

@@ -9,11 +9,14 @@
 # the other commands.
 #
 # Reproducible: every date inside is the commit's time (SOURCE_DATE_EPOCH),
-# build paths are mapped away (MIVO_RELEASE), so another clone of the same
-# commit, in any folder, gives the same bytes (scripts/test-release.sh checks
-# that). The Linux build is in build-release-linux/, the Windows one in
-# build-release-windows/; the wxMSW cache of scripts/build-windows-deps.sh is
-# shared with the other builds.
+# build paths are mapped away (MIVO_RELEASE), every file and folder shipped
+# has a fixed mode (not the umask's), the programs name the commit (the same
+# in every build of it), and the wxMSW build names no folder of the build
+# machine, so another clone of the same commit, by anyone, in any folder,
+# gives the same bytes (tests/package/release_test.sh checks that). The
+# Linux build is the preset "release" (build-release-linux/), the Windows one
+# the preset "windows-release" (build-release-windows/); the wxMSW cache of
+# scripts/build-windows-deps.sh is shared with the other builds.
 #
 # MIVO_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
@@ -22,7 +25,8 @@ root=$(pwd)
 jobs="${MIVO_JOBS:-$(nproc)}"
 
 export SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
-export TZ=UTC
+# The tools' dates and their sorting alike for every builder.
+export TZ=UTC LC_ALL=C.UTF-8
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "release.sh: the working tree has changes not committed; the artefacts are of the tree, not of the commit" >&2
 fi
@@ -33,10 +37,13 @@ mkdir dist
 
 # --- Linux: the .deb --------------------------------------------------------
 linux=build-release-linux
-cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DMIVO_RELEASE=ON -DMIVO_BUILD_TESTS=OFF
+cmake --preset release
 cmake --build "$linux" -j"$jobs"
 rm -rf "$linux/packages"
-(cd "$linux" && cpack -G DEB -B "$root/$linux/packages")
+# Under umask 022 whatever the caller's: CPack's ar writer records the
+# modes its member files got from the umask (cmake/PackageModes.cmake sets
+# the packed folders' own).
+(cd "$linux" && umask 022 && cpack -G DEB -B "$root/$linux/packages")
 cp "$linux"/packages/*.deb dist/
 
 # --- Windows: the zip and the installer --------------------------------------

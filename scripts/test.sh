@@ -11,9 +11,9 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 bash scripts/build-windows.sh
 ctest --test-dir build-windows --output-on-failure
 # The release's artefacts, built into dist/ and checked as a user meets them,
-# then built once more from the commit in another folder and compared byte
-# for byte (the wxMSW cache is shared, so this costs two builds of the
-# programs, not of wxWidgets).
+# then built once more from the commit as a stranger would (another folder,
+# home and cache, umask, half the CPUs) and compared byte for byte: this
+# builds wxMSW once more, into the stranger's cache.
 bash scripts/release.sh
 bash tests/package/release_test.sh
 # Once more under AddressSanitizer and UndefinedBehaviorSanitizer, the

@@ -1,11 +1,14 @@
 #include "files/FileTransfer.h"
 
 #include "files/ConcurrentRead.h"
+#include "TaskThreads.h"
 
 #include "platform/File.h"
 #include "platform/FixedMemory.h"
 
 #include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace mivo {
 
@@ -46,6 +49,31 @@ std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, con
     return got;
 }
 
+// Writes bytes from data into the open output in threads ranges at once, each
+// one request at its offset, starting at multiples of the read alignment so
+// that each range covers whole pages of the block. Throws the first range's
+// file exception, in file order, once every range is done.
+void WriteConcurrently(const File& file, const std::uint8_t* data, std::size_t bytes, std::size_t threads)
+{
+    const std::size_t units = (bytes + kConcurrentReadAlignBytes - 1) / kConcurrentReadAlignBytes;
+    const std::size_t parts = std::min(threads, units);
+    std::vector<std::exception_ptr> failures(parts);
+    RunTasks(parts, [&](std::size_t part) {
+        const std::size_t from = std::min(bytes, units * part / parts * kConcurrentReadAlignBytes);
+        const std::size_t end = std::min(bytes, units * (part + 1) / parts * kConcurrentReadAlignBytes);
+        try {
+            file.WriteAt(data + from, end - from, from);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
 }  // namespace
 
 void* BufferPool::Allocate(std::size_t bytes)
@@ -58,9 +86,9 @@ void* BufferPool::Allocate(std::size_t bytes)
     return block;
 }
 
-void BufferPool::FreeAll()
+void BufferPool::FreeAllBut(std::size_t kept)
 {
-    while (used_ > 0) {
+    while (used_ > kept) {
         --used_;
         platform::FreeFixedBlock(blocks_[used_]);
         blocks_[used_] = nullptr;
@@ -125,20 +153,53 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
     return LoadFileWithGuard(path, guard, programPool, {}, 1);
 }
 
-MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause)
+MessageText OutputWrite::Open(const std::string& path, FileErrorCause& openCause)
 {
-    File file;
-    if (!file.Open(path, File::Mode::CreateOrTruncate, openCause)) {
+    if (!file_.Open(path, File::Mode::ReplaceWhole, openCause)) {
         return MessageText(kCannotCreateText);
     }
-    // An output that cannot be completed is not left cut short under its
-    // name, where it would look finished; the failure is then reported as it
-    // is.
+    return {};
+}
+
+void OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads)
+{
+    const auto bytes = static_cast<std::size_t>(size);
+    if (threads <= 1 || bytes < kConcurrentWriteMinBytes) {
+        file_.Write(data, bytes);
+        return;
+    }
+    WriteConcurrently(file_, data, bytes, threads);
+}
+
+bool OutputWrite::OpenAhead(const std::string& path)
+{
+    FileErrorCause ignored = FileErrorCause::None;
+    return file_.Open(path, File::Mode::ReplaceWholeLater, ignored);
+}
+
+MessageText OutputWrite::Commit(bool flush, FileErrorCause& openCause)
+{
+    openCause = file_.Commit(flush);
+    return openCause == FileErrorCause::None ? MessageText() : MessageText(kCannotCreateText);
+}
+
+MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause,
+                     bool flush, std::size_t threads)
+{
+    OutputWrite output;
+    if (MessageText text = output.Open(path, openCause); !text.empty()) {
+        return text;
+    }
+    // A failed write leaves the old file at path as it was; the failure is
+    // then reported as it is.
     try {
-        file.Write(data, static_cast<std::size_t>(size));
-        file.Close();
+        output.Write(data, size, threads);
+        // Opened with the old file checked: the commit cannot refuse it.
+        if (MessageText text = output.Commit(flush, openCause); !text.empty()) {
+            return text;
+        }
     } catch (const platform::FileException&) {
-        file.Discard();
+        output.Discard();
         throw;
     }
     return {};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TextsAndLimits.h"
+#include "platform/File.h"
 
 #include <array>
 #include <cstddef>
@@ -30,7 +31,9 @@ public:
     // nothing is allocated and null is returned.
     [[nodiscard]] void* Allocate(std::size_t bytes);
     // Frees every remembered block, last first.
-    void FreeAll();
+    void FreeAll() { FreeAllBut(0); }
+    // Frees the blocks remembered after the first kept, last first.
+    void FreeAllBut(std::size_t kept);
     [[nodiscard]] std::size_t BlockCount() const { return used_; }
 
 private:
@@ -71,13 +74,43 @@ using ReadWanted = std::function<bool()>;
 // The same into the program's pool, read to the end.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 
+// An output on its way to its name: opened (the old file at the name locked
+// and a temporary beside it created), written, then committed, which puts the
+// whole new file in place in one step, or discarded, which leaves the old
+// file as it was. Until it is committed nothing under the output's name has
+// changed; an output dropped without either is discarded.
+class OutputWrite {
+public:
+    // Opens the output at path; kCannotCreateText, with openCause saying why,
+    // when it cannot be created.
+    [[nodiscard]] MessageText Open(const std::string& path, FileErrorCause& openCause);
+    // Opens the output at path to be written ahead of its turn: the old file
+    // is looked at only by Commit. False when it cannot be written so (a
+    // device at the name is written in its turn, by Open).
+    [[nodiscard]] bool OpenAhead(const std::string& path);
+    // Writes the size bytes from data, in one request, or with threads > 1 in
+    // that many ranges written at once. Throws platform::FileException when a
+    // write fails or is short.
+    void Write(const std::uint8_t* data, std::int32_t size, std::size_t threads);
+    // Puts the output in place, flushed to the disk first with flush. An
+    // output opened ahead whose old file may not be replaced is discarded
+    // and gives kCannotCreateText, with openCause saying why. Throws
+    // platform::FileException after discarding it when that fails.
+    [[nodiscard]] MessageText Commit(bool flush, FileErrorCause& openCause);
+    void Discard() noexcept { file_.Discard(); }
+
+private:
+    platform::File file_;
+};
+
 // Creates the file at path, or replaces what it holds, with the size bytes
-// from data, written in one request. Throws platform::FileException when the
-// write fails or is short, or the close fails, after removing the incomplete
-// output (a regular file it created or began to replace; a device stays).
-// When the file cannot be created, openCause says why.
+// from data, written in one request (a large output in ranges by threads at
+// once) and put in place as a whole (flushed to the disk first with flush). Throws platform::FileException when the write
+// fails or is short, or the output cannot be put in place, after removing
+// what was written: the old file at path is then as it was. When the file
+// cannot be created, openCause says why.
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size,
-                                   FileErrorCause& openCause);
+                                   FileErrorCause& openCause, bool flush = false, std::size_t threads = 1);
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);
 
 }  // namespace mivo

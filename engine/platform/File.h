@@ -4,6 +4,12 @@
 // Opening reports failure through its return value and a cause; once a file
 // is open, a failing read, write or close, and a write that transfers fewer
 // bytes than asked, throw FileException.
+//
+// An output never lies half-written under its name: its bytes go to a
+// temporary in the folder of the file the name stands for, which Commit puts
+// in that file's place in one step (a rename), so the name holds the old file
+// or the whole new one whenever the program is ended. Only a device or a FIFO
+// at the name is written directly.
 #pragma once
 
 #include "TextsAndLimits.h"
@@ -68,8 +74,13 @@ public:
     enum class Mode {
         // Both modes open without sharing: no other program may have the file
         // open meanwhile.
-        ReadExisting,      // an existing regular file, read only
-        CreateOrTruncate,  // created, or replaced whole when it exists; write only
+        ReadExisting,  // an existing regular file, read only
+        ReplaceWhole,  // an output, created or replaced whole by Commit; write only
+        // The same, written ahead of its turn: only the temporary is made
+        // now, and the old file is looked at when the output is committed.
+        // Refused (cause AccessDenied) where the name leads to no regular
+        // file or to nothing: a device is written in its turn only.
+        ReplaceWholeLater,
     };
 
     File() = default;
@@ -97,14 +108,22 @@ public:
     [[nodiscard]] std::size_t ReadAt(void* into, std::size_t bytes, std::uint64_t offset) const;
     // One write request; fewer bytes written than asked is a failure.
     void Write(const void* from, std::size_t bytes);
-    // Closes the file; an output that replaced an older one is first cut to
-    // the bytes written, so none of the old ones stays after them.
+    // One write request of bytes at offset, leaving the file's position to no
+    // one: threads may write ranges of one output at once.
+    void WriteAt(const void* from, std::size_t bytes, std::uint64_t offset) const;
+    // Closes an input, or a device written as an output.
     void Close();
-    // For an output that could not be completed (its write or close
-    // failed): closes it if still open, ignoring errors, and removes it when
-    // it is a regular file that this open created or began to replace, so
-    // that no cut or half-replaced file is left under its name. A device
-    // written through the output's name stays.
+    // Puts a written output in place: flushed to the disk first when flush is
+    // set (so that a power cut after it leaves the whole new file too), then
+    // closed and renamed over the file its name stands for. An output opened
+    // with ReplaceWholeLater may find the old file one it may not replace
+    // (as ReplaceWhole would have refused it): it is then discarded and the
+    // cause returned. A failure throws after removing the temporary; the old
+    // file is then as it was.
+    [[nodiscard]] FileErrorCause Commit(bool flush);
+    // For an output that is not to be completed (its write failed, or an
+    // earlier file ended the run): closes it, ignoring errors, and removes its
+    // temporary. The old file under its name stays as it was.
     void Discard() noexcept;
 
     [[nodiscard]] bool IsOpen() const { return system_.IsOpen(); }
@@ -112,6 +131,13 @@ public:
 
 private:
     [[noreturn]] void ThrowLastError() const;
+    // The two halves of Open, each leaving system_ holding the file on
+    // success.
+    [[nodiscard]] FileErrorCause OpenInput(const std::string& path);
+    [[nodiscard]] FileErrorCause OpenOutput(const std::string& path);
+    [[nodiscard]] FileErrorCause OpenOutputAhead(const std::string& path);
+    // Commit's look at the old file of an output opened ahead.
+    [[nodiscard]] FileErrorCause CheckOldFile();
 
     SystemFile system_;
     std::string fullPath_;

@@ -2,7 +2,7 @@
 
 #include "files/FileTransfer.h"
 #include "platform/Runtime.h"
-#include "run/BatchRun.h"
+#include "run/InOrderConversion.h"
 #include "run/DroppedFileList.h"
 #include "run/RunControl.h"
 
@@ -39,11 +39,11 @@ public:
     BusyScope& operator=(const BusyScope&) = delete;
 };
 
-MessageText ConvertListed(RunJobs jobs)
+MessageText ConvertListed(RunJobs jobs, OutputFlush flush)
 {
     const BusyScope busy;
     const std::span<const std::string> listed(droppedFileList.DroppedFiles.data(), droppedFileList.DroppedFileCount);
-    RunOutcome outcome = ConvertPaths(listed, jobs);
+    RunOutcome outcome = ConvertPaths(listed, jobs, flush);
     NoteFailedIndex(outcome.failedIndex);
     if (outcome.fileException) {
         std::rethrow_exception(outcome.fileException);
@@ -63,14 +63,14 @@ RunJobs RunJobs::Default()
     return {DefaultJobCount(), platform::UsableCpuCount()};
 }
 
-RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs)
+RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs, OutputFlush flush)
 {
     const RunScope run(paths.size());
     if (paths.empty()) {
         return {MessageText(kNoFilesText), std::nullopt, nullptr};
     }
     try {
-        return RunBatch(paths, jobs.files, jobs.threads);
+        return ConvertInListOrder(paths, jobs.files, jobs.threads, flush);
     } catch (const std::bad_alloc&) {
         // Whatever ran out outside a file's own steps, which report it
         // themselves.
@@ -80,12 +80,17 @@ RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs)
 
 MessageText ConvertAll()
 {
-    return ConvertListed(RunJobs::Default());
+    return ConvertListed(RunJobs::Default(), OutputFlush::None);
 }
 
 MessageText ConvertAll(std::size_t jobs)
 {
-    return ConvertListed(RunJobs::Exactly(jobs));
+    return ConvertListed(RunJobs::Exactly(jobs), OutputFlush::None);
+}
+
+MessageText ConvertAll(RunJobs jobs, OutputFlush flush)
+{
+    return ConvertListed(jobs, flush);
 }
 
 }  // namespace mivo

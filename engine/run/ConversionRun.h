@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TextsAndLimits.h"
+#include "run/OutputFlush.h"
 #include "run/RunOutcome.h"
 
 #include <cstddef>
@@ -35,7 +36,10 @@ struct RunJobs {
 // stop request of RunControl.h is cleared and the pool emptied when it
 // returns; it reports its progress there too. It does not touch the
 // dropped-file list.
-[[nodiscard]] RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs = RunJobs::Default());
+// flush says whether each output is flushed to the disk before it is put in
+// place (OutputFlush.h).
+[[nodiscard]] RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs = RunJobs::Default(),
+                                      OutputFlush flush = OutputFlush::None);
 
 // ConvertPaths over the dropped-file list, the face the shells use: sets
 // the list's busy flag while it runs, leaves the failing file's position in
@@ -43,5 +47,6 @@ struct RunJobs {
 // file's platform::FileException after the flag has been cleared.
 [[nodiscard]] MessageText ConvertAll();
 [[nodiscard]] MessageText ConvertAll(std::size_t jobs);
+[[nodiscard]] MessageText ConvertAll(RunJobs jobs, OutputFlush flush);
 
 }  // namespace mivo

@@ -40,22 +40,49 @@ void FileAccessOrder::NoteTouching(const platform::FileKey& key, std::size_t i)
     }
 }
 
-bool InputProtection::OutputWouldOverwriteAnInput(const std::string& inputPath)
+// A few status queries per entry, once: the same as the reads ask later.
+void InputProtection::NoteEveryInput()
 {
-    const platform::FileKey input = keys_.KeyOf(inputPath);
-    const platform::FileKey output = keys_.KeyOf(MakeOutputPath(inputPath));
-    if (platform::SameFile(input, output)) {
+    for (const std::string& path : paths_) {
+        const platform::FileKey input = keys_.KeyOf(path);
+        namesByEntry_[input.entry].insert(input.ownEntry);
+        if (input.id) {
+            namesById_[*input.id].insert(input.ownEntry);
+        }
+    }
+    inputsNoted_ = true;
+}
+
+bool InputProtection::OutputWouldOverwriteAnInput(std::size_t i)
+{
+    if (!inputsNoted_) {
+        NoteEveryInput();
+    }
+    const platform::FileKey input = keys_.KeyOf(paths_[i]);
+    asked_ = keys_.KeyOf(MakeOutputPath(paths_[i]));
+    if (platform::SameFile(input, asked_)) {
         return true;
     }
-    const auto byEntry = namesByEntry_.find(output.entry);
-    const auto byId = output.id ? namesById_.find(*output.id) : namesById_.end();
-    const bool overEarlier = NamedOtherwise(byEntry == namesByEntry_.end() ? nullptr : &byEntry->second, output) ||
-                             NamedOtherwise(byId == namesById_.end() ? nullptr : &byId->second, output);
-    namesByEntry_[input.entry].insert(input.ownEntry);
-    if (input.id) {
-        namesById_[*input.id].insert(input.ownEntry);
+    const auto byEntry = namesByEntry_.find(asked_.entry);
+    const auto byId = asked_.id ? namesById_.find(*asked_.id) : namesById_.end();
+    return NamedOtherwise(byEntry == namesByEntry_.end() ? nullptr : &byEntry->second, asked_) ||
+           NamedOtherwise(byId == namesById_.end() ? nullptr : &byId->second, asked_);
+}
+
+// The old file left the output's name; no input reached it under another name
+// (the output would have been refused), so its identity now stands for no
+// input, and the system may give it to a new file. The inputs named by the
+// output's entry now reach the new file.
+void InputProtection::NoteOutputReplaced(std::size_t i)
+{
+    if (asked_.id) {
+        namesById_.erase(*asked_.id);
     }
-    return overEarlier;
+    const platform::FileKey replaced = keys_.KeyOf(MakeOutputPath(paths_[i]));
+    const auto byEntry = namesByEntry_.find(replaced.entry);
+    if (replaced.id && byEntry != namesByEntry_.end()) {
+        namesById_[*replaced.id].insert(byEntry->second.begin(), byEntry->second.end());
+    }
 }
 
 bool InputProtection::NamedOtherwise(const std::unordered_set<std::string>* names, const platform::FileKey& output)

@@ -42,27 +42,37 @@ private:
 
 // Keeps every output off the inputs. An output is not to be written when it
 // is the same file as its own input (a link or a hard link of it under the
-// output's name), or as an earlier entry's input reached under another name
-// (a link or hard link elsewhere). An earlier entry that named the output's
-// own name is an old output, replaced as every old output is. The writer
-// asks for each entry in list order, just before it opens the output.
+// output's name), or as any other entry's input, earlier or later in the
+// list, reached under another name (a link or hard link elsewhere). An entry
+// that names the output's own name is an old output, replaced as every old
+// output is. The run asks for each entry in list order, just before its
+// output is put in place, and tells of each output put in place: its name
+// then holds a new file, and the old one's identity may be given to another.
 class InputProtection {
 public:
-    // Notes inputPath as the next entry's input and tells whether that
-    // entry's output would be written over it or over an input noted before.
-    [[nodiscard]] bool OutputWouldOverwriteAnInput(const std::string& inputPath);
+    explicit InputProtection(std::span<const std::string> paths) : paths_(paths) {}
+
+    // Whether entry i's output would be written over its own input or over
+    // another entry's. The first question notes every entry's input.
+    [[nodiscard]] bool OutputWouldOverwriteAnInput(std::size_t i);
+    // Entry i's output, just asked about, has been put in place.
+    void NoteOutputReplaced(std::size_t i);
 
 private:
-    // Whether an earlier input that is the same file as output was named
-    // otherwise than output: names holds the names its inputs came by.
+    void NoteEveryInput();
+    // Whether an input that is the same file as output was named otherwise
+    // than output: names holds the names its inputs came by.
     [[nodiscard]] static bool NamedOtherwise(const std::unordered_set<std::string>* names,
                                              const platform::FileKey& output);
 
+    std::span<const std::string> paths_;
     platform::FileKeyMaker keys_;
-    // The names under which the inputs so far were given, by entry and by
-    // identity.
+    bool inputsNoted_ = false;
+    // The names under which the inputs were given, by entry and by identity.
     std::unordered_map<std::string, std::unordered_set<std::string>> namesByEntry_;
     std::unordered_map<platform::FileId, std::unordered_set<std::string>> namesById_;
+    // The key of the output last asked about, as it was then.
+    platform::FileKey asked_;
 };
 
 }  // namespace mivo

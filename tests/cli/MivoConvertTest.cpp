@@ -89,7 +89,7 @@ void PrintTo(const CliCase& cliCase, std::ostream* out)
 
 const CliCase kCases[] = {
     {"NoArguments", {}, {}, 1, Shown(mivo::kNoFilesText), {}},
-    {"Version", {}, {"--version"}, 0, std::string("mivo-convert ") + std::string(mivo::kVersionText), {}},
+    {"Version", {}, {"--version"}, 0, std::string("mivo-convert ") + std::string(mivo::kVersionLine), {}},
     {"OneFile", {{"song.mid", kSong}}, {"song.mid"}, 0, Shown(mivo::kFinishedText), {{"Mivo_song.mid", kConvertedSong}}},
     {"SeveralFiles",
      {{"a.mid", kSong}, {"B.MID", kSong}},
@@ -121,6 +121,9 @@ const CliCase kCases[] = {
      {{"Mivo_a.mid", kConvertedSong}}},
     {"ShortJobsJoined", {{"a.mid", kSong}}, {"-j4", "a.mid"}, 0, Shown(mivo::kFinishedText),
      {{"Mivo_a.mid", kConvertedSong}}},
+    // The flush before each rename changes nothing in what is written.
+    {"SyncWithJobs", {{"a.mid", kSong}, {"b.mid", kSong}}, {"--sync", "-j2", "a.mid", "b.mid"}, 0,
+     Shown(mivo::kFinishedText), {{"Mivo_a.mid", kConvertedSong}, {"Mivo_b.mid", kConvertedSong}}},
     // Only the first argument may be the option: later, it is a path like any other.
     {"JobsAfterAPathIsAPath", {{"a.mid", kSong}}, {"a.mid", "-j2"}, 1, Shown(mivo::kNotMidiNameText),
      {{"Mivo_a.mid", kConvertedSong}}, FailedAt("-j2", mivo::kNotMidiNameText)},
@@ -230,7 +233,7 @@ TEST(MivoConvertHelp, ExplainsTheProgramInTheUsersLanguageOnOneScreen)
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.err, "");
         if (args.front() == "--version") {
-            EXPECT_EQ(result.out, Line(std::string("mivo-convert ") + mivo::kVersionText)) << "the first option decides";
+            EXPECT_EQ(result.out, Line(std::string("mivo-convert ") + mivo::kVersionLine)) << "the first option decides";
             continue;
         }
         // In Japanese followed by its English; in an English session the English alone.

@@ -1,11 +1,13 @@
 #include "EngineState.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
+#include "TestNames.h"
 #include "files/FileTransfer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace mivo::test {
 namespace {
@@ -35,8 +37,8 @@ TEST_F(FileTransfer, AnEmptyFileLoadsAsTheGuardAlone)
     EXPECT_NE(loaded.buffer.data, nullptr);
 }
 
-// An old output is written over in place and then cut to the new length:
-// none of its bytes may stay, whichever of the two is longer.
+// An old output is replaced whole: none of its bytes may stay, whichever of
+// the two is longer.
 TEST_F(FileTransfer, SavingReplacesAnOldFileOfAnyLengthExactly)
 {
     struct Case {
@@ -51,6 +53,118 @@ TEST_F(FileTransfer, SavingReplacesAnOldFileOfAnyLengthExactly)
         EXPECT_EQ(dir_.Read("out.mid"), content);
     }
 }
+
+// Nothing under the output's name changes before the commit, and an output
+// given up leaves the old file and no temporary.
+TEST_F(FileTransfer, AnOutputGivenUpLeavesTheOldFileAsItWas)
+{
+    dir_.Write("out.mid", Filler(700, 'o'));
+    {
+        OutputWrite output;
+        FileErrorCause cause = FileErrorCause::None;
+        ASSERT_EQ(output.Open(dir_.Path("out.mid"), cause), "");
+        const Bytes content = Filler(100, 'n');
+        output.Write(content.data(), static_cast<std::int32_t>(content.size()), 1);
+        EXPECT_EQ(dir_.Read("out.mid"), Filler(700, 'o'));
+        output.Discard();
+    }
+    EXPECT_EQ(dir_.Read("out.mid"), Filler(700, 'o'));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path(""))) {
+        EXPECT_EQ(entry.path().filename(), "out.mid");
+    }
+}
+
+// A large output written in ranges by several threads holds exactly its bytes.
+TEST_F(FileTransfer, AnOutputWrittenInRangesHoldsEveryByteInPlace)
+{
+    Bytes content(kConcurrentWriteMinBytes + 12345);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<std::uint8_t>(i * 7 + i / 65536);
+    }
+    dir_.Write("out.mid", Filler(3 * content.size(), 'o'));
+    OutputWrite output;
+    FileErrorCause cause = FileErrorCause::None;
+    ASSERT_EQ(output.Open(dir_.Path("out.mid"), cause), "");
+    output.Write(content.data(), static_cast<std::int32_t>(content.size()), 5);
+    FileErrorCause refused = FileErrorCause::None;
+    EXPECT_EQ(output.Commit(false, refused), "");
+    EXPECT_TRUE(dir_.Read("out.mid") == content);
+}
+
+#ifndef _WIN32
+namespace fs = std::filesystem;
+
+// What the output's name holds before the save, and what must hold after it.
+struct NameCase {
+    const char* name;
+    void (*layOut)(const TempDirectory& dir);
+    void (*check)(const TempDirectory& dir, const Bytes& content);
+};
+
+const NameCase kNameCases[] = {
+    {"an old output keeps its permission bits",
+     [](const TempDirectory& dir) {
+         dir.Write("out.mid", Filler(50, 'o'));
+         fs::permissions(dir.Path("out.mid"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+     },
+     [](const TempDirectory& dir, const Bytes& content) {
+         EXPECT_EQ(dir.Read("out.mid"), content);
+         EXPECT_EQ(fs::status(dir.Path("out.mid")).permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+     }},
+    {"a second hard link of the old output keeps the old bytes",
+     [](const TempDirectory& dir) {
+         dir.Write("out.mid", Filler(50, 'o'));
+         fs::create_hard_link(dir.Path("out.mid"), dir.Path("keep.mid"));
+     },
+     [](const TempDirectory& dir, const Bytes& content) {
+         EXPECT_EQ(dir.Read("out.mid"), content);
+         EXPECT_EQ(dir.Read("keep.mid"), Filler(50, 'o'));
+     }},
+    {"a link to a file elsewhere has that file replaced in its own folder",
+     [](const TempDirectory& dir) {
+         fs::create_directory(dir.Path("elsewhere"));
+         dir.Write("elsewhere/target.mid", Filler(50, 't'));
+         fs::create_symlink("elsewhere/target.mid", dir.Path("out.mid"));
+     },
+     [](const TempDirectory& dir, const Bytes& content) {
+         EXPECT_TRUE(fs::is_symlink(dir.Path("out.mid")));
+         EXPECT_EQ(dir.Read("elsewhere/target.mid"), content);
+     }},
+    {"a dangling link gets the file it names",
+     [](const TempDirectory& dir) { fs::create_symlink("made.mid", dir.Path("out.mid")); },
+     [](const TempDirectory& dir, const Bytes& content) {
+         EXPECT_TRUE(fs::is_symlink(dir.Path("out.mid")));
+         EXPECT_EQ(dir.Read("made.mid"), content);
+     }},
+    {"a device behind a link is written as it is",
+     [](const TempDirectory& dir) { fs::create_symlink("/dev/null", dir.Path("out.mid")); },
+     [](const TempDirectory& dir, const Bytes&) {
+         EXPECT_EQ(fs::read_symlink(dir.Path("out.mid")), "/dev/null");
+         EXPECT_TRUE(fs::is_character_file("/dev/null"));
+     }},
+};
+
+class SavedOverAName : public testing::TestWithParam<NameCase> {
+protected:
+    TempDirectory dir_;
+};
+
+TEST_P(SavedOverAName, HoldsTheNewBytesWhereTheNameLeadsAndNoTemporary)
+{
+    const NameCase& c = GetParam();
+    c.layOut(dir_);
+    const Bytes content = Filler(300, 'n');
+    ASSERT_EQ(SaveFile(dir_.Path("out.mid"), content.data(), static_cast<std::int32_t>(content.size())), "");
+    c.check(dir_, content);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.Path(""))) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SavedOverAName, testing::ValuesIn(kNameCases),
+                         [](const testing::TestParamInfo<NameCase>& info) { return TestNameFrom(info.param.name); });
+#endif
 
 TEST_F(BufferPool, EmptyingAnEmptyPoolDoesNothing)
 {

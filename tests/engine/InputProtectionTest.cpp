@@ -1,5 +1,6 @@
 // Outputs never land on inputs: an output name that is a link or a hard link
-// to the entry's own input, or to an earlier entry's input, is refused.
+// to the entry's own input, or to any other entry's input, earlier or later,
+// is refused.
 #include "EngineState.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,8 +84,14 @@ const ProtectionCase kProtectionCases[] = {
     {"an old output that is an earlier entry's input", OldOutput, {"Mivo_a.mid", "a.mid"}, {false, false}},
     {"an old output listed again", OldOutput, {"a.mid", "Mivo_a.mid", "a.mid", "./Mivo_a.mid", "a.mid"},
      {false, false, false, false, false}},
-    // One after another, the later entry then reads what the earlier wrote.
-    {"an output hard linked to a later input", HardLinkOutputToB, {"a.mid", "b.mid"}, {false, false}},
+    // A later entry's input under another name is refused as an earlier one
+    // is: its file would change under it, or lose its tie to the output.
+    {"an output hard linked to a later input", HardLinkOutputToB, {"a.mid", "b.mid"}, {true, false}},
+#ifndef _WIN32
+    {"an output linked to a later input", LinkOutputToB, {"a.mid", "b.mid"}, {true, false}},
+#endif
+    // Under its own name a later input is read once the earlier entry has
+    // written it, one after another as at once.
     {"an output that is a later entry's input", OldOutput, {"a.mid", "Mivo_a.mid"}, {false, false}},
     {"an old output of its own", OldOutput, {"a.mid"}, {false}},
     {"no output yet", Nothing, {"a.mid", "b.mid"}, {false, false}},
@@ -104,9 +112,13 @@ protected:
 TEST_P(OutputOverAnInput, IsToldBeforeTheOutputIsOpened)
 {
     const ProtectionCase& c = GetParam();
-    InputProtection protection;
+    std::vector<std::string> paths;
+    for (const std::string& entry : c.entries) {
+        paths.push_back(dir_.Path(entry));
+    }
+    InputProtection protection(paths);
     for (std::size_t i = 0; i < c.entries.size(); ++i) {
-        EXPECT_EQ(protection.OutputWouldOverwriteAnInput(dir_.Path(c.entries[i])), c.refused[i]) << c.entries[i];
+        EXPECT_EQ(protection.OutputWouldOverwriteAnInput(i), c.refused[i]) << c.entries[i];
     }
 }
 
@@ -120,7 +132,7 @@ class RunOverAnInput : public EngineTest, public testing::WithParamInterface<std
 TEST_P(RunOverAnInput, RefusesTheOutputAndLeavesEveryInputAsItWas)
 {
     for (const ProtectionCase& c : kProtectionCases) {
-        if (c.refused.back() == false) {
+        if (std::find(c.refused.begin(), c.refused.end(), true) == c.refused.end()) {
             continue;
         }
         ResetEngineState();

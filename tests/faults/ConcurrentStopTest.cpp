@@ -123,6 +123,7 @@ TEST_P(ConcurrentStop, AtTheFirstFailingFileInListOrder)
         }
     }
     ExpectInputsUnchanged();
+    ExpectNoTemporaries();
     ExpectRunEndedCleanly();
 }
 

@@ -1,5 +1,6 @@
 #include "FaultFixture.h"
 
+#include "TextsAndLimits.h"
 #include "files/OutputNaming.h"
 #include "run/ConversionRun.h"
 #include "run/DroppedFileList.h"
@@ -65,7 +66,16 @@ void FaultTest::ExpectBatchStopsWith(const std::string& failing, std::string_vie
     ExpectOutput("first.mid", ConvertedWorkedSong());
     ExpectNoOutput("last.mid");
     ExpectInputsUnchanged();
+    ExpectNoTemporaries();
     ExpectRunEndedCleanly();
+}
+
+void FaultTest::ExpectNoTemporaries() const
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path(""), error)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+    }
 }
 
 platform::FileException FaultTest::ExpectBatchThrows(const std::string& failing)
@@ -77,6 +87,7 @@ platform::FileException FaultTest::ExpectBatchThrows(const std::string& failing)
     ExpectOutput("first.mid", ConvertedWorkedSong());
     ExpectNoOutput("last.mid");
     ExpectInputsUnchanged();
+    ExpectNoTemporaries();
     ExpectRunEndedCleanly();
     return outcome.failure.value_or(platform::FileException(platform::FileErrorCause::None, ""));
 }

@@ -62,6 +62,8 @@ protected:
     void ExpectOutput(const std::string& inputName, const Bytes& expected) const;
     // No output was written for the input.
     void ExpectNoOutput(const std::string& inputName) const;
+    // No temporary of an output is left anywhere in the directory.
+    void ExpectNoTemporaries() const;
 
     TempDirectory dir_;
     std::size_t jobs_ = 1;  // the run's workers

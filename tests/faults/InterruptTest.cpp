@@ -13,7 +13,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace mivo::test {
 namespace {
@@ -123,6 +127,63 @@ TEST_P(Interrupt, DuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne)
         }
     }
     EXPECT_TRUE(sawStop) << "no interrupt came while the large file was converted";
+}
+
+// SIGKILL cannot be caught: whatever moment it comes at, each output's name
+// holds the old file or the whole new one, no input changes, and nothing but
+// the program's own temporaries is left beside them.
+TEST_P(Interrupt, AKillAtAnyMomentLeavesEachOutputOldOrWholeNew)
+{
+    // A sanitizer's build converts several times slower: a smaller file and
+    // fewer moments cover the write there as well.
+    constexpr bool kSlowBuild = kAddressSanitizerBuild || kThreadSanitizerBuild;
+    const std::size_t largeBytes = kSlowBuild ? kLargeBytes / 5 : kLargeBytes;
+    const std::vector<int> delaysMs = kSlowBuild ? std::vector<int>{10, 40, 90, 160, 300, 600}
+                                                 : std::vector<int>{5, 15, 30, 45, 60, 80, 100, 130, 160, 200, 260, 330, 420, 550};
+    const TempDirectory dir;
+    const Bytes input = NoteOnSong(largeBytes, 0x40);
+    const Bytes converted = NoteOnSong(largeBytes, 0x7F);
+    const std::string first = dir.Write("first.mid", WorkedSong());
+    const std::string big = dir.Write("big.mid", input);
+    const std::string last = dir.Write("last.mid", WorkedSong());
+    // Old outputs of other contents, the large one longer than the new.
+    const Bytes oldBig = Filler(largeBytes + 5000, 'o');
+    const Bytes oldSmall = Filler(300, 'o');
+    std::map<std::string, std::pair<Bytes, Bytes>> outputs = {
+        {"Mivo_first.mid", {oldSmall, ConvertedWorkedSong()}},
+        {"Mivo_big.mid", {oldBig, converted}},
+        {"Mivo_last.mid", {oldSmall, ConvertedWorkedSong()}},
+    };
+    const std::set<std::string> inputs = {"first.mid", "big.mid", "last.mid", "stdout"};
+    int whole = 0;
+    int old = 0;
+    for (const int delayMs : delaysMs) {
+        for (const auto& [name, contents] : outputs) {
+            dir.Write(name, contents.first);
+        }
+        RunAndInterrupt(dir, {first, big, last}, GetParam(), SIGKILL, std::chrono::milliseconds(delayMs));
+        const std::string context = "killed after " + std::to_string(delayMs) + " ms";
+        for (const auto& [name, contents] : outputs) {
+            const Bytes now = dir.Read(name);
+            EXPECT_TRUE(now == contents.first || now == contents.second)
+                << context << ": " << name << " is torn, " << now.size() << " bytes";
+            if (name == "Mivo_big.mid") {
+                (now == contents.second ? whole : old) += 1;
+            }
+        }
+        EXPECT_EQ(dir.Read("big.mid"), input) << context;
+        EXPECT_EQ(dir.Read("first.mid"), WorkedSong()) << context;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(inputs.contains(name) || outputs.contains(name) || name.starts_with(kTemporaryPrefix))
+                << context << ": " << name << " left behind";
+            if (name.starts_with(kTemporaryPrefix)) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+    }
+    RecordProperty("old", old);
+    RecordProperty("whole", whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, Interrupt, testing::Values(1, 8), [](const testing::TestParamInfo<std::size_t>& info) {

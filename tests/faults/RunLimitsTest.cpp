@@ -165,6 +165,31 @@ TEST_F(RunLimits, ManyJobsUnderAnAddressSpaceLimit)
     }
 }
 
+// A lone file spread over several threads fails for want of memory where one
+// thread succeeds (the threads' lists and stacks take what it needs): it is
+// then prepared again on one thread, so every job count converts it. A
+// 10 MB file of short note pairs, alone, and last after a small one.
+TEST_F(RunLimits, ALoneLargeFileSpreadOverThreadsConvertsWhereOneThreadDoes)
+{
+    if (kAddressSanitizerBuild || kThreadSanitizerBuild) {
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    }
+    Bytes body;
+    for (int event = 0; event < 1'250'000; ++event) {
+        Append(body, {0x00, 0x90, 0x3E, 0x4D, 0x00, 0x80, 0x3E, 0x0A});
+    }
+    Append(body, {0x00, 0xFF, 0x2F, 0x00});
+    const std::string lone = AddInput("m.mid", SingleTrack(body));
+    const std::string small = AddInput("small.mid", WorkedSong());
+    for (const std::vector<std::string>& paths : {std::vector<std::string>{lone}, std::vector<std::string>{small, lone}}) {
+        for (const rlim_t limit : {80 * kMiB, 96 * kMiB}) {
+            SCOPED_TRACE(std::to_string(limit / kMiB) + " MiB, " + std::to_string(paths.size()) + " files");
+            const RunRecord oneJob = ExpectAsOneJob({3, 8, 0}, paths, {{RLIMIT_AS, limit}});
+            EXPECT_EQ(oneJob.exitStatus, 0) << oneJob.out;
+        }
+    }
+}
+
 // With the fewest descriptors one job needs, the readers and the writer of
 // more jobs run out of them; each such step is tried again alone.
 TEST_F(RunLimits, FewOpenFiles)

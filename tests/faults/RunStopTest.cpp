@@ -77,6 +77,7 @@ TEST_P(RunStop, DuringAWriteCompletesThatOutputAndWritesNoOther)
     EXPECT_EQ(LastFailedIndex(), std::nullopt);
     EXPECT_FALSE(StopRequested()) << "the request outlived its run";
     ExpectInputsUnchanged();
+    ExpectNoTemporaries();
     ExpectRunEndedCleanly();
 }
 

@@ -5,6 +5,7 @@
 // every call on. The engine's code runs unchanged.
 #include "FaultFixture.h"
 
+#include "TextsAndLimits.h"
 #include "files/OutputNaming.h"
 #include "run/ConversionRun.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <mutex>
@@ -27,6 +29,10 @@ struct Fault {
     Call call = Call::None;
     std::string path;
     int passFirst = 0;
+    // Or any temporary of an output in the folder path: a named one, or an
+    // unnamed one, which the system shows as "#inode (deleted)" (also once it
+    // is linked).
+    bool temporaryInFolder = false;
 };
 
 Fault fault;
@@ -48,11 +54,24 @@ std::string PathOfDescriptor(int descriptor)
 // The run's workers make these calls from several threads at once.
 std::mutex faultMutex;
 
+bool Matches(const std::string& path)
+{
+    if (!fault.temporaryInFolder) {
+        return path == fault.path;
+    }
+    const std::string name = path.substr(std::min(path.size(), fault.path.size() + 1));
+    // An old file swapped out under a temporary's name and removed shows as
+    // ".Mivo_... (deleted)": its close is not the temporary's.
+    const bool removed = name.ends_with(" (deleted)");
+    return path.starts_with(fault.path + "/") &&
+           ((name.starts_with(mivo::kTemporaryPrefix) && !removed) || (name.starts_with("#") && removed));
+}
+
 // True when this call is the one to fail; disarms the fault then.
 bool FailsNow(Call call, int descriptor)
 {
     const std::lock_guard lock(faultMutex);
-    if (fault.call != call || PathOfDescriptor(descriptor) != fault.path) {
+    if (fault.call != call || !Matches(PathOfDescriptor(descriptor))) {
         return false;
     }
     if (fault.passFirst-- > 0) {
@@ -102,7 +121,13 @@ protected:
 
     static void Arm(Call call, const std::string& path, int passFirst = 0)
     {
-        fault = {call, fs::weakly_canonical(path).string(), passFirst};
+        fault = {call, fs::weakly_canonical(path).string(), passFirst, false};
+    }
+    // The close of the passFirst+1-th temporary an output in the folder of
+    // input is written to (outputs are put in place in list order).
+    static void ArmTemporaryIn(const std::string& input, int passFirst)
+    {
+        fault = {Call::Close, fs::weakly_canonical(fs::path(input).parent_path()).string(), passFirst, true};
     }
 };
 
@@ -126,17 +151,27 @@ TEST_P(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
     ExpectNoOutput("close-in.mid");
 }
 
-TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAndRemovesTheOutput)
+// A close that fails may have lost what was written: the new output is not
+// put in place, and an old one stays as it was.
+TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAndKeepsTheOldOne)
 {
-    const std::string input = Input("close-out.mid", WorkedSong());
-    const std::string output = MakeOutputPath(input);
-    Arm(Call::Close, output);
-    const platform::FileException failure = ExpectBatchThrows(input);
-    EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
-    EXPECT_EQ(failure.FullPath(), output);
-    // A close that fails may have lost what was written: the output is
-    // removed rather than left looking finished.
-    ExpectNoOutput("close-out.mid");
+    for (const bool oldOutput : {false, true}) {
+        const std::string input = Input(oldOutput ? "close-old.mid" : "close-out.mid", WorkedSong());
+        const std::string output = MakeOutputPath(input);
+        if (oldOutput) {
+            dir_.Write(fs::path(output).filename().string(), Filler(300, 'o'));
+        }
+        ArmTemporaryIn(input, 1);  // the batch's first file is written before it
+        const platform::FileException failure = ExpectBatchThrows(input);
+        EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
+        EXPECT_EQ(failure.FullPath(), output);
+        if (oldOutput) {
+            EXPECT_EQ(ReadWholeFile(output), Filler(300, 'o'));
+        } else {
+            ExpectNoOutput("close-out.mid");
+        }
+        ExpectNoTemporaries();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, SystemCallFault, testing::ValuesIn(kJobCounts), JobCountName);

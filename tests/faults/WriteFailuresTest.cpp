@@ -1,7 +1,7 @@
 // Failures in writing an output: it cannot be created, the disk is full, or
 // the write goes over the file-size limit. Whatever is in the output's place
-// is not damaged by a create failure; a write failure removes the regular
-// file it had emptied, and leaves a device it wrote to alone.
+// stays as it was: the new bytes go to a temporary beside it, which a failure
+// removes; a device written to directly stays.
 #include "FaultFixture.h"
 
 #include "files/OutputNaming.h"
@@ -83,12 +83,11 @@ TEST_P(WriteFailure, ConvertPathsReturnsTheFullDisksExceptionAndPosition)
 }
 
 // What lies in the output's place before the run: nothing, an old output
-// shorter than the limit, or one longer than the new output, whose tail a
-// write over it in place would leave behind its first new bytes.
+// shorter than the limit, or one longer than the new output.
 enum class OldOutput { None, Shorter, Longer };
 
 // With and without an old output in the way, at each job count: either way
-// no cut or half-replaced file stays under the output's name.
+// the name holds what it held before, and no temporary is left.
 class WriteOverTheFileSizeLimit : public FaultTest,
                                   public testing::WithParamInterface<std::tuple<std::size_t, OldOutput>> {
 protected:
@@ -101,7 +100,7 @@ protected:
     [[nodiscard]] std::string OutputOf(const std::string& name) const { return MakeOutputPath(dir_.Path(name)); }
 };
 
-TEST_P(WriteOverTheFileSizeLimit, FailsAndRemovesThePartWritten)
+TEST_P(WriteOverTheFileSizeLimit, FailsAndKeepsTheOldOutput)
 {
     constexpr rlim_t kLimit = 8192;
     const std::string first = Input("first.mid", WorkedSong());
@@ -109,8 +108,8 @@ TEST_P(WriteOverTheFileSizeLimit, FailsAndRemovesThePartWritten)
     const std::string big = Input("big.mid", bigBytes);
     const std::string last = Input("last.mid", WorkedSong());
     const OldOutput old = std::get<1>(GetParam());
+    const std::size_t oldBytes = old == OldOutput::Shorter ? 5000 : 2 * bigBytes.size();
     if (old != OldOutput::None) {
-        const std::size_t oldBytes = old == OldOutput::Shorter ? 5000 : 2 * bigBytes.size();
         dir_.Write(fs::path(OutputOf("big.mid")).filename().string(), Filler(oldBytes, 'o'));
     }
     const ProcessResult result = RunConverter({first, big, last}, {{RLIMIT_FSIZE, kLimit}});
@@ -120,9 +119,14 @@ TEST_P(WriteOverTheFileSizeLimit, FailsAndRemovesThePartWritten)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "mivo-convert: " + big + ": Disk full while accessing " + OutputOf("big.mid") + ".\n");
     ExpectOutput("first.mid", ConvertedWorkedSong());
-    EXPECT_FALSE(fs::exists(fs::symlink_status(OutputOf("big.mid")))) << "a cut output was left behind";
+    if (old == OldOutput::None) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(OutputOf("big.mid")))) << "a cut output was left behind";
+    } else {
+        EXPECT_EQ(ReadWholeFile(OutputOf("big.mid")), Filler(oldBytes, 'o')) << "the old output was not kept";
+    }
     ExpectNoOutput("last.mid");
     ExpectInputsUnchanged();
+    ExpectNoTemporaries();
 }
 
 std::string JobsAndOldOutputName(const testing::TestParamInfo<std::tuple<std::size_t, OldOutput>>& info)
@@ -136,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(Run, WriteOverTheFileSizeLimit,
                                           testing::Values(OldOutput::None, OldOutput::Shorter, OldOutput::Longer)),
                          JobsAndOldOutputName);
 
-// An output name that links to a regular file elsewhere writes into that
-// file; a failed write removes that file and leaves the link, now dangling.
-TEST_P(WriteFailure, AFailedWriteThroughALinkRemovesTheFileLinkedTo)
+// An output name that links to a regular file elsewhere replaces that file in
+// its own folder; a failed write leaves it, and the link, as they were.
+TEST_P(WriteFailure, AFailedWriteThroughALinkKeepsTheFileLinkedTo)
 {
     constexpr rlim_t kLimit = 8192;
     const std::string big = Input("big.mid", TextOnlyInput(3 * kLimit));
@@ -148,9 +152,10 @@ TEST_P(WriteFailure, AFailedWriteThroughALinkRemovesTheFileLinkedTo)
     const ProcessResult result = RunConverter({big}, {{RLIMIT_FSIZE, kLimit}});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "mivo-convert: " + big + ": Disk full while accessing " + OutputOf("big.mid") + ".\n");
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(ReadWholeFile(target), Filler(100, 't'));
     EXPECT_TRUE(fs::is_symlink(OutputOf("big.mid")));
     ExpectInputsUnchanged();
+    ExpectNoTemporaries();
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, WriteFailure, testing::ValuesIn(kJobCounts), JobCountName);

@@ -3,8 +3,11 @@
 # mivo-convert, the desktop entry, the icons, the AppStream data, the manual
 # pages, the copyright file and the changelog under /usr, declares the
 # libraries they need, whose programs run from the unpacked files, which
-# lintian passes without an error or a warning, and whose manual page of
-# mivo-convert names every option its --help names.
+# lintian passes without an error or a warning, whose folders are 0755
+# whatever the umask of whoever packs, whose changelog and programs'
+# --version name the commit, whose manual page of mivo-convert names every
+# option its --help names, and whose manual pages' header fits 80 columns
+# and names the manual in the page's language.
 #   deb_test.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -36,8 +39,17 @@ done
 [ "$(dpkg-deb -f "$deb" Version)" = "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] ||
   fail "the package's version is not the project's"
 
+folders=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {print $1, $6}')
+[ -z "$folders" ] || fail "folders in the package that are not 0755: $folders"
+
 dpkg-deb -x "$deb" "$work/root"
-"$work/root/usr/bin/mivo-convert" --version >/dev/null || fail "the packaged mivo-convert does not run"
+commit=$(sed -n 's/^MIVO_COMMIT:INTERNAL=//p' "$build/CMakeCache.txt")
+for program in mivo-convert $name; do
+  [ "$("$work/root/usr/bin/$program" --version)" = "$program $(dpkg-deb -f "$deb" Version) (commit $commit)" ] ||
+    fail "the packaged $program --version does not name the version and the commit $commit"
+done
+zcat "$work/root/$doc/changelog.gz" | grep -q "Built from commit $commit\." ||
+  fail "the changelog does not name the commit $commit"
 
 desktop-file-validate "$work/root/usr/share/applications/$name.desktop" || fail "desktop-file-validate: the entry"
 appstreamcli validate --no-net "$work/root/$metainfo" >"$work/appstream.log" 2>&1 ||
@@ -56,6 +68,17 @@ for option in $options; do
 done
 zcat "$work/root/usr/share/man/ja/man1/mivo-convert.1.gz" | grep -q '終了ステータス' ||
   fail "the Japanese mivo-convert(1) is not Japanese"
+# The header line as man shows it in an 80-column terminal: whole (the page's
+# name twice and the manual's name, not cut), the manual named in the page's
+# language.
+for page in "$work"/root/usr/share/man/{,ja/}man1/*.1.gz; do
+  manual="User Commands"
+  case "$page" in */ja/*) manual="ユーザーコマンド" ;; esac
+  header=$(LANG=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | head -n 1)
+  title=$(basename "$page" .1.gz)"(1)"
+  [[ "$header" =~ ^"$title"\ +"$manual"\ +"$title"$ ]] ||
+    fail "${page#"$work/root"}: the header is not \"$title  $manual  $title\" in 80 columns: $header"
+done
 
 # Errors and warnings fail; lintian's notes (I:, P:) do not. A build without
 # the hardening flags (the sanitizer and debug builds) is not what is

@@ -3,17 +3,25 @@
 # them would, and rebuilt from the same commit in another folder:
 # - dist/ holds the zip, the installer, the .deb and SHA256SUMS, nothing else,
 #   and the sums match;
-# - the .deb: lintian prints no error or warning;
-# - the zip: LICENSE.txt, the read-me with a byte-order mark, every licence
-#   text (the GPL-3 the GCC runtime's exception refers to among them), and
+# - the .deb: lintian prints no error or warning, and its changelog names
+#   the commit;
+# - the zip: fixed modes, LICENSE.txt, the read-me with a byte-order mark
+#   (saying to extract first, SmartScreen and Smart App Control), every
+#   licence text with Windows line ends under a name ending in .txt (every
+#   text a shipped notice refers to among them) and licenses/README.txt, and
 #   executables dated the commit's time (strip writes SOURCE_DATE_EPOCH where
-#   the link wrote none), Windows 6.0 as their oldest system, the
-#   Japanese version data, and an icon with a 256-pixel image;
-# - the installer installs, runs and uninstalls under Wine
-#   (installer_test.sh);
-# - a clone of the commit in another folder builds the same bytes (when the
-#   working tree has uncommitted changes, dist/ is not of the commit: then
-#   two clones are built and compared with each other).
+#   the link wrote none), Windows 6.0 as their oldest system, the Japanese
+#   version data naming the commit, an icon with a 256-pixel image, and no
+#   folder of the build machine in their strings;
+# - the installer installs, runs and uninstalls under Wine, and refuses while
+#   the program runs (installer_test.sh);
+# - the commit rebuilt as a stranger would, with nothing in common with the
+#   first build but the commit and the machine's packages: another clone
+#   folder, another HOME and cache folder (so that wxMSW is built again, from
+#   the same sources), umask 077, another user name, time zone and language,
+#   half the CPUs; it gives the same bytes, and lintian passes its .deb too.
+#   (When the working tree has uncommitted changes, dist/ is not of the
+#   commit: then a plain clone is built first and compared instead.)
 # Run by scripts/test.sh after scripts/release.sh:
 #   release_test.sh [DIST]
 set -euo pipefail
@@ -44,16 +52,34 @@ lintian --fail-on error,warning --tag-display-limit 0 "$dist/$deb" >"$work/linti
 # --- The zip -----------------------------------------------------------------
 unzip -q "$dist/$zip" -d "$work/zip"
 folder="$work/zip/$name"
-for file in LICENSE.txt README.txt MivoChord_Volume_Converter.exe mivo-convert.exe licenses/GPL-3.txt \
-            licenses/GCC-runtime-libraries.txt licenses/MinGW-w64-runtime.txt licenses/zlib.txt \
-            licenses/wxWidgets/licence.txt licenses/expat/COPYING licenses/libpng/LICENSE; do
+commit=$(git -C "$root" rev-parse HEAD | cut -c1-12)
+modes=$(zipinfo "$dist/$zip" "$name/*" | awk '{print $1}' | LC_ALL=C sort -u | tr '\n' ' ')
+[ "$modes" = "-rw-r--r-- -rwxr-xr-x " ] || fail "the zip's entries have the modes $modes, not 0644 and 0755"
+for file in LICENSE.txt README.txt MivoChord_Volume_Converter.exe mivo-convert.exe licenses/README.txt \
+            licenses/common-licenses/GPL-3.txt licenses/GCC-runtime-libraries.txt licenses/MinGW-w64-runtime.txt \
+            licenses/zlib.txt licenses/wxWidgets/licence.txt licenses/expat/COPYING.txt licenses/libpng/LICENSE.txt; do
   [ -f "$folder/$file" ] || fail "not in the zip: $file"
 done
 [ "$(head -c 3 "$folder/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt has no byte-order mark"
-grep -q SmartScreen "$folder/README.txt" || fail "README.txt says nothing of SmartScreen"
+for words in SmartScreen 'Smart App Control' 'Extract All'; do
+  grep -q "$words" "$folder/README.txt" || fail "README.txt says nothing of $words"
+done
 grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$folder/licenses/GCC-runtime-libraries.txt" ||
   fail "the GCC runtime's licence lacks its exception"
-grep -q 'GNU GENERAL PUBLIC LICENSE' "$folder/licenses/GPL-3.txt" || fail "GPL-3.txt is not the GPL"
+grep -q 'GNU GENERAL PUBLIC LICENSE' "$folder/licenses/common-licenses/GPL-3.txt" || fail "GPL-3.txt is not the GPL"
+# Text files as Notepad and Explorer open them: .txt, every line ending in CR LF.
+while IFS= read -r -d '' text; do
+  case "$text" in *.txt) ;; *) fail "${text#"$folder/"}: not named .txt" ;; esac
+  [ "$(grep -c $'[^\r]$\|^$' "$text")" = 0 ] || fail "${text#"$folder/"}: lines without CR LF"
+done < <(find "$folder" -type f ! -name '*.exe' -print0)
+# Every licence text a shipped notice refers to is there.
+for reference in $(cat "$folder"/licenses/*.txt | tr -d '\r' |
+                   grep -oE '/usr/share/common-licenses/[A-Za-z0-9+-]+(\.[0-9]+)*' | sed 's|.*/||' | sort -u); do
+  [ -f "$folder/licenses/common-licenses/$reference.txt" ] ||
+    fail "a notice refers to /usr/share/common-licenses/$reference, which is not in licenses/common-licenses/"
+done
+zcat <(dpkg-deb --fsys-tarfile "$dist/$deb" | tar -xO ./usr/share/doc/mivochord-volume-converter/changelog.gz) |
+  grep -q "commit $commit" || fail "the .deb's changelog does not name the commit $commit"
 commit_time=$(TZ=UTC LC_ALL=C date -d "@$(git -C "$root" log -1 --format=%ct)" '+%a %b %e %H:%M:%S %Y')
 for program in MivoChord_Volume_Converter mivo-convert; do
   header=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$folder/$program.exe" | sed -n '1,/^The Data Directory/p')
@@ -61,30 +87,56 @@ for program in MivoChord_Volume_Converter mivo-convert; do
   for field in MajorOSystemVersion MajorSubsystemVersion; do
     [ "$(awk -v f="$field" '$1 == f {print $2}' <<<"$header")" -ge 6 ] || fail "$program.exe: $field below 6"
   done
-  python3 "$here/windows_resources.py" "$folder/$program.exe" "$version" || fail "$program.exe: its resources"
+  python3 "$here/windows_resources.py" "$folder/$program.exe" "$version" "$commit" || fail "$program.exe: its resources"
+  # No folder of the build machine (a home, the cache, a temporary folder,
+  # the clone) named anywhere in the program, in 8-bit or UTF-16 strings.
+  found=$( (strings -a "$folder/$program.exe"; strings -a -el "$folder/$program.exe") |
+    grep -E '/root|/home|/tmp|\.cache|/work|/build' | head -n 5 || true)
+  [ -z "$found" ] || fail "$program.exe names folders of the build machine: $found"
 done
 
 # --- The installer, under Wine -----------------------------------------------
 bash "$here/installer_test.sh" "$dist/$setup" || fail "the installer under Wine"
 
-# --- The same bytes from another folder --------------------------------------
+# --- The same bytes, rebuilt as a stranger would -----------------------------
+# BUILDER is "plain" (the environment as it is) or "stranger".
 build_clone() {
-  git clone --quiet --no-hardlinks "$root" "$1"
-  git -C "$1" checkout --quiet --detach "$(git -C "$root" rev-parse HEAD)"
-  (cd "$1" && bash scripts/release.sh >"$1.log" 2>&1) || { tail -n 40 "$1.log" >&2; return 1; }
+  local clone="$1" builder="$2"
+  git clone --quiet --no-hardlinks "$root" "$clone"
+  git -C "$clone" checkout --quiet --detach "$(git -C "$root" rev-parse HEAD)"
+  if [ "$builder" = plain ]; then
+    (cd "$clone" && bash scripts/release.sh >"$clone.log" 2>&1) || { tail -n 40 "$clone.log" >&2; return 1; }
+    return 0
+  fi
+  # A home and cache folder of its own (wxMSW built again into it), a
+  # narrow umask, another user name, time zone and language, half the CPUs.
+  local cpus
+  cpus=$(nproc)
+  mkdir -p "$work/stranger-home/cache"
+  (cd "$clone" && umask 077 &&
+    env -u LC_ALL -u MIVO_JOBS HOME="$work/stranger-home" XDG_CACHE_HOME="$work/stranger-home/cache" \
+      USER=stranger LOGNAME=stranger TZ=Pacific/Kiritimati LANG=ja_JP.UTF-8 \
+      taskset -c "0-$(( cpus > 1 ? cpus / 2 - 1 : 0 ))" bash scripts/release.sh >"$clone.log" 2>&1) ||
+    { tail -n 40 "$clone.log" >&2; return 1; }
+  grep '^Windows dependencies built in' "$clone.log" || fail "the stranger's build did not build wxMSW again"
 }
 if [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
   reference="$dist"
 else
   echo "release_test.sh: the working tree differs from the commit: building it in two clones" >&2
-  build_clone "$work/first-clone" || fail "release.sh in a clone"
+  build_clone "$work/first-clone" plain || fail "release.sh in a clone"
   reference="$work/first-clone/dist"
 fi
 # A longer folder name, so that no length of a path can agree by chance.
-build_clone "$work/a-second-clone-somewhere-else" || fail "release.sh in a clone"
+stranger="$work/a-second-clone-somewhere-else"
+build_clone "$stranger" stranger || fail "release.sh in a clone, as a stranger"
 for file in "$zip" "$setup" "$deb" SHA256SUMS; do
-  cmp -s "$reference/$file" "$work/a-second-clone-somewhere-else/dist/$file" ||
-    fail "$file differs between two builds of one commit"
+  cmp -s "$reference/$file" "$stranger/dist/$file" || fail "$file differs between two builds of one commit"
 done
+lintian --fail-on error,warning --tag-display-limit 0 "$stranger/dist/$deb" >"$work/lintian-stranger.log" 2>&1 ||
+  { cat "$work/lintian-stranger.log" >&2; fail "lintian reports errors or warnings on the stranger's $deb"; }
+echo "release_test.sh: both builds:"
+(cd "$reference" && sha256sum -- "$zip" "$setup" "$deb")
+(cd "$stranger/dist" && sha256sum -- "$zip" "$setup" "$deb")
 
 finish_checks "release: $zip, $setup and $deb are clean, install and run, and build the same bytes twice"

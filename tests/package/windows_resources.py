@@ -1,14 +1,14 @@
 #!/usr/bin/python3
 """Checks the resources of a Windows executable of this project.
 
-    windows_resources.py PROGRAM.exe VERSION
+    windows_resources.py PROGRAM.exe VERSION [COMMIT]
 
 Every resource is Japanese (0x0411); the version data has one string table,
 "041104b0" (Japanese, UTF-16), and a translation block that says the same,
 with CompanyName, LegalCopyright and FileDescription, the desktop program's
-"MivoChord 音量変換"; the manifest's assembly version is VERSION; an icon
-group, where there is one, holds a 256-pixel image stored as PNG and
-32-bit images with alpha. Prints what is wrong and exits with 1.
+"MivoChord 音量変換", and Comments "commit COMMIT" when COMMIT is given; the
+manifest's assembly version is VERSION; an icon group, where there is one,
+holds a 256-pixel image stored as PNG and 32-bit images with alpha. Prints what is wrong and exits with 1.
 """
 
 import struct
@@ -48,7 +48,7 @@ def resources(data):
 
 
 def main():
-    path, version = sys.argv[1:]
+    path, version, *commit = sys.argv[1:]
     data = open(path, "rb").read()
     problems = []
     found = resources(data)
@@ -63,6 +63,8 @@ def main():
         for needed in ("041104b0", "CompanyName", "LegalCopyright", "FileDescription"):
             if needed not in text:
                 problems.append(f"the version data has no {needed}")
+        if commit and f"Comments\0commit {commit[0]}\0" not in text.replace("\0\0", "\0"):
+            problems.append(f'the version data has no Comments "commit {commit[0]}"')
         if path.endswith("MivoChord_Volume_Converter.exe") and "MivoChord 音量変換" not in text:
             problems.append('the FileDescription is not "MivoChord 音量変換"')
         # The key, its terminating zero, then padding to a 32-bit boundary.

@@ -115,6 +115,13 @@ protected:
         EXPECT_FALSE(dir.Exists("Mivo_last.mid"));
     }
 
+    void ExpectNoTemporaries() const
+    {
+        for (const auto& entry : fs::directory_iterator(dir.Path(""))) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
+        }
+    }
+
     [[nodiscard]] std::string Converted(const std::string& path) const
     {
         EXPECT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), DropOutcome::Accepted);
@@ -154,6 +161,33 @@ TEST_P(WindowsFileRules, AnOutputOpenInAnotherProgramCannotBeCreated)
         ExpectBatchStopsWith(input, kCannotCreateText);
     }
     EXPECT_EQ(dir.Read("Mivo_busy.mid"), Filler(10));
+    ExpectNoTemporaries();
+}
+
+// An old output that is read-only, hidden or system is refused, as creating
+// over it always was, and keeps its bytes and attributes; an ordinary one is
+// replaced by the move and keeps its archive attribute. No temporary stays.
+TEST_P(WindowsFileRules, AnOldOutputIsReplacedUnlessItIsReadOnlyHiddenOrSystem)
+{
+    for (const DWORD attribute : {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
+        SCOPED_TRACE(attribute);
+        const std::string input = dir.Write("kept.mid", kSong);
+        const std::string old = dir.Write("Mivo_kept.mid", Filler(10));
+        ASSERT_TRUE(::SetFileAttributesA(old.c_str(), attribute));
+        ExpectBatchStopsWith(input, kCannotCreateText);
+        EXPECT_NE(::GetFileAttributesA(old.c_str()) & attribute, 0u);
+        ::SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(dir.Read("Mivo_kept.mid"), Filler(10));
+        ExpectNoTemporaries();
+        fs::remove(old);
+    }
+    const std::string input = dir.Write("plain.mid", kSong);
+    const std::string old = dir.Write("Mivo_plain.mid", Filler(10));
+    ASSERT_TRUE(::SetFileAttributesA(old.c_str(), FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(Converted(input), kFinishedText);
+    EXPECT_EQ(dir.Read("Mivo_plain.mid"), kConvertedSong);
+    EXPECT_NE(::GetFileAttributesA(old.c_str()) & FILE_ATTRIBUTE_ARCHIVE, 0u);
+    ExpectNoTemporaries();
 }
 
 // The program once knew only the backslash as a separator, and gave

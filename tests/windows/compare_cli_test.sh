@@ -12,7 +12,7 @@ set -euo pipefail
 windows_exe=$(realpath "$1")
 linux_program=$(realpath "$2")
 samples=$3
-. "$(dirname "$0")/../../scripts/wine-env.sh"
+. "$(dirname "$0")/../../scripts/lib/wine-env.sh"
 
 # The Windows side works on C:, where Wine adds nothing to standard error.
 windows_dir=$(mktemp -d "$WINEPREFIX/drive_c/mivo-compare-XXXXXX")

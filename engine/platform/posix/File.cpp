@@ -2,15 +2,23 @@
 
 #include "TextsAndLimits.h"
 #include "platform/PathRules.h"
+#include "platform/TemporaryName.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
+#include <climits>
+#include <string>
+#include <utility>
 
 namespace mivo::platform {
 
@@ -18,15 +26,16 @@ namespace {
 
 // Open flags for each mode. O_NONBLOCK keeps a FIFO from stalling the open;
 // on a regular file it changes nothing, so only other files have it cleared.
+// An output's name is opened without O_CREAT: only to lock the old file (or
+// to reach a device); the new bytes go to a temporary.
 int OpenFlags(File::Mode mode)
 {
     switch (mode) {
     case File::Mode::ReadExisting:
         return O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    case File::Mode::CreateOrTruncate:
-        // No O_TRUNC: an old output is written over in place, once it is
-        // locked, and cut to length when it is closed.
-        return O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    case File::Mode::ReplaceWhole:
+    case File::Mode::ReplaceWholeLater:
+        return O_WRONLY | O_CLOEXEC | O_NONBLOCK;
     }
     return O_RDONLY;
 }
@@ -65,25 +74,209 @@ FileErrorCause PrepareInput(int descriptor, std::uint64_t& length)
     return Lock(descriptor);
 }
 
-// An output is locked, and a regular file is then rewritten where it lies:
-// the write goes over its old bytes from the start, and Close cuts it to what
-// was written. The same bytes end up in it as when it is emptied first, but
-// pages and blocks the old output holds are reused instead of freed and
-// allocated again, which for a large output is most of the write's cost.
-// Anything else, such as a device the output name links to, is written as it
-// is, in blocking mode.
-FileErrorCause PrepareOutput(int descriptor, bool& regular, std::uint64_t& oldLength)
+// A device or FIFO at an output's name (or at the end of its link) is written
+// as it is, in blocking mode, through the descriptor its name opened: there is
+// no file to put in its place.
+FileErrorCause PrepareDeviceOutput(int descriptor)
 {
-    if (const FileErrorCause locked = Lock(descriptor); locked != FileErrorCause::None) {
-        return locked;
+    return ClearNonBlocking(descriptor);
+}
+
+// The part of path up to and with its last separator, empty for a name alone.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Links the system follows for one name before it gives up (ELOOP).
+constexpr int kMaxLinkHops = 40;
+
+// The entry an output name stands for: links at the name followed to their
+// end as the system follows them, each relative one from the folder it lies
+// in. The new file is put there, so a link stays a link to it.
+FileErrorCause FollowLinksAtName(std::string& entry)
+{
+    for (int hops = 0;; ++hops) {
+        struct stat status {};
+        if (::lstat(entry.c_str(), &status) != 0) {
+            return errno == ENOENT ? FileErrorCause::None : CauseFromErrno(errno);
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return FileErrorCause::None;
+        }
+        if (hops == kMaxLinkHops) {
+            return CauseFromErrno(ELOOP);
+        }
+        std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : PATH_MAX), '\0');
+        const ssize_t length = ::readlink(entry.c_str(), link.data(), link.size());
+        if (length < 0) {
+            return CauseFromErrno(errno);
+        }
+        link.resize(static_cast<std::size_t>(length));
+        entry = !link.empty() && link.front() == '/' ? link : FolderOf(entry) + link;
     }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        return CauseFromErrno(errno);
+}
+
+// Names the count of temporaries of this process, so that two outputs
+// written at once into one folder never pick the same name.
+std::atomic<std::uint64_t> temporaryCount{0};
+
+std::string NextTemporaryIn(const std::string& folder)
+{
+    return folder + TemporaryName(static_cast<std::uint64_t>(::getpid()), temporaryCount.fetch_add(1));
+}
+
+// Whether the file system refuses unnamed files (or the kernel predates
+// them), so that a named temporary is to be used instead.
+bool UnnamedFilesRefused(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Opens the temporary that is to replace entry, in entry's folder: unnamed
+// where the file system allows it, so that a killed run leaves nothing; named
+// otherwise (temporary then holds its name). Returns the descriptor or -1
+// with errno set.
+int OpenTemporaryFor(const std::string& entry, std::string& temporary)
+{
+    const std::string folder = FolderOf(entry);
+    const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0 || !UnnamedFilesRefused(errno)) {
+        return unnamed;
     }
-    regular = S_ISREG(status.st_mode);
-    oldLength = static_cast<std::uint64_t>(status.st_size);
-    return regular ? FileErrorCause::None : ClearNonBlocking(descriptor);
+    for (;;) {
+        temporary = NextTemporaryIn(folder);
+        const int named = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (named >= 0 || errno != EEXIST) {
+            if (named < 0) {
+                temporary.clear();
+            }
+            return named;
+        }
+    }
+}
+
+// Links an unnamed file under name. Returns 0, or -1 with errno set (EEXIST
+// when the name is taken).
+int LinkUnnamedAs(int descriptor, const std::string& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        // Without /proc: the same by the descriptor itself, where allowed.
+        linked = ::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    }
+    return linked;
+}
+
+// Gives an unnamed temporary a name in the folder of entry, just before it is
+// renamed over it. Returns 0, or -1 with errno set.
+int NameTemporary(int descriptor, const std::string& entry, std::string& temporary)
+{
+    const std::string folder = FolderOf(entry);
+    for (;;) {
+        std::string name = NextTemporaryIn(folder);
+        if (LinkUnnamedAs(descriptor, name) == 0) {
+            temporary = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+}
+
+// Puts the complete, closed temporary in entry's place in one step. Returns
+// 0, or -1 with errno set; temporary is emptied once it names nothing of the
+// program's.
+int PutInPlace(std::string& temporary, const std::string& entry)
+{
+    if (::rename(temporary.c_str(), entry.c_str()) != 0) {
+        return -1;
+    }
+    temporary.clear();
+    return 0;
+}
+
+// The last descriptor of a replaced old file, closed on a thread of its own:
+// the close frees the file's blocks (on ext4 a millisecond or more for a file
+// of 100 KB), which would otherwise hold up the next output's turn. The file
+// has no name any more, so when its blocks are freed changes nothing but the
+// free space; descriptors still waiting at exit are closed then.
+class OldFileCloser {
+public:
+    OldFileCloser() = default;
+    OldFileCloser(const OldFileCloser&) = delete;
+    OldFileCloser& operator=(const OldFileCloser&) = delete;
+    ~OldFileCloser()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    void Close(int descriptor) noexcept
+    {
+        try {
+            const std::lock_guard lock(mutex_);
+            if (!thread_.joinable()) {
+                thread_ = std::thread([this] { CloseAsTheyCome(); });
+            }
+            waiting_.push_back(descriptor);
+        } catch (...) {
+            ::close(descriptor);  // no thread or no room: closed here
+            return;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void CloseAsTheyCome()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+            std::vector<int> closing;
+            closing.swap(waiting_);
+            lock.unlock();
+            for (const int descriptor : closing) {
+                ::close(descriptor);
+            }
+            lock.lock();
+            if (ending_ && waiting_.empty()) {
+                return;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<int> waiting_;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+OldFileCloser& OldFiles()
+{
+    static OldFileCloser closer;
+    return closer;
+}
+
+// The old file's permission bits go to the new one when the program owns it,
+// so that replacing an output does not widen or narrow who may read it. A
+// file of another owner gets the bits any new file gets.
+void CarryPermissionsOver(int oldDescriptor, int newDescriptor)
+{
+    struct stat old {};
+    if (::fstat(oldDescriptor, &old) == 0 && old.st_uid == ::geteuid()) {
+        ::fchmod(newDescriptor, old.st_mode & 07777);
+    }
 }
 
 // Repeats a transfer that a signal interrupted before it moved any byte.
@@ -132,11 +325,10 @@ FileErrorCause CauseFromErrno(int error)
     return CauseFromTable(kErrnoCauses, error);
 }
 
+// An output still open here was never committed: its temporary goes.
 File::~File()
 {
-    if (IsOpen()) {
-        ::close(system_.descriptor);
-    }
+    Discard();
 }
 
 bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
@@ -146,32 +338,143 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         cause = FileErrorCause::None;
         return false;
     }
-    // The path as given: the kernel resolves its links and "..", which the
-    // full form resolves as text.
-    const int descriptor = ::open(path.c_str(), OpenFlags(mode), 0666);
-    if (descriptor < 0) {
-        cause = CauseFromErrno(errno);
+    switch (mode) {
+    case Mode::ReadExisting:
+        cause = OpenInput(path);
+        break;
+    case Mode::ReplaceWhole:
+        cause = OpenOutput(path);
+        break;
+    case Mode::ReplaceWholeLater:
+        cause = OpenOutputAhead(path);
+        break;
+    }
+    if (cause != FileErrorCause::None) {
         return false;
     }
+    fullPath_ = std::move(*full);
+    return true;
+}
+
+// The path as given: the kernel resolves its links and "..", which the
+// full form resolves as text.
+FileErrorCause File::OpenInput(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), OpenFlags(Mode::ReadExisting));
+    if (descriptor < 0) {
+        return CauseFromErrno(errno);
+    }
     std::uint64_t length = 0;
-    bool rewritten = false;
-    std::uint64_t oldLength = 0;
-    cause = mode == Mode::ReadExisting ? PrepareInput(descriptor, length)
-                                       : PrepareOutput(descriptor, rewritten, oldLength);
-    if (cause != FileErrorCause::None) {
+    if (const FileErrorCause cause = PrepareInput(descriptor, length); cause != FileErrorCause::None) {
         ::close(descriptor);
-        return false;
+        return cause;
     }
     system_ = SystemFile{};
     system_.descriptor = descriptor;
     length_ = length;
-    if (rewritten) {
-        system_.rewrittenOutput = true;
-        system_.outputPath = path;
-        system_.oldLength = oldLength;
+    return FileErrorCause::None;
+}
+
+// An old file at the name is opened for writing and locked, as a file
+// replaced in place would be, so that one the program may not write, or that
+// another process holds, is refused before anything is written; it stays
+// locked until the new file replaces it.
+FileErrorCause File::OpenOutput(const std::string& path)
+{
+    system_ = SystemFile{};
+    length_ = 0;
+    const int old = ::open(path.c_str(), OpenFlags(Mode::ReplaceWhole));
+    if (old < 0 && errno != ENOENT) {
+        return CauseFromErrno(errno);
     }
-    fullPath_ = std::move(*full);
-    return true;
+    if (old >= 0) {
+        struct stat status {};
+        FileErrorCause cause = Lock(old);
+        if (cause == FileErrorCause::None && ::fstat(old, &status) != 0) {
+            cause = CauseFromErrno(errno);
+        }
+        if (cause == FileErrorCause::None && !S_ISREG(status.st_mode)) {
+            cause = PrepareDeviceOutput(old);
+            if (cause == FileErrorCause::None) {
+                system_.descriptor = old;
+                return cause;
+            }
+        }
+        if (cause != FileErrorCause::None) {
+            ::close(old);
+            return cause;
+        }
+    }
+    std::string entry = path;
+    FileErrorCause cause = FollowLinksAtName(entry);
+    const int temporary = cause == FileErrorCause::None ? OpenTemporaryFor(entry, system_.temporary) : -1;
+    if (temporary < 0) {
+        if (cause == FileErrorCause::None) {
+            cause = CauseFromErrno(errno);
+        }
+        if (old >= 0) {
+            ::close(old);
+        }
+        return cause;
+    }
+    if (old >= 0) {
+        CarryPermissionsOver(old, temporary);
+    }
+    system_.descriptor = temporary;
+    system_.replacing = true;
+    system_.target = std::move(entry);
+    system_.oldDescriptor = old;
+    return FileErrorCause::None;
+}
+
+// Only the temporary, in the folder of the regular file (or of the nothing)
+// the name leads to; the old file is opened and locked by Commit, in its turn.
+FileErrorCause File::OpenOutputAhead(const std::string& path)
+{
+    system_ = SystemFile{};
+    length_ = 0;
+    std::string entry = path;
+    if (const FileErrorCause cause = FollowLinksAtName(entry); cause != FileErrorCause::None) {
+        return cause;
+    }
+    struct stat status {};
+    if (::stat(entry.c_str(), &status) == 0 ? !S_ISREG(status.st_mode) : errno != ENOENT) {
+        return FileErrorCause::AccessDenied;
+    }
+    const int temporary = OpenTemporaryFor(entry, system_.temporary);
+    if (temporary < 0) {
+        return CauseFromErrno(errno);
+    }
+    system_.descriptor = temporary;
+    system_.replacing = true;
+    system_.target = std::move(entry);
+    system_.oldFileChecked = false;
+    return FileErrorCause::None;
+}
+
+// For an output written ahead: what OpenOutput asks of the old file, now that
+// it is the output's turn. Keeps the old file locked until it is replaced.
+FileErrorCause File::CheckOldFile()
+{
+    const int old = ::open(system_.target.c_str(), OpenFlags(Mode::ReplaceWhole));
+    if (old < 0) {
+        return errno == ENOENT ? FileErrorCause::None : CauseFromErrno(errno);
+    }
+    struct stat status {};
+    FileErrorCause cause = Lock(old);
+    if (cause == FileErrorCause::None && ::fstat(old, &status) != 0) {
+        cause = CauseFromErrno(errno);
+    }
+    if (cause == FileErrorCause::None && !S_ISREG(status.st_mode)) {
+        cause = FileErrorCause::AccessDenied;
+    }
+    if (cause != FileErrorCause::None) {
+        ::close(old);
+        return cause;
+    }
+    CarryPermissionsOver(old, system_.descriptor);
+    system_.oldDescriptor = old;
+    return FileErrorCause::None;
 }
 
 std::size_t File::Read(void* into, std::size_t bytes)
@@ -208,19 +511,29 @@ void File::Write(const void* from, std::size_t bytes)
         }
         next += put;
         bytes -= static_cast<std::size_t>(put);
-        system_.written += static_cast<std::uint64_t>(put);
+    }
+}
+
+void File::WriteAt(const void* from, std::size_t bytes, std::uint64_t offset) const
+{
+    const auto* next = static_cast<const char*>(from);
+    while (bytes > 0) {
+        const ssize_t put = Uninterrupted(
+            [&] { return ::pwrite(system_.descriptor, next, bytes, static_cast<off_t>(offset)); });
+        if (put < 0) {
+            ThrowLastError();
+        }
+        if (put == 0) {
+            throw FileException(FileErrorCause::DiskFull, fullPath_);
+        }
+        next += put;
+        offset += static_cast<std::uint64_t>(put);
+        bytes -= static_cast<std::size_t>(put);
     }
 }
 
 void File::Close()
 {
-    // A rewritten output loses whatever of its old bytes lies past the new
-    // ones (a new file, or an old one no longer than the new, has none); a
-    // failure here leaves it open, for Discard to remove.
-    if (system_.rewrittenOutput && system_.oldLength > system_.written &&
-        ::ftruncate(system_.descriptor, static_cast<off_t>(system_.written)) != 0) {
-        ThrowLastError();
-    }
     const int descriptor = system_.descriptor;
     system_.descriptor = -1;
     // The descriptor is released even when close reports an error, so it is
@@ -230,34 +543,81 @@ void File::Close()
     }
 }
 
+// Every step that can fail comes before the rename: the old file is replaced
+// by a temporary that is complete and closed, or not at all. A close that
+// reports an error (a network file system's late write error) keeps the old
+// file.
+FileErrorCause File::Commit(bool flush)
+{
+    if (!system_.replacing) {
+        Close();
+        return FileErrorCause::None;
+    }
+    if (!system_.oldFileChecked) {
+        system_.oldFileChecked = true;
+        if (const FileErrorCause refused = CheckOldFile(); refused != FileErrorCause::None) {
+            Discard();
+            return refused;
+        }
+    }
+    const auto fail = [this] {
+        const int error = errno;
+        Discard();
+        errno = error;
+        ThrowLastError();
+    };
+    if (flush && ::fdatasync(system_.descriptor) != 0) {
+        fail();
+    }
+    const bool oldFileThere = system_.oldDescriptor >= 0;
+    if (system_.temporary.empty() && !oldFileThere) {
+        // Nothing at the name: the unnamed file takes it itself, in one step.
+        if (LinkUnnamedAs(system_.descriptor, system_.target) == 0) {
+            const int descriptor = std::exchange(system_.descriptor, -1);
+            if (::close(descriptor) != 0 && errno != EINTR) {
+                const int error = errno;
+                ::unlink(system_.target.c_str());
+                errno = error;
+                fail();
+            }
+            system_.replacing = false;
+            return FileErrorCause::None;
+        }
+        if (errno != EEXIST) {
+            fail();
+        }
+    }
+    if (system_.temporary.empty() && NameTemporary(system_.descriptor, system_.target, system_.temporary) != 0) {
+        fail();
+    }
+    const int descriptor = std::exchange(system_.descriptor, -1);
+    if ((::close(descriptor) != 0 && errno != EINTR) ||
+        PutInPlace(system_.temporary, system_.target) != 0) {
+        fail();
+    }
+    system_.temporary.clear();
+    system_.replacing = false;
+    if (system_.oldDescriptor >= 0) {
+        OldFiles().Close(std::exchange(system_.oldDescriptor, -1));
+    }
+    return FileErrorCause::None;
+}
+
 void File::Discard() noexcept
 {
-    if (!system_.rewrittenOutput) {
-        if (IsOpen()) {
-            ::close(system_.descriptor);
-            system_.descriptor = -1;
-        }
-        return;
-    }
-    system_.rewrittenOutput = false;
-    struct stat opened {};
-    const bool known = IsOpen() && ::fstat(system_.descriptor, &opened) == 0;
     if (IsOpen()) {
         ::close(system_.descriptor);
         system_.descriptor = -1;
     }
-    // The output's name may be a link: what was rewritten is the file at its
-    // end, and that is what goes, if it is still the file that was written.
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(system_.outputPath.c_str(), nullptr),
-                                                                &std::free);
-    struct stat found {};
-    if (!resolved || ::lstat(resolved.get(), &found) != 0 || !S_ISREG(found.st_mode)) {
-        return;
+    if (!system_.temporary.empty()) {
+        ::unlink(system_.temporary.c_str());
+        system_.temporary.clear();
     }
-    if (known && (found.st_dev != opened.st_dev || found.st_ino != opened.st_ino)) {
-        return;
+    system_.replacing = false;
+    if (system_.oldDescriptor >= 0) {
+        ::close(system_.oldDescriptor);
+        system_.oldDescriptor = -1;
     }
-    ::unlink(resolved.get());
 }
 
 void File::ThrowLastError() const

@@ -4,21 +4,24 @@
 
 #include "TextsAndLimits.h"
 
-#include <cstdint>
 #include <string>
 
 namespace mivo::platform {
 
 struct SystemFile {
     int descriptor = -1;
-    // An output that is a regular file, rewritten from its start: the path it
-    // was opened by, for removing it unfinished, its length when opened, and
-    // the bytes written so far, where closing it cuts off what is left of
-    // the old bytes.
-    bool rewrittenOutput = false;
-    std::string outputPath;
-    std::uint64_t oldLength = 0;
-    std::uint64_t written = 0;
+    // An output written beside its name: the file the name stands for (its
+    // links followed), which Commit replaces; the temporary's name, empty
+    // while it has none (an unnamed file, linked into its folder only when it
+    // is committed); and the old file's descriptor, held locked until it is
+    // replaced, or -1 when there was none.
+    bool replacing = false;
+    std::string target;
+    std::string temporary;
+    int oldDescriptor = -1;
+    // False for an output written ahead of its turn, whose old file is
+    // opened and locked only when it is committed.
+    bool oldFileChecked = true;
 
     [[nodiscard]] bool IsOpen() const { return descriptor >= 0; }
 };

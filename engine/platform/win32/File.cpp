@@ -2,33 +2,18 @@
 
 #include "TextsAndLimits.h"
 #include "platform/PathRules.h"
+#include "platform/TemporaryName.h"
+#include "platform/WideText.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace mivo::platform {
 
 namespace {
-
-struct OpenRequest {
-    DWORD access;
-    DWORD disposition;
-};
-
-OpenRequest RequestFor(File::Mode mode)
-{
-    switch (mode) {
-    case File::Mode::ReadExisting:
-        return {GENERIC_READ, OPEN_EXISTING};
-    case File::Mode::CreateOrTruncate:
-        // Replaces and empties a file of that name; refused for a read-only,
-        // hidden or system file, which keeps its attributes otherwise.
-        return {GENERIC_WRITE, CREATE_ALWAYS};
-    }
-    return {GENERIC_READ, OPEN_EXISTING};
-}
 
 HANDLE HandleOf(const SystemFile& file)
 {
@@ -37,20 +22,87 @@ HANDLE HandleOf(const SystemFile& file)
 
 // Only disk files are files: a console, a pipe or a device is not. An
 // input's length is measured here, before anything is read.
-FileErrorCause Prepare(HANDLE handle, File::Mode mode, std::uint64_t& length)
+FileErrorCause PrepareInput(HANDLE handle, std::uint64_t& length)
 {
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         return FileErrorCause::AccessDenied;
     }
-    length = 0;
-    if (mode == File::Mode::ReadExisting) {
-        LARGE_INTEGER size{};
-        if (!::GetFileSizeEx(handle, &size)) {
-            return CauseFromWin32Error(::GetLastError());
-        }
-        length = static_cast<std::uint64_t>(size.QuadPart);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size)) {
+        return CauseFromWin32Error(::GetLastError());
+    }
+    length = static_cast<std::uint64_t>(size.QuadPart);
+    return FileErrorCause::None;
+}
+
+// Attributes that keep a file from being replaced, as creating over it always
+// refused them: a read-only, hidden or system file stays as it is.
+constexpr DWORD kUnreplaceableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// Attributes of an old output that its replacement keeps.
+constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Whether the old file at full may be replaced: not a folder, nor read-only,
+// hidden or system, and openable for writing without sharing (no other
+// program has it open). carried receives the attributes the new file keeps.
+FileErrorCause MayReplace(const std::string& full, DWORD& carried)
+{
+    carried = FILE_ATTRIBUTE_NORMAL;
+    const DWORD attributes = ::GetFileAttributesA(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? FileErrorCause::None : CauseFromWin32Error(error);
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | kUnreplaceableAttributes)) != 0) {
+        return FileErrorCause::AccessDenied;
+    }
+    const HANDLE old = ::CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE) {
+        return CauseFromWin32Error(::GetLastError());
+    }
+    const bool disk = ::GetFileType(old) == FILE_TYPE_DISK;
+    ::CloseHandle(old);
+    if (!disk) {
+        return FileErrorCause::AccessDenied;
+    }
+    if ((attributes & kCarriedAttributes) != 0) {
+        carried = attributes & kCarriedAttributes;
     }
     return FileErrorCause::None;
+}
+
+// A path the wide functions take whatever its length: the temporary's name
+// may carry a path that fits the limit past it.
+std::wstring LongPathForm(const std::wstring& full)
+{
+    if (full.size() < MAX_PATH || full.starts_with(L"\\\\?\\")) {
+        return full;
+    }
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+// Names the count of temporaries of this process, so that two outputs
+// written at once into one folder never pick the same name.
+std::atomic<std::uint64_t> temporaryCount{0};
+
+// Creates the temporary beside full, without sharing; returns its handle, or
+// INVALID_HANDLE_VALUE with the error left for GetLastError.
+HANDLE CreateTemporaryBeside(const std::string& full, DWORD attributes, std::wstring& temporary)
+{
+    const std::wstring folder = Widened(CP_ACP, std::string_view(full).substr(0, NameStartOf(full)));
+    for (;;) {
+        const std::string name = TemporaryName(::GetCurrentProcessId(), temporaryCount.fetch_add(1));
+        temporary = LongPathForm(folder + Widened(CP_ACP, name));
+        const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
+            if (handle == INVALID_HANDLE_VALUE) {
+                temporary.clear();
+            }
+            return handle;
+        }
+    }
 }
 
 }  // namespace
@@ -86,11 +138,10 @@ FileErrorCause CauseFromWin32Error(unsigned long error)
     return CauseFromTable(kWin32ErrorCauses, static_cast<long>(error));
 }
 
+// An output still open here was never committed: its temporary goes.
 File::~File()
 {
-    if (IsOpen()) {
-        ::CloseHandle(HandleOf(system_));
-    }
+    Discard();
 }
 
 bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
@@ -100,26 +151,96 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
         cause = FileErrorCause::None;
         return false;
     }
-    const OpenRequest request = RequestFor(mode);
-    // Share mode 0: no other program may have the file open meanwhile, and
-    // none can open it while the program holds it.
-    const HANDLE handle = ::CreateFileA(full->c_str(), request.access, 0, nullptr, request.disposition,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        cause = CauseFromWin32Error(::GetLastError());
+    system_ = SystemFile{};
+    length_ = 0;
+    switch (mode) {
+    case Mode::ReadExisting:
+        cause = OpenInput(*full);
+        break;
+    case Mode::ReplaceWhole:
+        cause = OpenOutput(*full);
+        break;
+    case Mode::ReplaceWholeLater:
+        cause = OpenOutputAhead(*full);
+        break;
+    }
+    if (cause != FileErrorCause::None) {
         return false;
+    }
+    fullPath_ = std::move(*full);
+    return true;
+}
+
+// Share mode 0: no other program may have the file open meanwhile, and none
+// can open it while the program holds it.
+FileErrorCause File::OpenInput(const std::string& full)
+{
+    const HANDLE handle = ::CreateFileA(full.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return CauseFromWin32Error(::GetLastError());
     }
     std::uint64_t length = 0;
-    cause = Prepare(handle, mode, length);
-    if (cause != FileErrorCause::None) {
+    if (const FileErrorCause cause = PrepareInput(handle, length); cause != FileErrorCause::None) {
         ::CloseHandle(handle);
-        return false;
+        return cause;
     }
     system_.handle = handle;
-    system_.emptiedOutput = mode == Mode::CreateOrTruncate;
-    fullPath_ = std::move(*full);
     length_ = length;
-    return true;
+    return FileErrorCause::None;
+}
+
+// The old file is looked at first, so that one that may not be replaced is
+// refused before anything is written; the new bytes go to a temporary beside
+// it, created without sharing.
+FileErrorCause File::OpenOutput(const std::string& full)
+{
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (const FileErrorCause cause = MayReplace(full, attributes); cause != FileErrorCause::None) {
+        return cause;
+    }
+    std::wstring temporary;
+    const HANDLE handle = CreateTemporaryBeside(full, attributes, temporary);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return CauseFromWin32Error(::GetLastError());
+    }
+    system_.handle = handle;
+    system_.replacing = true;
+    system_.temporary = std::move(temporary);
+    system_.target = Widened(CP_ACP, full);
+    return FileErrorCause::None;
+}
+
+// Only the temporary; the old file is looked at by Commit, in its turn.
+FileErrorCause File::OpenOutputAhead(const std::string& full)
+{
+    std::wstring temporary;
+    const HANDLE handle = CreateTemporaryBeside(full, FILE_ATTRIBUTE_NORMAL, temporary);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return CauseFromWin32Error(::GetLastError());
+    }
+    system_.handle = handle;
+    system_.replacing = true;
+    system_.temporary = std::move(temporary);
+    system_.target = Widened(CP_ACP, full);
+    system_.oldFileChecked = false;
+    return FileErrorCause::None;
+}
+
+// What OpenOutput asks of the old file, now that it is the output's turn; the
+// attributes it keeps go to the temporary.
+FileErrorCause File::CheckOldFile()
+{
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (const FileErrorCause cause = MayReplace(fullPath_, attributes); cause != FileErrorCause::None) {
+        return cause;
+    }
+    if (attributes != FILE_ATTRIBUTE_NORMAL) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes;
+        ::SetFileInformationByHandle(HandleOf(system_), FileBasicInfo, &basic, sizeof basic);
+    }
+    return FileErrorCause::None;
 }
 
 std::size_t File::Read(void* into, std::size_t bytes)
@@ -166,6 +287,27 @@ void File::Write(const void* from, std::size_t bytes)
     }
 }
 
+void File::WriteAt(const void* from, std::size_t bytes, std::uint64_t offset) const
+{
+    const auto* next = static_cast<const char*>(from);
+    while (bytes > 0) {
+        const auto asked = static_cast<DWORD>(std::min<std::size_t>(bytes, std::numeric_limits<DWORD>::max()));
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD put = 0;
+        if (!::WriteFile(HandleOf(system_), next, asked, &put, &at)) {
+            ThrowLastError();
+        }
+        if (put == 0) {
+            throw FileException(FileErrorCause::DiskFull, fullPath_);
+        }
+        next += put;
+        offset += put;
+        bytes -= put;
+    }
+}
+
 void File::Close()
 {
     const HANDLE handle = HandleOf(system_);
@@ -176,17 +318,63 @@ void File::Close()
     }
 }
 
-// Share mode 0 keeps every other open out until the handle is closed; the
-// file is then deleted by the full path it was opened by.
+// The temporary is complete and closed before it replaces the old file, in
+// one move; a move that fails leaves the old file as it was.
+FileErrorCause File::Commit(bool flush)
+{
+    if (!system_.replacing) {
+        Close();
+        return FileErrorCause::None;
+    }
+    if (!system_.oldFileChecked) {
+        system_.oldFileChecked = true;
+        if (const FileErrorCause refused = CheckOldFile(); refused != FileErrorCause::None) {
+            Discard();
+            return refused;
+        }
+    }
+    const HANDLE handle = HandleOf(system_);
+    if (flush && !::FlushFileBuffers(handle)) {
+        const DWORD error = ::GetLastError();
+        Discard();
+        ::SetLastError(error);
+        ThrowLastError();
+    }
+    system_.handle = nullptr;
+    if (!::CloseHandle(handle)) {
+        const DWORD error = ::GetLastError();
+        Discard();
+        ::SetLastError(error);
+        ThrowLastError();
+    }
+    const DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0);
+    if (!::MoveFileExW(system_.temporary.c_str(), system_.target.c_str(), moveFlags)) {
+        const DWORD error = ::GetLastError();
+        Discard();
+        // A handle open on the old file (another program's, or one that
+        // looks at its identity) keeps it from being replaced: refused as
+        // creating over it was, not a failure of the file written.
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+            return FileErrorCause::SharingViolation;
+        }
+        ::SetLastError(error);
+        ThrowLastError();
+    }
+    system_.replacing = false;
+    system_.temporary.clear();
+    return FileErrorCause::None;
+}
+
 void File::Discard() noexcept
 {
     if (IsOpen()) {
         ::CloseHandle(HandleOf(system_));
         system_.handle = nullptr;
     }
-    if (system_.emptiedOutput) {
-        system_.emptiedOutput = false;
-        ::DeleteFileA(fullPath_.c_str());
+    if (system_.replacing) {
+        system_.replacing = false;
+        ::DeleteFileW(system_.temporary.c_str());
+        system_.temporary.clear();
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "TextsAndLimits.h"
 
+#include <string>
+
 namespace mivo::platform {
 
 struct SystemFile {
@@ -11,9 +13,14 @@ struct SystemFile {
     // never stores INVALID_HANDLE_VALUE here). Held as the pointer a HANDLE
     // is, so that <windows.h> stays out of everything that includes File.h.
     void* handle = nullptr;
-    // An output, created or emptied by the open (only disk files are
-    // opened): removed by its full path when it cannot be completed.
-    bool emptiedOutput = false;
+    // An output written beside its name: the temporary the handle writes,
+    // and the full path it is moved onto when it is committed.
+    bool replacing = false;
+    std::wstring temporary;
+    std::wstring target;
+    // False for an output written ahead of its turn, whose old file is looked
+    // at only when it is committed.
+    bool oldFileChecked = true;
 
     [[nodiscard]] bool IsOpen() const { return handle != nullptr; }
 };

@@ -1,4 +1,4 @@
-#include "run/BatchRun.h"
+#include "run/InOrderConversion.h"
 
 #include "files/FileTransfer.h"
 #include "files/OutputNaming.h"
@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -63,7 +64,12 @@ bool Settled(FileState state)
 // when memory has run out.
 struct PreparedFile {
     GuardedBuffer buffer;
+    std::size_t threads = 1;       // the threads its read took, for its write
     std::string outputPath;
+    // Its output already written to a temporary beside its name by its
+    // reader, to be committed in its turn; null when the write is left to
+    // its turn.
+    std::unique_ptr<OutputWrite> writtenAhead;
     MessageText text;              // a failure's text
     bool noMemory = false;         // or: memory ran out
     std::exception_ptr exception;  // or: the exception a step raised
@@ -126,6 +132,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             return work.othersInFlight && mayRetry ? FileState::RetryPrepare : FileState::Failed;
         }
         file.buffer = loaded.buffer;
+        file.threads = ThreadsForLargeFile(work);
         LayOutGuard(file.buffer.data, file.buffer.size);
         const std::size_t threads = ScanThreadsFor(file.buffer.size, work);
         file.text = ScanMidi(file.buffer.data, file.buffer.size, work.lists, threads);
@@ -144,26 +151,50 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
     }
 }
 
+// Whether a file spread over several threads failed for want of memory: the
+// threads' own lists and stacks may be what it ran out of, where one thread
+// would have done.
+bool RanOutSpreadOut(const PreparedFile& file, const Workspace& work)
+{
+    return (file.noMemory || file.text == kNoMemoryText) && ThreadsForLargeFile(work) > 1;
+}
+
+// The same file prepared again on one thread, with the block and the lists of
+// the failed try given back first (the blocks the pool held before that try
+// stay: a run one thread at a time would have them too).
+FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, std::size_t blocksBefore,
+                                  PreparedFile& file)
+{
+    work.pool.FreeAllBut(blocksBefore);
+    work.lists.Release();
+    file = {};
+    work.threads = 1;
+    return PrepareFile(path, work, file);
+}
+
 // Asks, once for each file and in list order, whether its output would be
 // written over an input; a write tried again after a retry is not asked
-// again (it passed, or the run would have stopped there).
+// again (it passed, or the run would have stopped there). Tells the rule of
+// each output put in place, and how outputs are put there.
 class OverwriteCheck {
 public:
-    explicit OverwriteCheck(std::span<const std::string> paths) : paths_(paths) {}
+    OverwriteCheck(std::span<const std::string> paths, OutputFlush flush) : protection_(paths), flush_(flush) {}
 
     [[nodiscard]] bool Refuses(std::size_t i)
     {
         if (i < checked_) {
             return false;
         }
-        const bool refused = protection_.OutputWouldOverwriteAnInput(paths_[i]);
+        const bool refused = protection_.OutputWouldOverwriteAnInput(i);
         checked_ = i + 1;
         return refused;
     }
+    void NoteReplaced(std::size_t i) { protection_.NoteOutputReplaced(i); }
+    [[nodiscard]] bool Flush() const { return flush_ == OutputFlush::BeforeRename; }
 
 private:
-    std::span<const std::string> paths_;
     InputProtection protection_;
+    const OutputFlush flush_;
     std::size_t checked_ = 0;  // the files before it have been asked about
 };
 
@@ -173,21 +204,53 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
 {
     try {
         if (overwrites.Refuses(i)) {
+            file.writtenAhead.reset();
             file.text = kCannotCreateText;
             return FileState::Failed;
         }
         FileErrorCause cause = FileErrorCause::None;
-        file.text = SaveFile(file.outputPath, file.buffer.data, file.buffer.size, cause);
+        if (const std::unique_ptr<OutputWrite> ahead = std::move(file.writtenAhead)) {
+            file.text = ahead->Commit(overwrites.Flush(), cause);
+        } else {
+            file.text =
+                SaveFile(file.outputPath, file.buffer.data, file.buffer.size, cause, overwrites.Flush(), file.threads);
+        }
         if (file.text.empty()) {
+            overwrites.NoteReplaced(i);
             return FileState::Written;
         }
         return othersInFlight && MayComeFromOthers(cause) ? FileState::RetryWrite : FileState::Failed;
     } catch (const std::bad_alloc&) {
         file.noMemory = true;
         return othersInFlight ? FileState::RetryWrite : FileState::Failed;
+    } catch (const platform::FileException& failure) {
+        // The temporaries of the files written ahead take room on the disk
+        // that a run one file at a time would have had.
+        file.exception = std::current_exception();
+        return othersInFlight && failure.Cause() == FileErrorCause::DiskFull ? FileState::RetryWrite
+                                                                              : FileState::Failed;
     } catch (...) {
         file.exception = std::current_exception();
         return FileState::Failed;
+    }
+}
+
+// A reader writes the output of the file it prepared to a temporary beside its
+// name at once, so that the run's readers are its writers too and the calling
+// thread only puts the outputs in place, in list order. Whatever keeps it
+// from that (a device at the name, no descriptor left, a failed write) leaves
+// the write to the file's turn, where it happens as in a run one file after
+// another; a temporary given up is removed.
+void WriteAhead(PreparedFile& file) noexcept
+{
+    try {
+        auto ahead = std::make_unique<OutputWrite>();
+        if (!ahead->OpenAhead(file.outputPath)) {
+            return;
+        }
+        ahead->Write(file.buffer.data, file.buffer.size, file.threads);
+        file.writtenAhead = std::move(ahead);
+    } catch (...) {
     }
 }
 
@@ -247,7 +310,11 @@ Outcome RunInOrder(std::span<const std::string> paths, std::size_t from, std::si
         PreparedFile file;
         Workspace fileWork = work;
         fileWork.filesAfter = count - i - 1;
+        const std::size_t blocksBefore = pool.BlockCount();
         FileState state = PrepareFile(paths[i], fileWork, file);
+        if (state == FileState::Failed && RanOutSpreadOut(file, fileWork)) {
+            state = PrepareAgainOnOneThread(paths[i], fileWork, blocksBefore, file);
+        }
         // The stop is looked at once more just before the write begins.
         if (state == FileState::Ready && StopRequested()) {
             state = FileState::Abandoned;
@@ -277,9 +344,24 @@ struct FileSlot {
     PreparedFile file;
 };
 
-// The concurrent run: readers prepare files in list order, each claiming the
-// next one, and the calling thread writes them in list order; between them a
-// window of slots, slot i % window for file i.
+// The concurrent part of a run: the files in flight between the readers and
+// the calling thread, which puts their outputs in place in list order.
+//
+// The life of one file, in the order its data flows. A reader claims the next
+// list position i once the window has room (fewer than its slots in flight and
+// less than kWindowBytes prepared and waiting): claiming is the one bounded
+// pool that holds the readers back when the outputs fall behind. It waits
+// until every earlier entry that writes the file it reads has been put in
+// place (FileAccessOrder), then loads the file into a block of slot
+// i % window's pool, scans and rescales it, and writes the output at once to a
+// temporary beside its name (WriteAhead), so that the readers are the run's
+// writers too. It settles the slot (Ready, or the state that ends the
+// concurrent part) and wakes the calling thread if that waits for file i. The
+// calling thread waits for one named file, the one at written_: when it is
+// Ready it asks the same-file rule and commits the temporary over the name
+// (or writes the output in its turn when it was not written ahead), frees a
+// large block, and moves on; anything else ends the concurrent part there,
+// and RunConcurrently hands the rest to the run one file at a time.
 //
 // Invariants, everything guarded by mutex_:
 // - written_ <= next_ <= count_ and next_ - written_ <= window: the files
@@ -302,17 +384,17 @@ struct FileSlot {
 //   touching their file (awaitedWrite_); the writer wakes them once a quarter
 //   of the window is free again with at most half of kWindowBytes Ready, or
 //   once written_ reaches awaitedWrite_, and whoever moves cutAt_ wakes them.
-class BatchRun {
+class FilesInFlight {
 public:
-    BatchRun(std::span<const std::string> paths, std::size_t count, std::size_t readers, std::size_t threads,
+    FilesInFlight(std::span<const std::string> paths, std::size_t count, std::size_t readers, std::size_t threads,
              OverwriteCheck& overwrites)
         : paths_(paths), count_(count), readers_(readers), threads_(threads), slots_(std::min(count, kWindowFiles)), order_(paths),
           overwrites_(overwrites), cutAt_(count)
     {
     }
-    BatchRun(const BatchRun&) = delete;
-    BatchRun& operator=(const BatchRun&) = delete;
-    ~BatchRun()
+    FilesInFlight(const FilesInFlight&) = delete;
+    FilesInFlight& operator=(const FilesInFlight&) = delete;
+    ~FilesInFlight()
     {
         for (FileSlot& slot : slots_) {
             slot.pool.FreeAll();
@@ -401,11 +483,13 @@ public:
 
     FileSlot& SlotOf(std::size_t i) { return slots_[i % slots_.size()]; }
 
-    // Every block the window holds is freed, but that of file keep.
+    // Every block the window holds is freed, and every output written ahead
+    // given up, but those of file keep.
     void ReleaseAllBut(std::size_t keep)
     {
         for (FileSlot& slot : slots_) {
             if (&slot != &SlotOf(keep)) {
+                slot.file.writtenAhead.reset();
                 slot.pool.FreeAll();
             }
         }
@@ -423,6 +507,9 @@ private:
         if (state == FileState::Preparing) {
             const Workspace work{lists, slot.pool, [this, i] { return !Abandon(i); }, true, readers_, threads_, count_ - i - 1};
             state = PrepareFile(paths_[i], work, slot.file);
+            if (state == FileState::Ready && !Abandon(i)) {
+                WriteAhead(slot.file);
+            }
         }
         lock.lock();
         if (Settle(i, state)) {
@@ -551,7 +638,7 @@ private:
 // The reader threads, joined however the writer's part ends.
 class ReaderThreads {
 public:
-    explicit ReaderThreads(BatchRun& run) : run_(run) {}
+    explicit ReaderThreads(FilesInFlight& run) : run_(run) {}
     ReaderThreads(const ReaderThreads&) = delete;
     ReaderThreads& operator=(const ReaderThreads&) = delete;
     ~ReaderThreads() { Join(); }
@@ -583,19 +670,20 @@ public:
     }
 
 private:
-    BatchRun& run_;
+    FilesInFlight& run_;
     std::vector<std::thread> threads_;
 };
 
 // After the concurrent part, with nothing else in flight: writes the prepared
 // file at, then goes on one file at a time.
-Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t count, std::optional<BatchRun>& run,
+Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t count, std::optional<FilesInFlight>& run,
                               std::size_t at, std::size_t threads, OverwriteCheck& overwrites)
 {
     run->ReleaseAllBut(at);
     PreparedFile file = std::move(run->SlotOf(at).file);
     file.text.clear();
     file.noMemory = false;
+    file.exception = nullptr;
     if (StopRequested()) {
         return Outcome::Stop();
     }
@@ -613,7 +701,7 @@ Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t co
 Outcome RunConcurrently(std::span<const std::string> paths, std::size_t count, std::size_t readers,
                         std::size_t threads, OverwriteCheck& overwrites)
 {
-    std::optional<BatchRun> run;
+    std::optional<FilesInFlight> run;
     try {
         run.emplace(paths, count, readers, threads, overwrites);
     } catch (const std::bad_alloc&) {
@@ -659,12 +747,12 @@ MessageText TextOf(const std::exception_ptr& exception)
 
 }  // namespace
 
-RunOutcome RunBatch(std::span<const std::string> paths, std::size_t jobs, std::size_t threads)
+RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jobs, std::size_t threads, OutputFlush flush)
 {
     const std::size_t count = paths.size();
     const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kWindowFiles});
     threads = std::clamp<std::size_t>(threads, 1, kMaxJobs);
-    OverwriteCheck overwrites(paths);
+    OverwriteCheck overwrites(paths, flush);
     Outcome outcome = readers > 1 ? RunConcurrently(paths, count, readers, threads, overwrites)
                                   : RunInOrder(paths, 0, count, threads, overwrites);
     switch (outcome.end) {

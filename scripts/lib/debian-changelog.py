@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Writes CHANGELOG.md in the Debian changelog format, for the package.
 
-    debian-changelog.py CHANGELOG.md PACKAGE "MAINTAINER <ADDRESS>" OUTPUT
+    debian-changelog.py CHANGELOG.md PACKAGE "MAINTAINER <ADDRESS>" COMMIT OUTPUT
 
 Each "## VERSION (YYYY-MM-DD)" heading becomes one entry, each "- " item
-(with its continuation lines) one "  * " line of it; the entry's time is
-noon UTC of its date, so the output depends on the input alone.
+(with its continuation lines) one "  * " line of it; the newest entry ends
+with the commit the package was built from. The entry's time is noon UTC of
+its date, so the output depends on the input and the commit alone.
 """
 
 import email.utils
@@ -40,11 +41,12 @@ def entry(package, maintainer, release):
 
 
 def main():
-    source, package, maintainer, output = sys.argv[1:]
+    source, package, maintainer, commit, output = sys.argv[1:]
     with open(source, encoding="utf-8") as text:
         found = list(releases(text.read().splitlines()))
     if not found:
         sys.exit(f"{source}: no '## VERSION (DATE)' heading")
+    found[0]["items"].append(f"Built from commit {commit}.")
     with open(output, "w", encoding="utf-8") as out:
         out.write("\n".join(entry(package, maintainer, release) for release in found))
 

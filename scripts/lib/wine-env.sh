@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Wine environment of the Windows tests. Source it (". scripts/wine-env.sh")
+# The Wine environment of the Windows tests. Source it (". scripts/lib/wine-env.sh")
 # to get the variables below and a prepared prefix, or run it with a program
 # and its arguments to start that program under Wine in this environment
 # (ctest does so: it is the build's CMAKE_CROSSCOMPILING_EMULATOR).
@@ -33,7 +33,7 @@
 # about the volume's label on standard error; tests that compare standard
 # error keep their files on C: ($WINEPREFIX/drive_c).
 
-MIVO_WINE_ROOT="${MIVO_WINE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build-windows/wine}"
+MIVO_WINE_ROOT="${MIVO_WINE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build-windows/wine}"
 export MIVO_WINE_ROOT
 export WINEPREFIX="$MIVO_WINE_ROOT/prefix"
 export WINEDEBUG=-all

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Ends the Wine server of each Wine root given (a MIVO_WINE_ROOT of
-# scripts/wine-env.sh, whose prefix is ROOT/prefix), and with it every Wine
+# scripts/lib/wine-env.sh, whose prefix is ROOT/prefix), and with it every Wine
 # process of that prefix: the background programs (services, devices, RPC)
 # that the server keeps alive would otherwise outlive the tests by minutes.
 # A root whose server does not run is left as it is. ctest runs this once the
 # Windows tests are done (the fixture "wine" of tests/CMakeLists.txt).
 #
-#   bash scripts/wine-stop.sh ROOT...
+#   bash scripts/lib/wine-stop.sh ROOT...
 set -uo pipefail
 for root in "$@"; do
   [ -d "$root/prefix" ] || continue

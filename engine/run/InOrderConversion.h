@@ -1,8 +1,10 @@
-// The run loop behind ConvertAll: readers that prepare files in list order and
-// one writer that writes them in list order, with an outcome that cannot be
-// told from converting them one after another.
+// The run behind ConvertPaths: readers that prepare files in list order and
+// write each output to a temporary beside its name, and the calling thread,
+// which puts the outputs in place in list order, with an outcome that cannot
+// be told from converting them one after another.
 #pragma once
 
+#include "run/OutputFlush.h"
 #include "run/RunOutcome.h"
 
 #include <cstddef>
@@ -12,7 +14,7 @@
 namespace mivo {
 
 // Converts paths with jobs readers (clamped to 1 .. kMaxJobs) and the calling
-// thread as the writer; with one reader the calling thread does everything,
+// thread putting their outputs in place; with one reader the calling thread does everything,
 // one file after another, and starts no thread. Returns kFinishedText when
 // all were converted, kStoppedText when a stop was requested first
 // (RunControl.h), or the outcome of the first file in list order that fails:
@@ -21,6 +23,8 @@ namespace mivo {
 // written. Nothing the run holds outlives it. threads is how many threads
 // the run may keep busy at once (readers included): a large file's read,
 // scan and rescale take a share of those its readers leave idle.
-[[nodiscard]] RunOutcome RunBatch(std::span<const std::string> paths, std::size_t jobs, std::size_t threads);
+// Each output is flushed to the disk before it is put in place as flush says.
+[[nodiscard]] RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jobs, std::size_t threads,
+                                            OutputFlush flush = OutputFlush::None);
 
 }  // namespace mivo
