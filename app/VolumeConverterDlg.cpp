@@ -1,6 +1,5 @@
 #include "VolumeConverterDlg.h"
 
-#include "DropExpansion.h"
 #include "EngineStrings.h"
 #include "MessageBoxes.h"
 #include "NativePort.h"
@@ -8,8 +7,9 @@
 #include "RunProgressDlg.h"
 
 #include "TextsAndLimits.h"
+#include "files/DroppedPaths.h"
+#include "files/PathDisplay.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 #include "run/RunControl.h"
 #include "run/RunView.h"
 
@@ -20,6 +20,7 @@
 #include <wx/translation.h>
 #include <wx/xrc/xmlres.h>
 
+#include <span>
 #include <utility>
 
 namespace {
@@ -187,16 +188,19 @@ void CVolumeConverterDlg::ListDroppedPaths(const std::vector<wxString>& paths)
     std::vector<std::string> bytes;
     bytes.reserve(paths.size());
     for (const wxString& path : paths) {
-        bytes.push_back(mivo::app::PathBytes(path));
+        // In the system's separators, so that a folder given as "C:/songs"
+        // lists "C:\songs\a.mid".
+        bytes.push_back(mivo::WithSystemSeparators(mivo::app::PathBytes(path)));
     }
     BeginBusy();
+    // Off the UI thread: a dropped folder may have a large tree to list.
     listing_.Start(
-        *this, [dropped = std::move(bytes)] { return mivo::app::ExpandDrop(dropped); },
-        [this](std::vector<std::string> listed, std::exception_ptr failure) { OnListed(std::move(listed), failure); });
+        *this, [dropped = std::move(bytes)] { return mivo::ExpandDroppedPaths(dropped); },
+        [this](mivo::ExpandResult listed, std::exception_ptr failure) { OnListed(std::move(listed), failure); });
     UpdateDropAcceptance();  // busy now
 }
 
-void CVolumeConverterDlg::OnListed(std::vector<std::string> paths, std::exception_ptr failure)
+void CVolumeConverterDlg::OnListed(mivo::ExpandResult listed, std::exception_ptr failure)
 {
     EndBusy();
     if (endWhenDone_) {
@@ -208,29 +212,21 @@ void CVolumeConverterDlg::OnListed(std::vector<std::string> paths, std::exceptio
         ReportOnUiThread(failure);
         return;
     }
-    const auto outcome =
-        mivo::ReplaceDroppedFiles(paths.size(), [&paths](std::size_t i) { return std::move(paths[i]); });
-    switch (outcome) {
-    case mivo::DropOutcome::IgnoredBusy:
-        return;
-    case mivo::DropOutcome::Accepted: {
-        // The engine now holds exactly these paths, as bytes.
-        const auto& list = mivo::droppedFileList;
-        std::vector<wxString> shown;
-        shown.reserve(list.DroppedFileCount);
-        for (std::size_t i = 0; i < list.DroppedFileCount; ++i) {
-            shown.push_back(mivo::app::PathString(list.DroppedFiles[i]));
-        }
-        mivo::app::ReplaceListItems(*fileList_, shown.size(), shown.data());
-        LayOut();  // a horizontal scroll bar may have come or gone
-        return;
-    }
-    case mivo::DropOutcome::TooMany:
+    if (listed.outcome == mivo::ExpandOutcome::TooMany) {
+        paths_.clear();
         mivo::app::ReplaceListItems(*fileList_, 0, nullptr);
         LayOut();
         ShowBox(mivo::kTooManyFilesText);
         return;
     }
+    paths_ = std::move(listed.paths);
+    std::vector<wxString> shown;
+    shown.reserve(paths_.size());
+    for (const std::string& path : paths_) {
+        shown.push_back(mivo::app::PathString(path));
+    }
+    mivo::app::ReplaceListItems(*fileList_, shown.size(), shown.data());
+    LayOut();  // a horizontal scroll bar may have come or gone
 }
 
 void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
@@ -239,27 +235,32 @@ void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
         return;
     }
     BeginBusy();
+    // The list stays as it is while the run reads it: drops wait until the
+    // dialog is no longer busy.
     run_.Start(
-        *this, [] { return mivo::ConvertAll(); },
-        [this](mivo::MessageText text, std::exception_ptr failure) { OnRunEnded(std::move(text), failure); });
+        *this, [paths = std::span<const std::string>(paths_)] { return mivo::ConvertPaths(paths); },
+        [this](mivo::RunOutcome outcome, std::exception_ptr failure) { OnRunEnded(std::move(outcome), failure); });
     UpdateDropAcceptance();  // busy now
 }
 
-void CVolumeConverterDlg::OnRunEnded(mivo::MessageText text, std::exception_ptr failure)
+void CVolumeConverterDlg::OnRunEnded(mivo::RunOutcome outcome, std::exception_ptr failure)
 {
     EndBusy();
     if (endWhenDone_) {
         EndModal(wxID_CANCEL);
         return;
     }
-    ShowFailedFile();
+    ShowFailedFile(outcome.failedIndex);
+    if (!failure) {
+        failure = outcome.fileException;
+    }
     if (failure) {
         // A file exception passes on to the application object, which reports it.
         const DropsRefused meanwhile(*this);
         ReportOnUiThread(failure);
         return;
     }
-    ShowBox(text);
+    ShowBox(outcome.text);
 }
 
 CVolumeConverterDlg::DropsRefused::DropsRefused(CVolumeConverterDlg& dialog) : dialog_(dialog)
@@ -320,9 +321,9 @@ void CVolumeConverterDlg::LayOut()
 }
 
 // The file the run stopped at, selected and scrolled into view.
-void CVolumeConverterDlg::ShowFailedFile()
+void CVolumeConverterDlg::ShowFailedFile(std::optional<std::size_t> failedIndex)
 {
-    if (const auto row = mivo::RowToShowAfterRun(fileList_->GetCount())) {
+    if (const auto row = mivo::RowToShowAfterRun(failedIndex, fileList_->GetCount())) {
         const int index = static_cast<int>(*row);
         fileList_->SetSelection(index);
         fileList_->EnsureVisible(index);

@@ -17,11 +17,15 @@
 #include "OffUiThread.h"
 
 #include "TextsAndLimits.h"
+#include "files/DroppedPaths.h"
+#include "run/RunOutcome.h"
 
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
 #include <wx/timer.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +42,9 @@ public:
 
     // The list box IDC_FILE_LIST.
     [[nodiscard]] wxListBox* FileList() const { return fileList_; }
+    // The listed paths as the run takes them: bytes in the file-name
+    // encoding, one per row of the list box.
+    [[nodiscard]] const std::vector<std::string>& Paths() const { return paths_; }
     // The progress window while it is open, else null.
     [[nodiscard]] CRunProgressDlg* ProgressWindow() const { return progress_; }
     // Whether a run or a listing is in progress.
@@ -64,12 +71,12 @@ private:
     void OnProgressPoll(wxTimerEvent& event);
 
     void ListDroppedPaths(const std::vector<wxString>& paths);
-    void OnListed(std::vector<std::string> paths, std::exception_ptr failure);
-    void OnRunEnded(mivo::MessageText text, std::exception_ptr failure);
+    void OnListed(mivo::ExpandResult listed, std::exception_ptr failure);
+    void OnRunEnded(mivo::RunOutcome outcome, std::exception_ptr failure);
     void BeginBusy();
     void EndBusy();
     void UpdateProgress();
-    void ShowFailedFile();
+    void ShowFailedFile(std::optional<std::size_t> failedIndex);
     void LayOut();
     void UpdateDropAcceptance();
     void ShowBox(std::string_view text);
@@ -105,9 +112,12 @@ private:
     wxWindow* focusBeforeBusy_ = nullptr;
     // The close box was pressed during a run: end once it has stopped.
     bool endWhenDone_ = false;
-    // Last, so that their threads end before anything they report to goes.
-    mivo::app::OffUiThread<std::vector<std::string>> listing_;
-    mivo::app::OffUiThread<mivo::MessageText> run_;
+    // What the last accepted drop listed; a run reads it on its own thread,
+    // and nothing changes it while the dialog is busy.
+    std::vector<std::string> paths_;
+    // Last, so that their threads end before anything they use or report to goes.
+    mivo::app::OffUiThread<mivo::ExpandResult> listing_;
+    mivo::app::OffUiThread<mivo::RunOutcome> run_;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -167,7 +167,7 @@ void BM_ScanAndRescaleThreadsLarge(benchmark::State& state)
     LaidOut& large = LargeBuffer();
     const auto threads = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        if (!mivo::ScanMidiConcurrently(large.buffer.data(), large.size, lists, threads).empty()) {
+        if (!mivo::ScanMidi(large.buffer.data(), large.size, lists, threads, mivo::Split::Always).empty()) {
             state.SkipWithError("the generated file does not convert");
             return;
         }
@@ -184,7 +184,7 @@ void BM_ScanThreads(benchmark::State& state)
     const auto size = static_cast<std::int32_t>(file.bytes.size());
     const auto threads = static_cast<std::size_t>(state.range(1));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(mivo::ScanMidiConcurrently(buffer.data(), size, lists, threads));
+        benchmark::DoNotOptimize(mivo::ScanMidi(buffer.data(), size, lists, threads, mivo::Split::Always));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #else
 #include <csignal>
+#include <initializer_list>
 #endif
 
 namespace mivo::cli {

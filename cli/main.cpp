@@ -6,17 +6,16 @@
 #include "TextsAndLimits.h"
 #include "Version.h"
 #include "files/DroppedPaths.h"
-#include "platform/File.h"
 #include "platform/Multibyte.h"
 #include "platform/Runtime.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 #include "run/RunControl.h"
 
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,54 +166,44 @@ void PrintDiagnostic(std::initializer_list<std::string_view> parts)
     PrintLine(stderr, line);
 }
 
-// The file the run stopped at, named on standard error with the run's text,
-// so that a script's log tells which file it was; standard output keeps the
-// text alone.
-bool ReportFailingFile(std::string_view text, const mivo::ShownTexts& shown)
+// The run's outcome: its text on standard output and, when a file failed,
+// that file's path with the text on standard error, so that a script's log
+// tells which file it was. A file error's text goes to standard error alone.
+// The run's texts are the program's own (Japanese) until they are printed.
+int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths, const mivo::ShownTexts& shown)
 {
-    const auto index = mivo::LastFailedIndex();
-    if (index) {
-        PrintDiagnostic({mivo::platform::PathAsText(mivo::droppedFileList.DroppedFiles[*index]), shown(text)});
+    if (!outcome.fileException) {
+        PrintLine(stdout, shown(outcome.text));
     }
-    return index.has_value();
+    if (outcome.failedIndex) {
+        PrintDiagnostic({mivo::platform::PathAsText(paths[*outcome.failedIndex]), shown(outcome.text)});
+    } else if (outcome.fileException) {
+        PrintDiagnostic({outcome.text});
+    }
+    return outcome.text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
+}
+
+// Converts the listed paths with the jobs and the flush the options ask for.
+int ConvertListed(std::span<const std::string> paths, const Options& options, const mivo::ShownTexts& shown)
+{
+    const mivo::RunJobs jobs = options.jobs ? mivo::RunJobs::Exactly(*options.jobs) : mivo::RunJobs::Default();
+    return Report(mivo::ConvertPaths(paths, jobs, options.flush), paths, shown);
 }
 
 // The paths from the arguments, each folder expanded as a dropped one is,
-// into the dropped-file list. False when they are too many.
-bool ListArguments(int argc, char** argv, int firstPath)
-{
-    const std::vector<std::string> arguments(argv + firstPath, argv + argc);
-    // A stop asked for while a large tree is listed ends the listing; the
-    // run then stops before its first file.
-    const mivo::ExpandResult expanded =
-        mivo::ExpandDroppedPaths(arguments, {.stopRequested = mivo::StopRequested, .progress = {}});
-    if (expanded.outcome == mivo::ExpandOutcome::TooMany) {
-        return false;
-    }
-    const auto outcome = mivo::ReplaceDroppedFiles(expanded.paths.size(),
-                                                   [&](std::size_t i) { return expanded.paths[i]; });
-    return outcome != mivo::DropOutcome::TooMany;
-}
-
-// The run's texts are the program's own (Japanese) until they are printed.
+// then converted; too many are refused before anything is converted.
 int ListAndConvert(int argc, char** argv, const Options& options, const mivo::ShownTexts& shown)
 {
-    if (!ListArguments(argc, argv, options.firstPath)) {
+    const std::vector<std::string> arguments = std::vector<std::string>(argv + options.firstPath, argv + argc);
+    // A stop asked for while a large tree is listed ends the listing; the
+    // run then stops before its first file.
+    const mivo::ExpandResult listed =
+        mivo::ExpandDroppedPaths(arguments, {.stopRequested = mivo::StopRequested, .progress = {}});
+    if (listed.outcome == mivo::ExpandOutcome::TooMany) {
         PrintLine(stdout, shown(mivo::kTooManyFilesText));
         return kExitFailure;
     }
-    try {
-        const mivo::RunJobs jobs = options.jobs ? mivo::RunJobs::Exactly(*options.jobs) : mivo::RunJobs::Default();
-        const mivo::MessageText text = mivo::ConvertAll(jobs, options.flush);
-        PrintLine(stdout, shown(text));
-        (void)ReportFailingFile(text, shown);
-        return text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
-    } catch (const mivo::platform::FileException& failure) {
-        if (!ReportFailingFile(failure.what(), shown)) {
-            PrintDiagnostic({failure.what()});
-        }
-        return kExitFailure;
-    }
+    return ConvertListed(listed.paths, options, shown);
 }
 
 // From the listing on, an interrupt stops the work instead of the process.

@@ -9,7 +9,12 @@
 
 namespace mivo {
 
-// Runs task(0) .. task(count - 1) at once: task 0 on the calling thread,
+// When work given more than one thread (a scan or a rescale) splits: once it
+// is large enough to gain from it, as in a run, or always, so that tests and
+// fuzzing reach the split on small inputs.
+enum class Split { WhenLarge, Always };
+
+// Runs `task(0)` .. `task(count - 1)` at once: task 0 on the calling thread,
 // each other on a thread of its own, started here and joined before the
 // return. When the system refuses a thread, that task and those after it run
 // on the calling thread after task 0. The tasks must not throw; each writes

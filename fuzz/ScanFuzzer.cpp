@@ -94,10 +94,10 @@ void MarkRecorded(const OffsetList& list, std::uint8_t mark, std::vector<std::ui
         Breach("offset list count out of range", list.count);
     }
     std::int64_t entries = 0;
-    list.ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
+    list.ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) {
         if (count < 0 || offsets < list.offsets.data() ||
             static_cast<std::size_t>(offsets - list.offsets.data()) + static_cast<std::size_t>(count) > list.offsets.size()) {
-            Breach("offset run outside the list's room", count);
+            Breach("offset stretch outside the list's room", count);
         }
         entries += count;
         for (std::int32_t i = 0; i < count; ++i) {
@@ -112,14 +112,14 @@ void MarkRecorded(const OffsetList& list, std::uint8_t mark, std::vector<std::ui
         }
     });
     if (entries != list.count) {
-        Breach("offset runs do not add up to the count", list.count);
+        Breach("offset stretches do not add up to the count", list.count);
     }
 }
 
 int LargestValue(const OffsetList& list, const std::uint8_t* file)
 {
     int m = 1;
-    list.ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
+    list.ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) {
         for (std::int32_t i = 0; i < count; ++i) {
             m = std::max<int>(m, file[offsets[i]]);
         }
@@ -130,7 +130,7 @@ int LargestValue(const OffsetList& list, const std::uint8_t* file)
 std::vector<std::int32_t> Entries(const OffsetList& list)
 {
     std::vector<std::int32_t> entries;
-    list.ForEachRun([&](const std::int32_t* offsets, std::int32_t count) { entries.insert(entries.end(), offsets, offsets + count); });
+    list.ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) { entries.insert(entries.end(), offsets, offsets + count); });
     return entries;
 }
 
@@ -214,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t size
 
     const mivo::MessageText text = mivo::ScanMidi(block.get(), static_cast<std::int32_t>(size), lists);
     const mivo::MessageText splitText =
-        mivo::ScanMidiConcurrently(splitBlock.get(), static_cast<std::int32_t>(size), concurrentLists, threads);
+        mivo::ScanMidi(splitBlock.get(), static_cast<std::int32_t>(size), concurrentLists, threads, mivo::Split::Always);
     if (!BlockUnchanged(block.get(), file, size) || !BlockUnchanged(splitBlock.get(), file, size)) {
         Breach("the scan wrote to the buffer", 0);
     }
@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t size
     CompareLists();
     mivo::RescaleLevels(block.get(), lists);
     CheckRescaled(block.get(), file, size);
-    mivo::RescaleLevelsConcurrently(splitBlock.get(), concurrentLists, threads);
+    mivo::RescaleLevels(splitBlock.get(), concurrentLists, threads, mivo::Split::Always);
     if (std::memcmp(block.get(), splitBlock.get(), size + mivo::kGuardReadBytes) != 0) {
         Breach("the concurrent rescale's bytes differ from the one-thread rescale's", 0);
     }

@@ -53,3 +53,11 @@ fi
 if [ "$#" -eq 0 ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
   "${sudo[@]}" localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
 fi
+
+# In a clone, commit messages are checked as the project writes them
+# (.githooks/commit-msg: a subject of at most 72 characters, a body, no
+# "# Conflicts" lines).
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+if git -C "$repo" rev-parse --is-inside-work-tree >/dev/null 2>&1 && [ -f "$repo/.githooks/commit-msg" ]; then
+  git -C "$repo" config core.hooksPath .githooks
+fi

@@ -63,7 +63,7 @@ Round ListOnce(CVolumeConverterDlg& dialog, bool overEmpty)
     wxTheApp->Yield(true);
     const Clock::time_point shown = Clock::now();
     if (dialog.FileList()->GetCount() != mivo::kMaxDroppedFiles
-        || mivo::droppedFileList.DroppedFileCount != mivo::kMaxDroppedFiles) {
+        || dialog.Paths().size() != mivo::kMaxDroppedFiles) {
         std::fputs("the drop was not listed whole\n", stderr);
         std::exit(1);
     }

@@ -33,9 +33,9 @@ std::size_t ReadConcurrently(const platform::File& file, std::uint8_t* into, std
     const std::size_t parts = std::min(threads, units);
     std::vector<RangeRead> ranges(parts);
     for (std::size_t part = 0; part < parts; ++part) {
-        const std::size_t from = std::min(bytes, units * part / parts * kConcurrentReadAlignBytes);
+        const std::size_t start = std::min(bytes, units * part / parts * kConcurrentReadAlignBytes);
         const std::size_t end = std::min(bytes, units * (part + 1) / parts * kConcurrentReadAlignBytes);
-        ranges[part] = {from, end - from, 0, nullptr};
+        ranges[part] = {start, end - start, 0, nullptr};
     }
     RunTasks(parts, [&](std::size_t part) {
         RangeRead& range = ranges[part];

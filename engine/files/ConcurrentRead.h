@@ -8,12 +8,12 @@
 
 namespace mivo {
 
-// Reads bytes bytes from offset from of the open file into into, split into
-// up to threads ranges of whole kConcurrentReadAlignBytes read at once (one
-// request each, from its offset); files below kConcurrentReadMinBytes, and
-// threads of 0 or 1, in one request. Returns the bytes
-// read from the start without a gap: fewer than asked when the file ended
-// early. Throws the first range's platform::FileException, in file order,
+// Reads `bytes` bytes from offset `from` of the open `file` into `into`,
+// split into up to `threads` ranges of whole kConcurrentReadAlignBytes read
+// at once (one request each, from its offset); reads below
+// kConcurrentReadMinBytes, and `threads` of 0 or 1, in one request. Returns
+// the bytes read from the start without a gap: fewer than asked when the
+// file ended early. Throws the first range's platform::FileException, in file order,
 // after every range is done.
 [[nodiscard]] std::size_t ReadConcurrently(const platform::File& file, std::uint8_t* into, std::size_t bytes,
                                            std::size_t threads, std::uint64_t from = 0);

@@ -36,7 +36,7 @@ private:
     void Add(std::string path)
     {
         result_.paths.push_back(std::move(path));
-        if (result_.paths.size() > kMaxDroppedFiles) {
+        if (TooManyToList(result_.paths.size())) {
             result_.outcome = ExpandOutcome::TooMany;
         }
         if (watch_.progress) {

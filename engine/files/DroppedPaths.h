@@ -2,6 +2,8 @@
 // them: each dropped folder replaced by the MIDI files in its tree.
 #pragma once
 
+#include "TextsAndLimits.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -9,10 +11,17 @@
 
 namespace mivo {
 
+// Whether `count` paths are more than a list takes: the one rule of "too
+// many" (kTooManyFilesText), which the expansion applies as it lists.
+[[nodiscard]] constexpr bool TooManyToList(std::size_t count)
+{
+    return count > kMaxDroppedFiles;
+}
+
 enum class ExpandOutcome {
-    Complete,  // paths holds the whole expanded drop
+    Complete,  // `paths` holds the whole expanded drop
     TooMany,   // the drop expands to more than kMaxDroppedFiles paths
-    Stopped,   // stopRequested answered true; paths holds what was listed
+    Stopped,   // `stopRequested` answered true; `paths` holds what was listed
 };
 
 struct ExpandResult {
@@ -32,7 +41,7 @@ struct ExpandWatch {
     std::function<void(std::size_t)> progress;
 };
 
-// Expands the dropped paths in drop order. A path that is a folder (or a link
+// Expands the dropped `paths` in drop order, watched by `watch`. A path that is a folder (or a link
 // to one) gives the files of its tree whose names end in ".mid" in any letter
 // case, leaving out names that begin with kOutputPrefix, the program's own
 // outputs: first the folder's files in byte order of their names, then each

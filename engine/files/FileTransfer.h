@@ -26,7 +26,7 @@ struct GuardedBuffer {
 // registration).
 class BufferPool {
 public:
-    // Allocates a fixed block, remembers it in the next free slot (also when
+    // Allocates a fixed block of `bytes`, remembers it in the next free slot (also when
     // the allocation failed) and returns it, or null. When all slots are taken
     // nothing is allocated and null is returned.
     [[nodiscard]] void* Allocate(std::size_t bytes);
@@ -46,8 +46,8 @@ private:
 // files a pool of its own.
 [[nodiscard]] BufferPool& ProgramPool();
 
-// The program's pool as one function: with bytes != 0 Allocate, with
-// bytes == 0 FreeAll (returning null).
+// The program's pool as one function: with `bytes` != 0 Allocate, with
+// `bytes` == 0 FreeAll (returning null).
 void* PoolBuffer(std::size_t bytes);
 
 // Number of blocks the program's pool remembers now.
@@ -63,11 +63,11 @@ struct LoadResult {
 // Asked before each request of a read; true gives the read up.
 using ReadWanted = std::function<bool()>;
 
-// Reads the file at path whole into a block of pool with guard bytes after it,
-// which it leaves as they are (the run lays them out for the scan), in requests
-// of at most kReadChunkBytes (threads such requests at once, for a large
-// file: ConcurrentRead.h); before each, a read that is no longer wanted is
-// given up (the block stays in the pool). Throws platform::FileException when
+// Reads the file at `path` whole into a block of `pool` with `guard` bytes
+// after it, which it leaves as they are (the run lays them out for the
+// scan), in requests of at most kReadChunkBytes (`threads` such requests at
+// once, for a large file: ConcurrentRead.h); before each, a read that
+// `wanted` no longer wants is given up (the block stays in the pool). Throws platform::FileException when
 // the open file cannot be measured, read or closed.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BufferPool& pool,
                                            const ReadWanted& wanted, std::size_t threads);
@@ -81,20 +81,20 @@ using ReadWanted = std::function<bool()>;
 // changed; an output dropped without either is discarded.
 class OutputWrite {
 public:
-    // Opens the output at path; kCannotCreateText, with openCause saying why,
-    // when it cannot be created.
+    // Opens the output at `path`; kCannotCreateText, with `openCause` saying
+    // why, when it cannot be created.
     [[nodiscard]] MessageText Open(const std::string& path, FileErrorCause& openCause);
-    // Opens the output at path to be written ahead of its turn: the old file
+    // Opens the output at `path` to be written ahead of its turn: the old file
     // is looked at only by Commit. False when it cannot be written so (a
     // device at the name is written in its turn, by Open).
     [[nodiscard]] bool OpenAhead(const std::string& path);
-    // Writes the size bytes from data, in one request, or with threads > 1 in
-    // that many ranges written at once. Throws platform::FileException when a
+    // Writes the `size` bytes from `data`, in one request, or with `threads`
+    // > 1 in that many ranges written at once. Throws platform::FileException when a
     // write fails or is short.
     void Write(const std::uint8_t* data, std::int32_t size, std::size_t threads);
-    // Puts the output in place, flushed to the disk first with flush. An
+    // Puts the output in place, flushed to the disk first with `flush`. An
     // output opened ahead whose old file may not be replaced is discarded
-    // and gives kCannotCreateText, with openCause saying why. Throws
+    // and gives kCannotCreateText, with `openCause` saying why. Throws
     // platform::FileException after discarding it when that fails.
     [[nodiscard]] MessageText Commit(bool flush, FileErrorCause& openCause);
     void Discard() noexcept { file_.Discard(); }
@@ -103,12 +103,13 @@ private:
     platform::File file_;
 };
 
-// Creates the file at path, or replaces what it holds, with the size bytes
-// from data, written in one request (a large output in ranges by threads at
-// once) and put in place as a whole (flushed to the disk first with flush). Throws platform::FileException when the write
-// fails or is short, or the output cannot be put in place, after removing
-// what was written: the old file at path is then as it was. When the file
-// cannot be created, openCause says why.
+// Creates the file at `path`, or replaces what it holds, with the `size`
+// bytes from `data`, written in one request (a large output in ranges by
+// `threads` at once) and put in place as a whole (flushed to the disk first
+// with `flush`). Throws platform::FileException when the write fails or is
+// short, or the output cannot be put in place, after removing what was
+// written: the old file at `path` is then as it was. When the file cannot be
+// created, `openCause` says why.
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size,
                                    FileErrorCause& openCause, bool flush = false, std::size_t threads = 1);
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);

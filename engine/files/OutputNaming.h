@@ -5,11 +5,11 @@
 
 namespace mivo {
 
-// True when path, without trailing single-byte white space, ends in ".mid"
+// True when `path`, without trailing single-byte white space, ends in ".mid"
 // in any letter case.
 [[nodiscard]] bool HasMidiName(const std::string& path);
 
-// The output path beside the input: <directory>/Mivo_<name>.mid.
+// The output path beside the input `path`: <directory>/Mivo_<name>.mid.
 [[nodiscard]] std::string MakeOutputPath(const std::string& path);
 
 }  // namespace mivo

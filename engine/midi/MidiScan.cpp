@@ -49,9 +49,19 @@ bool HeaderPasses(const std::uint8_t* buffer)
     return std::memcmp(buffer, kFixedPart, sizeof kFixedPart) == 0 && buffer[9] <= 1;
 }
 
-// What an event does, by its status, looked up rather than branched on: the
-// mix of event kinds in real files defeats branch prediction.
-enum Kind : std::uint8_t { kNone, kNoteOff, kNoteOn, kVolume, kExpression, kKindCount, kController = kKindCount };
+// What an event records into, by its status, looked up rather than branched
+// on: the mix of event kinds in real files defeats branch prediction. An
+// event kind is kNone (nothing recorded) or 1 + the number of the LevelKind
+// whose list takes the event's second data byte.
+constexpr std::uint8_t kNone = 0;
+constexpr std::uint8_t kKindCount = 1 + kLevelKindCount;
+// A controller: its number says the kind (kControllerKinds).
+constexpr std::uint8_t kController = kKindCount;
+
+constexpr std::uint8_t EventKindOf(LevelKind kind)
+{
+    return static_cast<std::uint8_t>(1 + IndexOf(kind));
+}
 
 struct EventShape {
     std::uint8_t dataBytes = 0;   // bytes after the status, for channel events
@@ -65,7 +75,10 @@ constexpr std::array<EventShape, 256> kEventShapes = [] {
         const int high = status >> 4;
         EventShape& shape = shapes[static_cast<std::size_t>(status)];
         shape.dataBytes = (high == 0xC || high == 0xD) ? 1 : 2;
-        shape.kind = high == 0x8 ? kNoteOff : high == 0x9 ? kNoteOn : high == 0xB ? kController : kNone;
+        shape.kind = high == 0x8   ? EventKindOf(LevelKind::NoteOff)
+                     : high == 0x9 ? EventKindOf(LevelKind::NoteOn)
+                     : high == 0xB ? kController
+                                   : kNone;
     }
     for (const int status : {0xF0, 0xF7, 0xFF}) {
         shapes[static_cast<std::size_t>(status)].hasLength = true;
@@ -77,75 +90,60 @@ constexpr std::array<EventShape, 256> kEventShapes = [] {
 
 constexpr std::array<std::uint8_t, 256> kControllerKinds = [] {
     std::array<std::uint8_t, 256> kinds{};
-    kinds[7] = kVolume;
-    kinds[11] = kExpression;
+    kinds[7] = EventKindOf(LevelKind::Volume);
+    kinds[11] = EventKindOf(LevelKind::Expression);
     return kinds;
 }();
 
-// How far each list's next slot moves for an event of a kind: by one for the
-// kind's own list. Looked up, since a comparison per list compiles to jumps.
-struct ListSteps {
-    std::uint8_t noteOff = 0;
-    std::uint8_t noteOn = 0;
-    std::uint8_t volume = 0;
-    std::uint8_t expression = 0;
-};
+// How far each list's next entry moves for an event of a kind, by LevelKind
+// number: by one for the kind's own list. Looked up, since a comparison per
+// list compiles to jumps.
+using ListSteps = std::array<std::uint8_t, kLevelKindCount>;
 
-constexpr std::array<ListSteps, kKindCount> kListSteps = {{
-    {},
-    {.noteOff = 1},
-    {.noteOn = 1},
-    {.volume = 1},
-    {.expression = 1},
-}};
+constexpr std::array<ListSteps, kKindCount> kListSteps = [] {
+    std::array<ListSteps, kKindCount> steps{};
+    for (std::size_t list = 0; list < kLevelKindCount; ++list) {
+        steps[1 + list][list] = 1;
+    }
+    return steps;
+}();
 
-// One slot in each of the four lists.
-struct ListSlots {
-    std::int32_t* noteOff;
-    std::int32_t* noteOn;
-    std::int32_t* volume;
-    std::int32_t* expression;
-};
+// One entry in each of the lists, by LevelKind number.
+using ListEntries = std::array<std::int32_t*, kLevelKindCount>;
 
-ListSlots SlotsAt(LevelOffsetLists& lists, std::size_t slot)
+ListEntries EntriesAt(LevelOffsetLists& lists, std::size_t entry)
 {
-    return {lists.NoteOffOffsets.offsets.data() + slot, lists.NoteOnOffsets.offsets.data() + slot,
-            lists.VolumeOffsets.offsets.data() + slot, lists.ExpressionOffsets.offsets.data() + slot};
+    ListEntries entries{};
+    for (std::size_t list = 0; list < kLevelKindCount; ++list) {
+        entries[list] = (lists.*kLevelKinds[list].list).offsets.data() + entry;
+    }
+    return entries;
 }
 
-// Where a walk records: from the first slot of a region of every list on,
-// the next free slot of each, the number of entries over all lists, and which
-// values each kind has shown (the largest is picked out after the walk). The
-// one-thread walk has one region, from slot 0; a walk over a range of tracks
-// has its own. Each track's walk copies the slots and the number into
-// locals, so that they stay in registers through its events.
+// Where a walk records: from the first entry of a region of every list on,
+// the next free entry of each, the number of entries over all lists, and
+// which values each kind has shown (the largest is picked out after the
+// walk). The one-thread walk has one region, from entry 0; a walk over a
+// range of tracks has its own. Each track's walk copies the entries and the
+// number into locals, so that they stay in registers through its events.
 struct alignas(64) Tally {
-    Tally(LevelOffsetLists& lists, std::size_t firstSlot) : first(SlotsAt(lists, firstSlot)), next(first) {}
+    Tally(LevelOffsetLists& lists, std::size_t firstEntry) : first(EntriesAt(lists, firstEntry)), next(first) {}
 
-    ListSlots first;
-    ListSlots next;
+    ListEntries first;
+    ListEntries next;
     std::int64_t recorded = 0;
-    // seen[kind][v]: a byte of that kind had the value v. A store without a
-    // load, where a running maximum would wait for the previous event's.
+    // seen[kind][v]: a byte of that event kind had the value v. A store
+    // without a load, where a running maximum would wait for the previous
+    // event's.
     std::array<std::array<bool, 256>, kKindCount> seen{};
 
+    // The entries recorded of an event kind.
     [[nodiscard]] std::int32_t Count(std::uint8_t kind) const
     {
-        const auto entries = [](const std::int32_t* next, const std::int32_t* first) {
-            return static_cast<std::int32_t>(next - first);
-        };
-        switch (kind) {
-        case kNoteOff:
-            return entries(next.noteOff, first.noteOff);
-        case kNoteOn:
-            return entries(next.noteOn, first.noteOn);
-        case kVolume:
-            return entries(next.volume, first.volume);
-        case kExpression:
-            return entries(next.expression, first.expression);
-        default:
+        if (kind == kNone || kind >= kKindCount) {
             return 0;
         }
+        return static_cast<std::int32_t>(next[kind - 1u] - first[kind - 1u]);
     }
 
     // True when the region that an event of kind goes to holds all a list can.
@@ -166,31 +164,15 @@ std::int32_t LargestSeen(const std::array<bool, 256>& seen)
     return 1;
 }
 
-// The list of each kind, in the order the kinds are numbered.
-OffsetList& ListOf(LevelOffsetLists& lists, std::uint8_t kind)
-{
-    switch (kind) {
-    case kNoteOff:
-        return lists.NoteOffOffsets;
-    case kNoteOn:
-        return lists.NoteOnOffsets;
-    case kVolume:
-        return lists.VolumeOffsets;
-    default:
-        return lists.ExpressionOffsets;
-    }
-}
-
-constexpr std::array<std::uint8_t, 4> kListKinds = {kVolume, kExpression, kNoteOn, kNoteOff};
-
 // Hands the one-thread walk's tally to the lists: counts and largest values.
 void HandOver(const Tally& tally, LevelOffsetLists& lists)
 {
-    for (const std::uint8_t kind : kListKinds) {
-        OffsetList& list = ListOf(lists, kind);
+    for (const LevelKindRule& rule : kLevelKinds) {
+        OffsetList& list = lists.*rule.list;
+        const std::uint8_t kind = EventKindOf(rule.kind);
         list.count = tally.Count(kind);
         list.largest = LargestSeen(tally.seen[kind]);
-        list.runs.clear();
+        list.stretches.clear();
     }
 }
 
@@ -249,10 +231,12 @@ struct TrackEnd {
 TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
                          std::int32_t trackLength, Tally& tally)
 {
-    std::int32_t* noteOff = tally.next.noteOff;
-    std::int32_t* noteOn = tally.next.noteOn;
-    std::int32_t* volume = tally.next.volume;
-    std::int32_t* expression = tally.next.expression;
+    // One local per list, so that they stay in registers.
+    static_assert(kLevelKindCount == 4, "the walk keeps each list's next entry in a local: add the new kind's");
+    std::int32_t* noteOff = tally.next[IndexOf(LevelKind::NoteOff)];
+    std::int32_t* noteOn = tally.next[IndexOf(LevelKind::NoteOn)];
+    std::int32_t* volume = tally.next[IndexOf(LevelKind::Volume)];
+    std::int32_t* expression = tally.next[IndexOf(LevelKind::Expression)];
     std::int64_t recorded = tally.recorded;
     auto& seen = tally.seen;
     // Only channel statuses run on; 0 until the track has one, and a data
@@ -298,19 +282,19 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
                 break;
             }
         }
-        // Every list's next slot takes the offset and only the event's own
+        // Every list's next entry takes the offset and only the event's own
         // list moves on: no branch on the kind, which real files mix too
-        // irregularly to predict. A full list's slot is its spare one.
+        // irregularly to predict. A full list's next entry is its spare one.
         const auto offset = static_cast<std::int32_t>(at + 1);
         *noteOff = offset;
         *noteOn = offset;
         *volume = offset;
         *expression = offset;
         const ListSteps& step = kListSteps[kind];
-        noteOff += step.noteOff;
-        noteOn += step.noteOn;
-        volume += step.volume;
-        expression += step.expression;
+        noteOff += step[IndexOf(LevelKind::NoteOff)];
+        noteOn += step[IndexOf(LevelKind::NoteOn)];
+        volume += step[IndexOf(LevelKind::Volume)];
+        expression += step[IndexOf(LevelKind::Expression)];
         recorded += kind != kNone;
         seen[kind][buffer[at + 1]] = true;
         at += shape.dataBytes;
@@ -391,23 +375,24 @@ bool HopOverTracks(const std::uint8_t* buffer, std::int32_t size, std::vector<Tr
 }
 
 // A contiguous range of tracks, walked by one thread into regions of the
-// lists of its own: slots first to first + slots - 1 of every list.
+// lists of its own: entries firstEntry to firstEntry + entries - 1 of every
+// list.
 struct TrackRange {
     std::size_t firstTrack = 0;
     std::size_t endTrack = 0;
-    std::size_t firstSlot = 0;
-    std::size_t slots = 0;
+    std::size_t firstEntry = 0;
+    std::size_t entries = 0;
 };
 
 // Splits the tracks into at most parts ranges of about equal bytes, each
 // track going to the range its middle byte falls in. Each range's region
-// holds what its bytes can record, and its spare slot.
+// holds what its bytes can record, and its spare entry.
 std::vector<TrackRange> SplitIntoRanges(const std::vector<TrackChunk>& tracks, std::size_t parts)
 {
     const std::int64_t from = tracks.front().start - kChunkHeaderBytes;
     const std::int64_t bytes = tracks.back().start + tracks.back().length - from;
     std::vector<TrackRange> ranges;
-    std::size_t firstSlot = 0;
+    std::size_t firstEntry = 0;
     std::size_t first = 0;
     while (first < tracks.size()) {
         const auto partOf = [&](std::size_t track) {
@@ -421,9 +406,9 @@ std::vector<TrackRange> SplitIntoRanges(const std::vector<TrackChunk>& tracks, s
         }
         const std::int64_t rangeBytes =
             tracks[end - 1].start + tracks[end - 1].length - (tracks[first].start - kChunkHeaderBytes);
-        const std::size_t slots = OffsetEntriesFor(static_cast<std::int32_t>(rangeBytes)) + 1;
-        ranges.push_back({first, end, firstSlot, slots});
-        firstSlot += slots;
+        const std::size_t entries = OffsetEntriesFor(static_cast<std::int32_t>(rangeBytes)) + 1;
+        ranges.push_back({first, end, firstEntry, entries});
+        firstEntry += entries;
         first = end;
     }
     return ranges;
@@ -445,25 +430,26 @@ bool WalkRange(const std::uint8_t* buffer, std::int32_t size, const std::vector<
 // no list, when a kind has more entries in all than a list holds.
 bool MergeRanges(const std::vector<TrackRange>& ranges, const std::vector<Tally>& tallies, LevelOffsetLists& lists)
 {
-    for (const std::uint8_t kind : kListKinds) {
+    for (const LevelKindRule& rule : kLevelKinds) {
         std::int64_t total = 0;
         for (const Tally& tally : tallies) {
-            total += tally.Count(kind);
+            total += tally.Count(EventKindOf(rule.kind));
         }
         if (total > static_cast<std::int64_t>(kOffsetListCapacity)) {
             return false;
         }
     }
-    for (const std::uint8_t kind : kListKinds) {
-        OffsetList& list = ListOf(lists, kind);
+    for (const LevelKindRule& rule : kLevelKinds) {
+        OffsetList& list = lists.*rule.list;
+        const std::uint8_t kind = EventKindOf(rule.kind);
         std::array<bool, 256> seen{};
         list.count = 0;
-        list.runs.clear();
+        list.stretches.clear();
         for (std::size_t r = 0; r < ranges.size(); ++r) {
             const std::int32_t count = tallies[r].Count(kind);
             list.count += count;
             if (count > 0) {
-                list.runs.push_back({ranges[r].firstSlot, count});
+                list.stretches.push_back({ranges[r].firstEntry, count});
             }
             for (std::size_t v = 0; v < seen.size(); ++v) {
                 seen[v] = seen[v] || tallies[r].seen[kind][v];
@@ -474,124 +460,55 @@ bool MergeRanges(const std::vector<TrackRange>& ranges, const std::vector<Tally>
     return true;
 }
 
-// The rescaled value for every v from 0 to 255 when the largest is m.
-std::array<std::uint8_t, 256> RescaleTable(int m, bool keepAudible)
+// The one-thread walk: the header and every track in file order.
+MessageText ScanWhole(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists)
 {
-    std::array<std::uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v) {
-        // Equals (v*v / (m*m)) * 127 + 0.5 truncated, without rounding issues.
-        int scaled = (2 * kFullLevel * v * v + m * m) / (2 * m * m);
-        // A note-on of velocity 0 is a note-off: an audible note must stay audible.
-        if (keepAudible && v != 0 && scaled == 0) {
-            scaled = 1;
-        }
-        table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::min(scaled, 255));
-    }
-    return table;
+    lists.ReserveFor(size);
+    Tally tally(lists, 0);
+    const std::string_view failure = Walk(buffer, size, tally);
+    // However the walk ended, the lists say what it recorded.
+    HandOver(tally, lists);
+    return MessageText(failure);
 }
 
-// The lists in the order the rescale takes them, each with its table.
-struct ListRescale {
-    const OffsetList& list;
-    std::array<std::uint8_t, 256> table;
-};
-
-std::array<ListRescale, 4> ListRescales(const LevelOffsetLists& lists)
+// The walk split over up to threads threads: each takes a contiguous range
+// of tracks and records into regions of the lists of its own, and the counts
+// and largest values are merged in file order. A file the split cannot walk
+// exactly as the one-thread walk would is walked again by the one thread.
+MessageText ScanInRanges(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
+                         std::size_t threads)
 {
-    return {{{lists.VolumeOffsets, RescaleTable(lists.VolumeOffsets.largest, false)},
-             {lists.ExpressionOffsets, RescaleTable(lists.ExpressionOffsets.largest, false)},
-             {lists.NoteOnOffsets, RescaleTable(lists.NoteOnOffsets.largest, true)},
-             {lists.NoteOffOffsets, RescaleTable(lists.NoteOffOffsets.largest, false)}}};
-}
-
-// Where the rewriting of one list has got to: its runs, and the next entry.
-// The scan records each list in file order, so the entries rise.
-class ListCursor {
-public:
-    // At the list's first entry at or after from.
-    ListCursor(const ListRescale& rescale, std::int64_t from) : table_(rescale.table)
-    {
-        rescale.list.ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
-            if (count > 0) {
-                runs_.push_back({offsets, offsets + count});
-            }
-        });
-        while (run_ < runs_.size() && runs_[run_].end[-1] < from) {
-            ++run_;
-        }
-        if (run_ < runs_.size()) {
-            next_ = std::lower_bound(runs_[run_].first, runs_[run_].end, from);
-        }
+    std::vector<TrackChunk> tracks;
+    if (!HopOverTracks(buffer, size, tracks)) {
+        return ScanWhole(buffer, size, lists);
     }
-
-    // Rewrites the entries from the next one up to the first at or after end.
-    void RescaleBefore(std::uint8_t* buffer, std::int64_t end)
-    {
-        while (run_ < runs_.size()) {
-            const std::int32_t* const stop = runs_[run_].end;
-            const std::int32_t* at = next_;
-            while (at != stop && *at < end) {
-                buffer[*at] = table_[buffer[*at]];
-                ++at;
-            }
-            next_ = at;
-            if (at != stop) {
-                return;
-            }
-            if (++run_ < runs_.size()) {
-                next_ = runs_[run_].first;
-            }
-        }
+    const std::vector<TrackRange> ranges = SplitIntoRanges(tracks, std::min(threads, tracks.size()));
+    if (ranges.size() < 2) {
+        return ScanWhole(buffer, size, lists);
     }
-
-private:
-    struct Run {
-        const std::int32_t* first;
-        const std::int32_t* end;
-    };
-    const std::array<std::uint8_t, 256>& table_;
-    std::vector<Run> runs_;
-    std::size_t run_ = 0;
-    const std::int32_t* next_ = nullptr;
-};
-
-// Rewrites every recorded byte from offset from up to end. The four lists
-// go through the buffer side by side, a window at a time, so that each
-// stretch of the buffer is brought into the cache once for all four rather
-// than once for each.
-void RescaleBytes(std::uint8_t* buffer, const std::array<ListRescale, 4>& rescales, std::int64_t from,
-                  std::int64_t end)
-{
-    constexpr std::int64_t kWindowBytes = 64 * 1024;
-    std::array<ListCursor, 4> cursors = {ListCursor(rescales[0], from), ListCursor(rescales[1], from),
-                                         ListCursor(rescales[2], from), ListCursor(rescales[3], from)};
-    for (std::int64_t window = from; window < end; window = std::min(end, window + kWindowBytes)) {
-        const std::int64_t windowEnd = std::min(end, window + kWindowBytes);
-        for (ListCursor& cursor : cursors) {
-            cursor.RescaleBefore(buffer, windowEnd);
-        }
+    // Room for the one-thread walk too, should the file need it.
+    const std::size_t entries =
+        std::max(ranges.back().firstEntry + ranges.back().entries, OffsetEntriesFor(size) + 1);
+    for (const LevelKindRule& rule : kLevelKinds) {
+        (lists.*rule.list).offsets.Reserve(entries);
     }
-}
-
-// One past the last recorded offset.
-std::int64_t RecordedExtent(const LevelOffsetLists& lists)
-{
-    std::int64_t extent = 0;
-    for (const OffsetList* list :
-         {&lists.VolumeOffsets, &lists.ExpressionOffsets, &lists.NoteOnOffsets, &lists.NoteOffOffsets}) {
-        list->ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
-            if (count > 0) {
-                extent = std::max<std::int64_t>(extent, offsets[count - 1] + std::int64_t{1});
-            }
-        });
+    std::vector<Tally> tallies;
+    tallies.reserve(ranges.size());
+    for (const TrackRange& range : ranges) {
+        tallies.emplace_back(lists, range.firstEntry);
     }
-    return extent;
-}
-
-std::int64_t EntriesOf(const LevelOffsetLists& lists)
-{
-    return std::int64_t{lists.VolumeOffsets.count} + lists.ExpressionOffsets.count + lists.NoteOnOffsets.count +
-           lists.NoteOffOffsets.count;
+    // One flag per range, each written by its own thread only.
+    std::vector<char> passed(ranges.size(), 0);
+    RunTasks(ranges.size(), [&](std::size_t r) {
+        passed[r] = WalkRange(buffer, size, tracks, ranges[r], tallies[r]) ? 1 : 0;
+    });
+    const bool allPassed = std::all_of(passed.begin(), passed.end(), [](char p) { return p != 0; });
+    if (!allPassed || !MergeRanges(ranges, tallies, lists)) {
+        // Which failure the file meets first, and what the lists then hold,
+        // is the one-thread walk's to say.
+        return ScanWhole(buffer, size, lists);
+    }
+    return {};
 }
 
 }  // namespace
@@ -604,130 +521,13 @@ void LayOutGuard(std::uint8_t* buffer, std::int32_t size)
     }
 }
 
-void OffsetStorage::Reserve(std::size_t entries)
+MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists, std::size_t threads,
+                     Split split)
 {
-    if (entries <= size_) {
-        return;
+    if (threads > 1 && (split == Split::Always || size >= kConcurrentScanMinBytes)) {
+        return ScanInRanges(buffer, size, lists, threads);
     }
-    slots_.reset();
-    size_ = 0;
-    // Not value-initialised: untouched pages cost no memory.
-    slots_.reset(new std::int32_t[entries]);
-    size_ = entries;
-}
-
-void OffsetStorage::Release()
-{
-    slots_.reset();
-    size_ = 0;
-}
-
-std::size_t OffsetEntriesFor(std::int32_t size)
-{
-    const std::size_t events = static_cast<std::size_t>(std::max<std::int32_t>(size, 0)) / 3 + 2;
-    return std::min(events, kOffsetListCapacity);
-}
-
-void LevelOffsetLists::ReserveFor(std::int32_t size)
-{
-    const std::size_t entries = OffsetEntriesFor(size) + 1;  // and the spare slot
-    for (OffsetList* list : {&VolumeOffsets, &ExpressionOffsets, &NoteOnOffsets, &NoteOffOffsets}) {
-        list->offsets.Reserve(entries);
-    }
-}
-
-void LevelOffsetLists::Release()
-{
-    for (OffsetList* list : {&VolumeOffsets, &ExpressionOffsets, &NoteOnOffsets, &NoteOffOffsets}) {
-        list->offsets.Release();
-        list->count = 0;
-        list->largest = 1;
-        list->runs.clear();
-    }
-}
-
-MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists)
-{
-    lists.ReserveFor(size);
-    Tally tally(lists, 0);
-    const std::string_view failure = Walk(buffer, size, tally);
-    // However the walk ended, the lists say what it recorded.
-    HandOver(tally, lists);
-    return MessageText(failure);
-}
-
-MessageText ScanMidi(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists, std::size_t threads)
-{
-    if (threads > 1 && size >= kConcurrentScanMinBytes) {
-        return ScanMidiConcurrently(buffer, size, lists, threads);
-    }
-    return ScanMidi(buffer, size, lists);
-}
-
-MessageText ScanMidiConcurrently(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
-                                 std::size_t threads)
-{
-    std::vector<TrackChunk> tracks;
-    if (threads < 2 || !HopOverTracks(buffer, size, tracks)) {
-        return ScanMidi(buffer, size, lists);
-    }
-    const std::vector<TrackRange> ranges = SplitIntoRanges(tracks, std::min(threads, tracks.size()));
-    if (ranges.size() < 2) {
-        return ScanMidi(buffer, size, lists);
-    }
-    // Room for the one-thread walk too, should the file need it.
-    const std::size_t slots = std::max(ranges.back().firstSlot + ranges.back().slots, OffsetEntriesFor(size) + 1);
-    for (const std::uint8_t kind : kListKinds) {
-        ListOf(lists, kind).offsets.Reserve(slots);
-    }
-    std::vector<Tally> tallies;
-    tallies.reserve(ranges.size());
-    for (const TrackRange& range : ranges) {
-        tallies.emplace_back(lists, range.firstSlot);
-    }
-    // One flag per range, each written by its own thread only.
-    std::vector<char> passed(ranges.size(), 0);
-    RunTasks(ranges.size(), [&](std::size_t r) {
-        passed[r] = WalkRange(buffer, size, tracks, ranges[r], tallies[r]) ? 1 : 0;
-    });
-    const bool allPassed = std::all_of(passed.begin(), passed.end(), [](char p) { return p != 0; });
-    if (!allPassed || !MergeRanges(ranges, tallies, lists)) {
-        // Which failure the file meets first, and what the lists then hold,
-        // is the one-thread walk's to say.
-        return ScanMidi(buffer, size, lists);
-    }
-    return {};
-}
-
-void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists)
-{
-    RescaleBytes(buffer, ListRescales(lists), 0, RecordedExtent(lists));
-}
-
-void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads)
-{
-    if (threads > 1 && EntriesOf(lists) >= kConcurrentRescaleMinEntries) {
-        RescaleLevelsConcurrently(buffer, lists, threads);
-        return;
-    }
-    RescaleLevels(buffer, lists);
-}
-
-void RescaleLevelsConcurrently(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads)
-{
-    if (threads < 2) {
-        RescaleLevels(buffer, lists);
-        return;
-    }
-    const auto rescales = ListRescales(lists);
-    const std::int64_t extent = RecordedExtent(lists);
-    const auto parts = static_cast<std::int64_t>(threads);
-    // Each part rewrites the recorded bytes of its stretch of the buffer:
-    // the parts share no byte.
-    RunTasks(threads, [&](std::size_t part) {
-        const auto p = static_cast<std::int64_t>(part);
-        RescaleBytes(buffer, rescales, extent * p / parts, extent * (p + 1) / parts);
-    });
+    return ScanWhole(buffer, size, lists);
 }
 
 }  // namespace mivo

@@ -36,7 +36,7 @@ struct SystemErrorCause {
     FileErrorCause cause;
 };
 
-// The cause of error in table, or Generic for an error it does not list.
+// The cause of `error` in `table`, or Generic for an error it does not list.
 template <std::size_t N>
 [[nodiscard]] constexpr FileErrorCause CauseFromTable(const SystemErrorCause (&table)[N], long error)
 {
@@ -65,8 +65,8 @@ private:
     std::string message_;
 };
 
-// The English text for a cause, with %1 replaced by the path as UTF-8 text,
-// or by "an unnamed file" when the path is empty.
+// The English text for `cause`, with %1 replaced by `fullPath` as UTF-8
+// text, or by "an unnamed file" when the path is empty.
 [[nodiscard]] std::string FileErrorText(FileErrorCause cause, const std::string& fullPath);
 
 class File {
@@ -90,7 +90,7 @@ public:
     // failure unwinds past an open file.
     ~File();
 
-    // Opens path. On failure returns false and sets cause; the path rules
+    // Opens `path` for `mode`. On failure returns false and sets `cause`; the path rules
     // refuse some paths before any system call, with the cause None.
     [[nodiscard]] bool Open(const std::string& path, Mode mode, FileErrorCause& cause);
 
@@ -98,15 +98,16 @@ public:
     // that cannot be measured fails the open); 0 for an output. Asks the
     // system nothing, so it cannot fail.
     [[nodiscard]] std::uint64_t Length() const { return length_; }
-    // One read request; returns the number of bytes read, which may be fewer
-    // than asked at the end of the file.
+    // One read request of `bytes` into `into`; returns the number of bytes
+    // read, which may be fewer than asked at the end of the file.
     [[nodiscard]] std::size_t Read(void* into, std::size_t bytes);
-    // One read request of the bytes from offset on, leaving the file's
+    // One read request of `bytes` into `into` from `offset` on, leaving the file's
     // position to no one: threads may read ranges of one file at once (each
     // into its own bytes). Returns the number of bytes read, fewer than asked
     // at the end of the file.
     [[nodiscard]] std::size_t ReadAt(void* into, std::size_t bytes, std::uint64_t offset) const;
-    // One write request; fewer bytes written than asked is a failure.
+    // One write request of `bytes` from `from`; fewer bytes written than
+    // asked is a failure.
     void Write(const void* from, std::size_t bytes);
     // One write request of bytes at offset, leaving the file's position to no
     // one: threads may write ranges of one output at once.

@@ -46,7 +46,7 @@ public:
     [[nodiscard]] FileKey KeyOf(const std::string& path);
 
 private:
-    // The full, resolved form of folder (a path's part up to and with its
+    // The full, resolved form of `folder` (a path's part up to and with its
     // last separator, or empty for the working folder).
     [[nodiscard]] const std::string& ResolvedFolder(const std::string& folder);
 

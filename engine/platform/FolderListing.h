@@ -20,17 +20,17 @@ struct FolderEntry {
     EntryKind kind = EntryKind::Other;
 };
 
-// The path of the entry name in folder: one separator between them, none
+// The path of the entry `name` in `folder`: one separator between them, none
 // added after a folder that ends in one (found by character, so that the
 // second byte of a double-byte character is no separator), nor on Windows
 // after a drive's "C:", which names that drive's current folder.
 [[nodiscard]] std::string JoinedPath(const std::string& folder, const std::string& name);
 
-// Whether path names a folder, following links: a dropped link to a folder
+// Whether `path` names a folder, following links: a dropped link to a folder
 // is expanded, as the user chose it (links met inside a folder are not).
 [[nodiscard]] bool IsFolder(const std::string& path);
 
-// The entries of the folder at path, in no particular order and without "."
+// The entries of the folder at `path`, in no particular order and without "."
 // and "..", or nothing when the folder cannot be read to its end.
 [[nodiscard]] std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path);
 

@@ -14,17 +14,17 @@
 
 namespace mivo::platform {
 
-// Bytes of the character starting at text[at]. A byte that does not start a
+// Bytes of the character starting at `text[at]`. A byte that does not start a
 // valid character of the encoding counts as a character of one byte.
 [[nodiscard]] std::size_t CharacterLength(std::string_view text, std::size_t at);
 
-// The path as UTF-8 text for a message. On POSIX systems the bytes as they
+// `path` as UTF-8 text for a message. On POSIX systems the bytes as they
 // are (the locale's encoding, UTF-8 on today's desktops); on Windows
 // converted from the ANSI code page, which is code page 932 on a Japanese
 // system where the manifest's UTF-8 is not honoured.
 [[nodiscard]] std::string PathAsText(const std::string& path);
 
-// Calls visit(offset, length) for each character of text, in order.
+// Calls `visit(offset, length)` for each character of `text`, in order.
 template <typename Visit>
 void ForEachCharacter(std::string_view text, Visit&& visit)
 {

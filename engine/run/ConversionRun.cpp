@@ -32,7 +32,6 @@ public:
     BusyScope()
     {
         droppedFileList.ConversionBusy = true;
-        NoteFailedIndex(std::nullopt);
     }
     ~BusyScope() { droppedFileList.ConversionBusy = false; }
     BusyScope(const BusyScope&) = delete;
@@ -44,7 +43,6 @@ MessageText ConvertListed(RunJobs jobs, OutputFlush flush)
     const BusyScope busy;
     const std::span<const std::string> listed(droppedFileList.DroppedFiles.data(), droppedFileList.DroppedFileCount);
     RunOutcome outcome = ConvertPaths(listed, jobs, flush);
-    NoteFailedIndex(outcome.failedIndex);
     if (outcome.fileException) {
         std::rethrow_exception(outcome.fileException);
     }

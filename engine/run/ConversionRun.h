@@ -26,13 +26,14 @@ struct RunJobs {
     // alone or last in the list (fewer readers than CPUs keep the writes
     // fast; the CPUs they leave idle go to the large files).
     [[nodiscard]] static RunJobs Default();
-    // jobs files at once and no more than jobs threads busy (-j N); 1
+    // `jobs` files at once and no more than `jobs` threads busy (-j N); 1
     // converts one file after another on the calling thread alone.
     [[nodiscard]] static RunJobs Exactly(std::size_t jobs) { return {jobs, jobs}; }
 };
 
-// Converts paths in order, stopping at the first failure, with the outcome
-// of converting them one after another. No paths gives kNoFilesText. The
+// Converts `paths` in order, stopping at the first failure, with the outcome
+// of converting them one after another, with `jobs` (RunJobs). No paths
+// gives kNoFilesText. The
 // stop request of RunControl.h is cleared and the pool emptied when it
 // returns; it reports its progress there too. It does not touch the
 // dropped-file list.
@@ -41,10 +42,10 @@ struct RunJobs {
 [[nodiscard]] RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs = RunJobs::Default(),
                                       OutputFlush flush = OutputFlush::None);
 
-// ConvertPaths over the dropped-file list, the face the shells use: sets
-// the list's busy flag while it runs, leaves the failing file's position in
-// RunControl.h's LastFailedIndex(), and returns the text, or rethrows the
-// file's platform::FileException after the flag has been cleared.
+// ConvertPaths over the dropped-file list, the program's older face: sets
+// the list's busy flag while it runs and returns the text, or rethrows the
+// file's platform::FileException after the flag has been cleared. The
+// shells call ConvertPaths with lists of their own.
 [[nodiscard]] MessageText ConvertAll();
 [[nodiscard]] MessageText ConvertAll(std::size_t jobs);
 [[nodiscard]] MessageText ConvertAll(RunJobs jobs, OutputFlush flush);

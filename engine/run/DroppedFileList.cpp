@@ -1,5 +1,7 @@
 #include "run/DroppedFileList.h"
 
+#include "files/DroppedPaths.h"
+
 namespace mivo {
 
 DroppedFileList droppedFileList;
@@ -10,7 +12,7 @@ DropOutcome ReplaceDroppedFiles(std::size_t count,
     if (droppedFileList.ConversionBusy) {
         return DropOutcome::IgnoredBusy;
     }
-    if (count > kMaxDroppedFiles) {
+    if (TooManyToList(count)) {
         droppedFileList.DroppedFileCount = 0;
         return DropOutcome::TooMany;
     }

@@ -1,5 +1,6 @@
-// The shared record of dropped paths: written by a drop (or the command
-// line), read by the conversion run.
+// The shared record of dropped paths, read by ConvertAll: the program's
+// older face over ConvertPaths, kept for the tests that fill it. The window
+// and mivo-convert keep their own lists and hand them to ConvertPaths.
 #pragma once
 
 #include "TextsAndLimits.h"
@@ -33,9 +34,10 @@ enum class DropOutcome {
     TooMany,      // more paths than slots; the list is now empty
 };
 
-// Replaces the list with count paths, pathAt(i) giving the i-th in drop
-// order. Refuses while a run is busy, and empties the list when there are
-// more than kMaxDroppedFiles paths (the caller shows kTooManyFilesText).
+// Replaces the list with `count` paths, `pathAt(i)` giving the i-th in drop
+// order. Refuses while a run is busy, and empties the list when the paths
+// are too many by the expansion's rule (TooManyToList in DroppedPaths.h; the
+// caller shows kTooManyFilesText).
 [[nodiscard]] DropOutcome ReplaceDroppedFiles(std::size_t count,
                                               const std::function<std::string(std::size_t)>& pathAt);
 

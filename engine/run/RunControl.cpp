@@ -1,13 +1,10 @@
 #include "run/RunControl.h"
 
 #include <atomic>
-#include <limits>
 
 namespace mivo {
 
 namespace {
-
-constexpr std::size_t kNoIndex = std::numeric_limits<std::size_t>::max();
 
 // Lock-free atomics only: a signal handler may set the request.
 std::atomic<bool> stopRequested{false};
@@ -15,7 +12,6 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::atomic<std::size_t> filesFinished{0};
 std::atomic<std::size_t> filesInRun{0};
-std::atomic<std::size_t> failedIndex{kNoIndex};
 
 }  // namespace
 
@@ -48,17 +44,6 @@ void BeginProgress(std::size_t total) noexcept
 void NoteFileFinished() noexcept
 {
     filesFinished.fetch_add(1, std::memory_order_relaxed);
-}
-
-std::optional<std::size_t> LastFailedIndex() noexcept
-{
-    const std::size_t index = failedIndex.load(std::memory_order_relaxed);
-    return index == kNoIndex ? std::nullopt : std::optional<std::size_t>(index);
-}
-
-void NoteFailedIndex(std::optional<std::size_t> index) noexcept
-{
-    failedIndex.store(index.value_or(kNoIndex), std::memory_order_relaxed);
 }
 
 }  // namespace mivo

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
 namespace mivo {
 
@@ -29,15 +28,8 @@ struct RunProgress {
 };
 [[nodiscard]] RunProgress CurrentProgress() noexcept;
 
-// Updated by the run only.
+// Updated by the run only: BeginProgress with the `total` files of the run.
 void BeginProgress(std::size_t total) noexcept;
 void NoteFileFinished() noexcept;
-
-// The list position of the file the last ConvertAll stopped at because it
-// failed (its text or file exception being the run's outcome), or nothing
-// when it converted every file or was stopped by a request. ConvertPaths
-// returns it in its RunOutcome instead.
-[[nodiscard]] std::optional<std::size_t> LastFailedIndex() noexcept;
-void NoteFailedIndex(std::optional<std::size_t> index) noexcept;
 
 }  // namespace mivo

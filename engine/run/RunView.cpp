@@ -23,13 +23,12 @@ std::optional<std::size_t> CurrentFileIndex(RunProgress progress)
     return progress.finished;
 }
 
-std::optional<std::size_t> RowToShowAfterRun(std::size_t listedRows)
+std::optional<std::size_t> RowToShowAfterRun(std::optional<std::size_t> failedIndex, std::size_t listedRows)
 {
-    const std::optional<std::size_t> failed = LastFailedIndex();
-    if (!failed || *failed >= listedRows) {
+    if (!failedIndex || *failedIndex >= listedRows) {
         return std::nullopt;
     }
-    return failed;
+    return failedIndex;
 }
 
 }  // namespace mivo

@@ -18,8 +18,10 @@ namespace mivo {
 // or nothing once every file is.
 [[nodiscard]] std::optional<std::size_t> CurrentFileIndex(RunProgress progress);
 
-// The row to select after the last run: the file it stopped at because that
-// file failed, when the list still has that row.
-[[nodiscard]] std::optional<std::size_t> RowToShowAfterRun(std::size_t listedRows);
+// The row to select after a run: `failedIndex`, the file the run stopped at
+// because that file failed (RunOutcome), when the list of `listedRows` rows
+// still has that row.
+[[nodiscard]] std::optional<std::size_t> RowToShowAfterRun(std::optional<std::size_t> failedIndex,
+                                                           std::size_t listedRows);
 
 }  // namespace mivo

@@ -24,12 +24,12 @@ class FileAccessOrder {
 public:
     explicit FileAccessOrder(std::span<const std::string> paths) : paths_(paths) {}
 
-    // For entry i, asked for i = 0, 1, 2 ... in turn: the last earlier entry
-    // that reads or writes the file entry i reads, or nothing.
+    // For entry `i`, asked for `i` = 0, 1, 2 ... in turn: the last earlier
+    // entry that reads or writes the file entry `i` reads, or nothing.
     [[nodiscard]] std::optional<std::size_t> ReadWaitsFor(std::size_t i);
 
 private:
-    // The last entry that touched the file of key, or nothing.
+    // The last entry that touched the file of `key`, or nothing.
     [[nodiscard]] std::optional<std::size_t> LastTouching(const platform::FileKey& key) const;
     void NoteTouching(const platform::FileKey& key, std::size_t i);
 
@@ -52,16 +52,16 @@ class InputProtection {
 public:
     explicit InputProtection(std::span<const std::string> paths) : paths_(paths) {}
 
-    // Whether entry i's output would be written over its own input or over
+    // Whether entry `i`'s output would be written over its own input or over
     // another entry's. The first question notes every entry's input.
     [[nodiscard]] bool OutputWouldOverwriteAnInput(std::size_t i);
-    // Entry i's output, just asked about, has been put in place.
+    // Entry `i`'s output, just asked about, has been put in place.
     void NoteOutputReplaced(std::size_t i);
 
 private:
     void NoteEveryInput();
-    // Whether an input that is the same file as output was named otherwise
-    // than output: names holds the names its inputs came by.
+    // Whether an input that is the same file as `output` was named otherwise
+    // than `output`: `names` holds the names its inputs came by.
     [[nodiscard]] static bool NamedOtherwise(const std::unordered_set<std::string>* names,
                                              const platform::FileKey& output);
 

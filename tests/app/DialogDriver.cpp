@@ -114,11 +114,9 @@ std::vector<wxString> ListedPaths(const CVolumeConverterDlg& dialog)
     return std::vector<wxString>(strings.begin(), strings.end());
 }
 
-std::vector<std::string> EnginePaths()
+std::vector<std::string> EnginePaths(const CVolumeConverterDlg& dialog)
 {
-    const auto& list = droppedFileList;
-    return std::vector<std::string>(list.DroppedFiles.begin(),
-                                    list.DroppedFiles.begin() + static_cast<std::ptrdiff_t>(list.DroppedFileCount));
+    return dialog.Paths();
 }
 
 int ExpectBox::OnInvoked(wxDialog* dialog) const

@@ -44,7 +44,8 @@ void Click(CVolumeConverterDlg& dialog, int buttonId);
 void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key, int modifiers = wxMOD_NONE);
 
 [[nodiscard]] std::vector<wxString> ListedPaths(const CVolumeConverterDlg& dialog);
-[[nodiscard]] std::vector<std::string> EnginePaths();
+// The paths a run of the dialog would convert, as bytes.
+[[nodiscard]] std::vector<std::string> EnginePaths(const CVolumeConverterDlg& dialog);
 
 // What a message box showed, recorded by ExpectBox.
 struct ShownBox {

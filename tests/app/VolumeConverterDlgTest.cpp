@@ -302,7 +302,7 @@ TEST_F(DialogTest, DropReplacesTheListWithThePathsInDropOrder)
             for (const std::string& name : c.dropped) {
                 bytes.push_back(dir_.Path(name));  // the UTF-8 name on disk
             }
-            EXPECT_EQ(EnginePaths(), bytes);
+            EXPECT_EQ(EnginePaths(dialog), bytes);
         }
     });
 }
@@ -321,19 +321,6 @@ TEST_F(DialogTest, ADroppedFolderListsItsMidiFilesWithoutOutputs)
         Drop(dialog, PathsOf({"one.mid", "songs", "two.mid"}));
         EXPECT_EQ(ListedPaths(dialog),
                   PathsOf({"one.mid", "songs/A.MID", "songs/b.mid", "songs/sub/c.mid", "two.mid"}));
-    });
-}
-
-TEST_F(DialogTest, DropWhileARunIsBusyIsIgnored)
-{
-    CVolumeConverterDlg dialog(nullptr);
-    RunModal(dialog, [&] {
-        Drop(dialog, PathsOf({"kept.mid", "kept too.mid"}));
-        droppedFileList.ConversionBusy = true;
-        Drop(dialog, PathsOf({"ignored.mid"}));
-        droppedFileList.ConversionBusy = false;
-        EXPECT_EQ(ListedPaths(dialog), PathsOf({"kept.mid", "kept too.mid"}));
-        EXPECT_EQ(EnginePaths().size(), 2u);
     });
 }
 
@@ -358,7 +345,7 @@ TEST_F(DialogTest, DropOfMoreThanTheSlotsShowsTheBoxAndLeavesTheListEmpty)
         EXPECT_EQ(box.caption, ExecutableName());
         EXPECT_EQ(box.owner, &dialog);
         EXPECT_EQ(dialog.FileList()->GetCount(), 0u);
-        EXPECT_EQ(droppedFileList.DroppedFileCount, 0u);
+        EXPECT_TRUE(dialog.Paths().empty());
     });
 }
 
@@ -373,7 +360,7 @@ TEST_F(DialogTest, TheLargestDropIsListedWhole)
         Drop(dialog, largest);
         ASSERT_EQ(dialog.FileList()->GetCount(), kMaxDroppedFiles);
         EXPECT_EQ(dialog.FileList()->GetString(kMaxDroppedFiles - 1), largest.back());
-        EXPECT_EQ(droppedFileList.DroppedFileCount, kMaxDroppedFiles);
+        EXPECT_EQ(dialog.Paths().size(), kMaxDroppedFiles);
     });
 }
 
@@ -413,9 +400,9 @@ public:
         gtk_clipboard_set_with_data(
             Clipboard(), entries.data(), static_cast<guint>(entries.size()),
             [](GtkClipboard*, GtkSelectionData* data, guint, gpointer self) {
-                const std::string& list = static_cast<CopiedFiles*>(self)->list_;
+                const std::string& uris = static_cast<CopiedFiles*>(self)->list_;
                 gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
-                                       reinterpret_cast<const guchar*>(list.data()), static_cast<gint>(list.size()));
+                                       reinterpret_cast<const guchar*>(uris.data()), static_cast<gint>(uris.size()));
             },
             nullptr, this);
     }
@@ -730,7 +717,7 @@ TEST_F(DialogTest, FilesOnTheCommandLineFillTheListAsADropWould)
                 EXPECT_EQ(box.owner, &dialog);
             } else {
                 EXPECT_EQ(ListedPaths(dialog), c.files);
-                EXPECT_EQ(EnginePaths(), (std::vector<std::string>{dir_.Path("b.mid"), dir_.Path("a.mid"),
+                EXPECT_EQ(EnginePaths(dialog), (std::vector<std::string>{dir_.Path("b.mid"), dir_.Path("a.mid"),
                                                                    dir_.Path("曲.mid")}));
             }
             EXPECT_EQ(dialog.FileList()->GetCount(), c.listed);
@@ -954,6 +941,26 @@ TEST_F(DialogTest, TheProgressWindowShortensALongPathInTheMiddle)
     EXPECT_TRUE(shown.Contains(L"\u2026")) << shown.utf8_str();
     EXPECT_TRUE(shown.EndsWith(Utf8("/夜想曲 第2番.mid"))) << shown.utf8_str();
     EXPECT_LE(progress.FileText()->GetTextExtent(shown).x, progress.FileText()->GetClientSize().x);
+}
+
+// The run reads the dialog's list on its own thread: a drop meanwhile changes
+// neither the rows nor the paths the run converts.
+TEST_F(HeldRunTest, DropWhileARunIsBusyIsIgnored)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        ASSERT_NE(StartHeldRun(dialog), nullptr);
+        const std::vector<std::string> running = EnginePaths(dialog);
+        DeliverDrop(dialog, PathsOf({"ignored.mid"}));
+        wxTheApp->Yield(true);
+        EXPECT_EQ(ListedPaths(dialog), PathsOf({"first.mid", "big.mid", "after.mid"}));
+        EXPECT_EQ(EnginePaths(dialog), running);
+        ShownBox box;
+        (void)LetTheRunGoAndExpectBox(box);
+        EXPECT_EQ(box.message, ShownText(kFinishedText));
+        EXPECT_EQ(dir_.Read("Mivo_after.mid"), kConvertedSong);
+        EXPECT_EQ(ListedPaths(dialog), PathsOf({"first.mid", "big.mid", "after.mid"}));
+    });
 }
 
 // --- Ending the dialog ---------------------------------------------------------

@@ -194,7 +194,7 @@ TEST_P(MivoConvert, PrintsTheTextAndLeavesTheFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MivoConvert, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CliCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 // A job count that is no whole number from 1 to the limit, or an option the
 // program does not know, stops the program before any file is touched.

@@ -201,7 +201,7 @@ TEST_P(CorpusSweep, RunWritesTheRescaledBytesBesideTheInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleFiles, CorpusSweep, testing::ValuesIn(SampleFiles()),
-                         [](const auto& info) { return mivo::test::TestNameFrom(info.param.name); });
+                         [](const auto& caseInfo) { return mivo::test::TestNameFrom(caseInfo.param.name); });
 
 // A renamed sample or a mistyped constant must not quietly turn a refusal
 // into a conversion nobody expects.

@@ -41,11 +41,11 @@ Walked Walk(const Bytes& file, LevelOffsetLists& lists, std::size_t threads)
     walked.bytes = Guarded(file);
     const auto size = static_cast<std::int32_t>(file.size());
     walked.text = threads == 0 ? ScanMidi(walked.bytes.data(), size, lists)
-                               : ScanMidiConcurrently(walked.bytes.data(), size, lists, threads);
+                               : ScanMidi(walked.bytes.data(), size, lists, threads, Split::Always);
     const std::array<const OffsetList*, 4> all = {&lists.VolumeOffsets, &lists.ExpressionOffsets,
                                                   &lists.NoteOnOffsets, &lists.NoteOffOffsets};
     for (std::size_t k = 0; k < all.size(); ++k) {
-        all[k]->ForEachRun([&](const std::int32_t* offsets, std::int32_t count) {
+        all[k]->ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) {
             walked.entries[k].insert(walked.entries[k].end(), offsets, offsets + count);
         });
         walked.largest[k] = all[k]->largest;
@@ -54,7 +54,7 @@ Walked Walk(const Bytes& file, LevelOffsetLists& lists, std::size_t threads)
         if (threads == 0) {
             RescaleLevels(walked.bytes.data(), lists);
         } else {
-            RescaleLevelsConcurrently(walked.bytes.data(), lists, threads);
+            RescaleLevels(walked.bytes.data(), lists, threads, Split::Always);
         }
     }
     return walked;
@@ -103,7 +103,7 @@ TEST(ConcurrentScan, GeneratedFilesAsTheOneThreadWalk)
         ExpectSameAsOneThread(file.bytes, "seed " + std::to_string(g.seed), {2, 3, 4, 8, 64});
         if (g.channelTracks > 1) {
             // Not all left to the one-thread walk: the ranges were walked apart.
-            EXPECT_GT(splitLists.NoteOnOffsets.runs.size(), 1u) << "seed " << g.seed;
+            EXPECT_GT(splitLists.NoteOnOffsets.stretches.size(), 1u) << "seed " << g.seed;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "EngineState.h"
 #include "JobCounts.h"
 #include "MidiBytes.h"
+#include "OutputNames.h"
 #include "TempDirectory.h"
 #include "WorkedSong.h"
 #include "files/OutputNaming.h"
@@ -20,65 +21,6 @@ namespace {
 
 const Bytes kSong = WorkedSong();
 const Bytes kConvertedSong = ConvertedWorkedSong();
-
-// An ideographic space in UTF-8: a character, but not white space.
-const std::string kIdeographicSpace = "\xE3\x80\x80";
-
-TEST(HasMidiName, AcceptsOnlyTheExtensionInAnyCase)
-{
-    struct Case {
-        std::string path;
-        bool accepted;
-    };
-    const Case table[] = {
-        {"/music/song.mid", true},
-        {"/music/SONG.MID", true},
-        {"/music/Song.Mid", true},
-        {".mid", true},
-        {"/music/song.mid \t\r\n\v\f", true},  // single-byte white space is trimmed
-        {"/music/song.mid" + kIdeographicSpace, false},
-        {"/music/song.midi", false},
-        {"/music/song.txt", false},
-        {"/music/song.mi", false},
-        {"mid", false},
-        {"", false},
-        {"/music/x.mid/", false},
-    };
-    for (const Case& c : table) {
-        EXPECT_EQ(HasMidiName(c.path), c.accepted) << c.path;
-    }
-}
-
-// Input names and the output names the run gives them: "Mivo_" in front, the
-// extension in lower case, anything else in the name kept as it is.
-struct OutputName {
-    std::string input, output;
-};
-const OutputName kOutputNames[] = {
-    {"SONG.MID", "Mivo_SONG.mid"},
-    {"Mivo_a.mid", "Mivo_Mivo_a.mid"},
-    {"ソング.mid", "Mivo_ソング.mid"},
-    {"表 示.Mid", "Mivo_表 示.mid"},
-#ifndef _WIN32
-    {"back\\slash.mid", "Mivo_back\\slash.mid"},  // a backslash is part of the name here
-#endif
-};
-
-TEST(MakeOutputPath, PrefixesTheNameInTheSameDirectory)
-{
-    const std::vector<std::string> directories = {
-        "", "/music/", "/曲/", "/a.b/",
-#ifdef _WIN32
-        // Either separator ends the folder, whichever comes last.
-        "C:\\曲\\", "C:/music/", "C:\\mixed/way\\", "C:/mixed\\way/",
-#endif
-    };
-    for (const std::string& directory : directories) {
-        for (const OutputName& name : kOutputNames) {
-            EXPECT_EQ(MakeOutputPath(directory + name.input), directory + name.output);
-        }
-    }
-}
 
 class ConversionRun : public EngineTest, public testing::WithParamInterface<std::size_t> {
 protected:
@@ -184,7 +126,9 @@ TEST_P(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
     EXPECT_FALSE(dir_.Exists("Mivo_a.mid"));
     EXPECT_FALSE(dir_.Exists("Mivo_b.mid"));
     EXPECT_FALSE(StopRequested());
-    EXPECT_EQ(LastFailedIndex(), std::nullopt);
+    RequestStop();
+    EXPECT_EQ(ConvertPaths(std::span(droppedFileList.DroppedFiles).first(2), RunJobs::Exactly(GetParam())).failedIndex,
+              std::nullopt);
     EXPECT_EQ(Run(), kFinishedText);
     EXPECT_EQ(CurrentProgress().finished, 2u);
     EXPECT_EQ(CurrentProgress().total, 2u);
@@ -192,12 +136,13 @@ TEST_P(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
 
 TEST_P(ConversionRun, TheFailingFileIsKnownByItsListPosition)
 {
-    List({dir_.Write("a.mid", kSong), dir_.Write("b.txt", kSong), dir_.Write("c.mid", kSong)});
-    EXPECT_EQ(Run(), kNotMidiNameText);
-    EXPECT_EQ(LastFailedIndex(), 1u);
-    List({dir_.Write("a.mid", kSong)});
-    EXPECT_EQ(Run(), kFinishedText);
-    EXPECT_EQ(LastFailedIndex(), std::nullopt);
+    const std::vector<std::string> paths = {dir_.Write("a.mid", kSong), dir_.Write("b.mid", kSong),
+                                            dir_.Path("missing.mid"), dir_.Write("c.mid", kSong)};
+    const RunOutcome failed = ConvertPaths(paths, RunJobs::Exactly(GetParam()));
+    EXPECT_EQ(failed.text, kFileNotFoundText);
+    EXPECT_EQ(failed.failedIndex, 2u);
+    EXPECT_EQ(ConvertPaths(std::span(paths).first(2), RunJobs::Exactly(GetParam())).failedIndex, std::nullopt);
+    ExpectRunEndedCleanly();
 }
 
 // The core takes its caller's list and gives the outcome back by value; the

@@ -113,7 +113,7 @@ TEST_P(ExpandDropped, ListsTheTreeInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExpandDropped, testing::ValuesIn(kExpandCases),
-                         [](const testing::TestParamInfo<ExpandCase>& info) { return TestNameFrom(info.param.what); });
+                         [](const testing::TestParamInfo<ExpandCase>& caseInfo) { return TestNameFrom(caseInfo.param.what); });
 
 // One folder of files dropped many times, beside single files: the limit
 // counts every path of the expanded drop.

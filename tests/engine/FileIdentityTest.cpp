@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mivo::test {
@@ -37,18 +39,20 @@ std::string Relative(const std::string& path)
 #endif
 
 // A file large enough that its conversion is still going on when a second
-// job reaches the next entry: note-ons at velocity 64, which become 127.
-Bytes LargeSong()
+// job reaches the next entry: note-ons at velocity 64, which become 127
+// (and stay 127 when converted again).
+Bytes LargeSong(std::uint8_t velocity)
 {
     Bytes events;
     for (int i = 0; i < 400'000; ++i) {
-        Append(events, {0x00, 0x90, 0x3C, 0x40});
+        Append(events, {0x00, 0x90, 0x3C, velocity});
     }
     Append(events, {0x00, 0xFF, 0x2F, 0x00});
     return SingleTrack(events);
 }
 
-const Bytes kLargeSong = LargeSong();
+const Bytes kLargeSong = LargeSong(0x40);
+const std::string kConvertedLargeSong = AsString(LargeSong(0x7F));
 
 // An old output of another song, large enough that reading it still holds
 // its lock when the first entry comes to write it: text events only, so it
@@ -136,6 +140,13 @@ const Spelling kSpellings[] = {
 #endif
 };
 
+// Whether a spelling names the file on this system: letter case makes
+// another name on POSIX systems, not on Windows.
+bool NamesTheFile(const Spelling& spelling)
+{
+    return std::string(spelling.name) != "letter case" || kWindows;
+}
+
 // The rule itself: which spellings of Mivo_a.mid are that file.
 TEST(SameFile, EverySpellingOfAPathIsThatFileAndNoOtherIs)
 {
@@ -146,9 +157,7 @@ TEST(SameFile, EverySpellingOfAPathIsThatFileAndNoOtherIs)
         platform::FileKeyMaker keys;
         const platform::FileKey output = keys.KeyOf(folder + "Mivo_a.mid");
         const std::string path = spelling.spell(folder, "Mivo_a.mid");
-        // Letter case makes another name on POSIX systems, not on Windows.
-        const bool same = std::string(spelling.name) != "letter case" || kWindows;
-        EXPECT_EQ(platform::SameFile(keys.KeyOf(path), output), same) << spelling.name << ": " << path;
+        EXPECT_EQ(platform::SameFile(keys.KeyOf(path), output), NamesTheFile(spelling)) << spelling.name << ": " << path;
         EXPECT_FALSE(platform::SameFile(keys.KeyOf(path), keys.KeyOf(folder + "a.mid"))) << spelling.name;
     }
 }
@@ -164,11 +173,13 @@ TEST(SameFile, AMissingFileIsKnownByItsEntry)
     EXPECT_FALSE(platform::SameFile(keys.KeyOf(folder + "missing.mid"), keys.KeyOf(folder + "sub/missing.mid")));
 }
 
-// What a run leaves: its text, and every entry of the folder with its bytes
-// (or, for a link, what it points to).
+// What a run leaves: its text, every entry of the folder with its bytes
+// (or, for a link, what it points to), and the output of the second entry,
+// read through the name the run gave it.
 struct RunResult {
     std::string text;
     std::map<std::string, std::string> folder;
+    std::optional<std::string> secondOutput;
 
     friend bool operator==(const RunResult&, const RunResult&) = default;
 };
@@ -178,6 +189,9 @@ std::ostream& operator<<(std::ostream& out, const RunResult& result)
     out << '"' << result.text << "\" with";
     for (const auto& [name, content] : result.folder) {
         out << ' ' << name << " (" << content.size() << " bytes)";
+    }
+    if (result.secondOutput) {
+        out << ", the second output of " << result.secondOutput->size() << " bytes";
     }
     return out;
 }
@@ -220,6 +234,9 @@ RunResult RunCase(const Spelling& spelling, const std::string& name, bool oldOut
     }
     ExpectRunEndedCleanly();
     result.folder = FolderContents(fs::path(dir.Path("a.mid")).parent_path());
+    if (const auto second = ReadWholeFile(MakeOutputPath(paths[1]))) {
+        result.secondOutput = AsString(*second);
+    }
     ResetEngineState();
     return result;
 }
@@ -246,20 +263,46 @@ TEST_P(SpelledTwice, EveryJobCountGivesTheOutcomeOfOneAfterAnother)
     }
 }
 
-// Where the second entry reaches the first one's output, one after another
-// converts that new output again: the old one plays no part.
+// How a run of a.mid and then `spelling` of `name` (a.mid or its output)
+// ends: a link or hard link that names the output under another name is an
+// input the first entry's output may not replace; letter case on POSIX
+// systems names a missing file; a trailing dot (Windows) fails the name
+// rule, which trims white space only; every other spelling goes through.
+std::string_view SecondEntryText(const Spelling& spelling, const std::string& name)
+{
+    const bool otherName = spelling.needs == Needs::HardLink || spelling.needs == Needs::FileLink;
+    if (name == "Mivo_a.mid" && otherName) {
+        return kCannotCreateText;
+    }
+    if (!NamesTheFile(spelling)) {
+        return kFileNotFoundText;
+    }
+    if (std::string(spelling.name) == "trailing dot") {
+        return kNotMidiNameText;
+    }
+    return kFinishedText;
+}
+
+// The second entry reads what one after another gives it: a.mid itself, or,
+// where it names the first one's output, that new output, never the old one
+// (which converts to itself). Both convert to the first entry's output. An
+// output refused because another entry reads it leaves its name as it was.
 TEST_P(SpelledTwice, TheSecondEntryReadsTheFirstOnesNewOutput)
 {
     const SpellingCase& c = GetParam();
     const RunResult result = RunCase(*c.spelling, c.name, c.oldOutput, 2);
-    if (c.name != "Mivo_a.mid" || result.text != kFinishedText) {
+    const std::string_view text = SecondEntryText(*c.spelling, c.name);
+    EXPECT_EQ(result.text, text) << result;
+    if (text == kCannotCreateText) {
+        const auto output = result.folder.find("Mivo_a.mid");
+        EXPECT_EQ(output == result.folder.end() ? std::nullopt : std::optional(output->second),
+                  c.oldOutput ? std::optional(AsString(kOldOutput)) : std::nullopt);
         return;
     }
-    ASSERT_TRUE(result.folder.contains("Mivo_a.mid"));
-    for (const auto& [name, content] : result.folder) {
-        if (name.starts_with("Mivo_Mivo_") || name == "Mivo_link.mid" || name == "Mivo_hard.mid") {
-            EXPECT_EQ(content, result.folder.at("Mivo_a.mid")) << name;
-        }
+    ASSERT_TRUE(result.folder.contains("Mivo_a.mid")) << result;
+    EXPECT_EQ(result.folder.at("Mivo_a.mid"), kConvertedLargeSong);
+    if (text == kFinishedText) {
+        EXPECT_EQ(result.secondOutput, kConvertedLargeSong) << result;
     }
 }
 
@@ -280,9 +323,9 @@ std::vector<SpellingCase> AllSpellingCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, SpelledTwice, testing::ValuesIn(AllSpellingCases()),
-                         [](const testing::TestParamInfo<SpellingCase>& info) {
-                             return TestNameFrom(std::string(info.param.spelling->name) + " " + info.param.name +
-                                                 (info.param.oldOutput ? " over old output" : " no old output"));
+                         [](const testing::TestParamInfo<SpellingCase>& caseInfo) {
+                             return TestNameFrom(std::string(caseInfo.param.spelling->name) + " " + caseInfo.param.name +
+                                                 (caseInfo.param.oldOutput ? " over old output" : " no old output"));
                          });
 
 #ifndef _WIN32

@@ -163,7 +163,7 @@ TEST_P(SavedOverAName, HoldsTheNewBytesWhereTheNameLeadsAndNoTemporary)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SavedOverAName, testing::ValuesIn(kNameCases),
-                         [](const testing::TestParamInfo<NameCase>& info) { return TestNameFrom(info.param.name); });
+                         [](const testing::TestParamInfo<NameCase>& caseInfo) { return TestNameFrom(caseInfo.param.name); });
 #endif
 
 TEST_F(BufferPool, EmptyingAnEmptyPoolDoesNothing)

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"program change and channel pressure have one data byte, pitch bend two",
                     {0x00, 0xC0, 0x05, 0x00, 0xD0, 0x07, 0x00, 0xE0, 0x00, 0x40, 0x00, 0x90, 0x3C, 0x40},
                     {0x00, 0xC0, 0x05, 0x00, 0xD0, 0x07, 0x00, 0xE0, 0x00, 0x40, 0x00, 0x90, 0x3C, 0x7F}}),
-    [](const auto& info) { return TestNameFrom(info.param.proves); });
+    [](const auto& caseInfo) { return TestNameFrom(caseInfo.param.proves); });
 
 TEST(MidiScan, KindsSpanTracksAndChannels)
 {
@@ -148,57 +148,6 @@ TEST(MidiScan, QuietNoteOnsStayAudibleWhileOtherKindsFollowTheFormula)
         Append(expected, {0x00, 0x90, 0x3C, 0x01});  // 1..7 would be 0; 8 is 1 by the formula
     }
     EXPECT_EQ(result.file, SingleTrack(expected));
-}
-
-// 127 * v^2 / m^2 rounded, evaluated as the double-precision expression.
-int Reference(int v, int m)
-{
-    return static_cast<int>(static_cast<double>(v * v) / static_cast<double>(m * m) * 127.0 + 0.5);
-}
-
-TEST(RescaleLevels, MatchesTheDoubleFormulaForEveryValueAndMaximum)
-{
-    static std::uint8_t buffer[512];
-    lists.ReserveFor(sizeof buffer * 3);
-    for (int m = 1; m <= 255; ++m) {
-        for (OffsetList* list : {&lists.VolumeOffsets, &lists.ExpressionOffsets, &lists.NoteOnOffsets, &lists.NoteOffOffsets}) {
-            list->count = 0;
-        }
-        for (int v = 0; v <= m; ++v) {
-            buffer[v] = static_cast<std::uint8_t>(v);
-            buffer[256 + v] = static_cast<std::uint8_t>(v);
-            lists.VolumeOffsets.offsets[static_cast<std::size_t>(v)] = v;
-            lists.NoteOnOffsets.offsets[static_cast<std::size_t>(v)] = 256 + v;
-        }
-        lists.VolumeOffsets.count = m + 1;
-        lists.NoteOnOffsets.count = m + 1;
-        lists.VolumeOffsets.largest = m;
-        lists.NoteOnOffsets.largest = m;
-        RescaleLevels(buffer, lists);
-        for (int v = 0; v <= m; ++v) {
-            SCOPED_TRACE("m=" + std::to_string(m) + " v=" + std::to_string(v));
-            ASSERT_EQ(buffer[v], Reference(v, m));
-            ASSERT_EQ(buffer[256 + v], v == 0 ? 0 : std::max(1, Reference(v, m)));
-        }
-    }
-}
-
-TEST(RescaleLevels, KnownValues)
-{
-    struct Known {
-        int m, v, result;
-    };
-    const Known table[] = {{127, 7, 0},  {127, 8, 1},   {127, 16, 2}, {127, 32, 8},  {127, 64, 32},
-                           {127, 100, 79}, {127, 110, 95}, {127, 120, 113}, {127, 127, 127}, {64, 7, 2},
-                           {64, 32, 32}, {64, 64, 127}, {100, 7, 1},  {100, 64, 52}, {100, 100, 127}};
-    for (const Known& k : table) {
-        // The largest value of a kind is m; v is rescaled against it.
-        const Outcome result = Convert(SingleTrack({0x00, 0xB0, 0x07, static_cast<std::uint8_t>(k.m), 0x00,
-                                                    0xB0, 0x07, static_cast<std::uint8_t>(k.v)}));
-        SCOPED_TRACE("m=" + std::to_string(k.m) + " v=" + std::to_string(k.v));
-        ASSERT_EQ(result.text, "");
-        EXPECT_EQ(result.file[result.file.size() - 1], k.result);
-    }
 }
 
 struct FailCase {
@@ -267,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kBadDataText},
         FailCase{"a meta event whose type byte is the last byte of the file", TrackDeclaring(3, {0x00, 0xFF, 0x01}),
                  kBadDataText}),
-    [](const auto& info) { return TestNameFrom(info.param.proves); });
+    [](const auto& caseInfo) { return TestNameFrom(caseInfo.param.proves); });
 
 TEST(MidiScan, TheFileIsRefusedWhenOneKindOverflowsItsList)
 {

@@ -42,10 +42,8 @@ TEST(RunViewTest, TheFailedFileIsShownWhileTheListHasItsRow)
         {4, 2, std::nullopt},  // a smaller list was dropped since
     };
     for (const Case& c : cases) {
-        NoteFailedIndex(c.failed);
-        EXPECT_EQ(RowToShowAfterRun(c.rows), c.shown);
+        EXPECT_EQ(RowToShowAfterRun(c.failed, c.rows), c.shown);
     }
-    NoteFailedIndex(std::nullopt);
 }
 
 }  // namespace

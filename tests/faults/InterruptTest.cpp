@@ -186,8 +186,8 @@ TEST_P(Interrupt, AKillAtAnyMomentLeavesEachOutputOldOrWholeNew)
     RecordProperty("whole", whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, Interrupt, testing::Values(1, 8), [](const testing::TestParamInfo<std::size_t>& info) {
-    return info.param == 1 ? std::string("OneJob") : std::to_string(info.param) + "Jobs";
+INSTANTIATE_TEST_SUITE_P(Jobs, Interrupt, testing::Values(1, 8), [](const testing::TestParamInfo<std::size_t>& caseInfo) {
+    return caseInfo.param == 1 ? std::string("OneJob") : std::to_string(caseInfo.param) + "Jobs";
 });
 
 }  // namespace

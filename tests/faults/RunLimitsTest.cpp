@@ -243,7 +243,6 @@ TEST_F(RunLimits, AFailureEndsTheReadOfALargeLaterFile)
     }
     const std::string held = MakeOutputPath(paths[0]);
     ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
-    ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
     const auto oldPipeAction = std::signal(SIGPIPE, SIG_IGN);  // the write fails with EPIPE instead
     for (const std::size_t jobs : {1, 2, 8}) {
         SCOPED_TRACE(std::to_string(jobs) + " jobs");
@@ -260,9 +259,12 @@ TEST_F(RunLimits, AFailureEndsTheReadOfALargeLaterFile)
             }
             ::close(fifo);
         });
+        const mivo::RunOutcome outcome = ConvertPaths(paths, RunJobs::Exactly(jobs));
         std::optional<platform::FileException> failure;
         try {
-            (void)ConvertAll(jobs);
+            if (outcome.fileException) {
+                std::rethrow_exception(outcome.fileException);
+            }
         } catch (const platform::FileException& thrown) {
             failure = thrown;
         }
@@ -270,7 +272,7 @@ TEST_F(RunLimits, AFailureEndsTheReadOfALargeLaterFile)
         ASSERT_TRUE(failure.has_value()) << "the failing write was not reported";
         EXPECT_EQ(failure->FullPath(), held);
         EXPECT_LT(BytesReadByProcess() - before, static_cast<std::uint64_t>(kLargeSize) / 2) << "read to its end";
-        EXPECT_EQ(LastFailedIndex(), 0u);
+        EXPECT_EQ(outcome.failedIndex, 0u);
         ExpectNoOutput("large.mid");
         ExpectNoOutput("after.mid");
         ExpectRunEndedCleanly();

@@ -60,8 +60,8 @@ TEST_P(RunStop, DuringAWriteCompletesThatOutputAndWritesNoOther)
             }
         }
     });
-    ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
-    const std::string text = ConvertAll(GetParam());
+    const mivo::RunOutcome outcome = ConvertPaths(paths, RunJobs::Exactly(GetParam()));
+    const std::string& text = outcome.text;
     drain.join();
     ::close(fifo);
 
@@ -74,7 +74,7 @@ TEST_P(RunStop, DuringAWriteCompletesThatOutputAndWritesNoOther)
         ExpectNoOutput(NameOf(i));
     }
     EXPECT_EQ(CurrentProgress().finished, kHeld + 1);
-    EXPECT_EQ(LastFailedIndex(), std::nullopt);
+    EXPECT_EQ(outcome.failedIndex, std::nullopt);
     EXPECT_FALSE(StopRequested()) << "the request outlived its run";
     ExpectInputsUnchanged();
     ExpectNoTemporaries();
@@ -82,8 +82,8 @@ TEST_P(RunStop, DuringAWriteCompletesThatOutputAndWritesNoOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, RunStop, testing::Values(1, 2, 8),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                             return "Jobs" + std::to_string(info.param);
+                         [](const testing::TestParamInfo<std::size_t>& caseInfo) {
+                             return "Jobs" + std::to_string(caseInfo.param);
                          });
 
 }  // namespace

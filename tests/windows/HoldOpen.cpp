@@ -16,8 +16,8 @@ int main(int argc, char** argv)
     }
     DWORD count = 0;
     ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), "held\n", 5, &count, nullptr);
-    char byte = 0;
-    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &count, nullptr) && count > 0) {
+    char received = 0;
+    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &received, 1, &count, nullptr) && count > 0) {
     }
     ::CloseHandle(file);
     return 0;

@@ -270,11 +270,12 @@ OldFileCloser& OldFiles()
 
 // The old file's permission bits go to the new one when the program owns it,
 // so that replacing an output does not widen or narrow who may read it. A
-// file of another owner gets the bits any new file gets.
-void CarryPermissionsOver(int oldDescriptor, int newDescriptor)
+// file of another owner gets the bits any new file gets. The old file's
+// status is the one its check just took: over many tiny outputs each query
+// asked twice is a share of the time.
+void CarryPermissionsOver(const struct stat& old, int newDescriptor)
 {
-    struct stat old {};
-    if (::fstat(oldDescriptor, &old) == 0 && old.st_uid == ::geteuid()) {
+    if (old.st_uid == ::geteuid()) {
         ::fchmod(newDescriptor, old.st_mode & 07777);
     }
 }
@@ -387,8 +388,8 @@ FileErrorCause File::OpenOutput(const std::string& path)
     if (old < 0 && errno != ENOENT) {
         return CauseFromErrno(errno);
     }
+    struct stat status {};
     if (old >= 0) {
-        struct stat status {};
         FileErrorCause cause = Lock(old);
         if (cause == FileErrorCause::None && ::fstat(old, &status) != 0) {
             cause = CauseFromErrno(errno);
@@ -418,7 +419,7 @@ FileErrorCause File::OpenOutput(const std::string& path)
         return cause;
     }
     if (old >= 0) {
-        CarryPermissionsOver(old, temporary);
+        CarryPermissionsOver(status, temporary);
     }
     system_.descriptor = temporary;
     system_.replacing = true;
@@ -472,7 +473,7 @@ FileErrorCause File::CheckOldFile()
         ::close(old);
         return cause;
     }
-    CarryPermissionsOver(old, system_.descriptor);
+    CarryPermissionsOver(status, system_.descriptor);
     system_.oldDescriptor = old;
     return FileErrorCause::None;
 }

@@ -123,7 +123,7 @@ TEST_P(OutputOverAnInput, IsToldBeforeTheOutputIsOpened)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, OutputOverAnInput, testing::ValuesIn(kProtectionCases),
-                         [](const testing::TestParamInfo<ProtectionCase>& info) { return TestNameFrom(info.param.what); });
+                         [](const testing::TestParamInfo<ProtectionCase>& caseInfo) { return TestNameFrom(caseInfo.param.what); });
 
 // The run refuses such an output as one it cannot create, before anything
 // is written, and stops there: the input keeps its bytes at any job count.

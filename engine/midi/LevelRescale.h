@@ -1,0 +1,26 @@
+// The rescaling of the loudness data bytes the scan recorded, in place.
+#pragma once
+
+#include "TaskThreads.h"
+#include "midi/OffsetLists.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mivo {
+
+// Rewrites the recorded bytes of `buffer`: per list of `lists`, value v
+// becomes the nearest integer to 127 * v^2 / largest^2; a note-on that was
+// not silent never becomes silent. The lists are those the scan filled for
+// this same buffer.
+//
+// With `threads` of 2 or more the entries are shared out over that many
+// threads, each rewriting the recorded bytes of its own stretch of the
+// buffer, so every recorded byte is rewritten by exactly one of them and the
+// bytes are those one thread gives: when the lists hold
+// kConcurrentRescaleMinEntries or more, or whatever they hold with
+// Split::Always (for tests and fuzzing).
+void RescaleLevels(std::uint8_t* buffer, const LevelOffsetLists& lists, std::size_t threads = 1,
+                   Split split = Split::WhenLarge);
+
+}  // namespace mivo

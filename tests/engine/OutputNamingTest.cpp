@@ -1,0 +1,55 @@
+// Which paths the run takes for MIDI files, and the output name of each.
+#include "OutputNames.h"
+#include "files/OutputNaming.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mivo::test {
+namespace {
+
+TEST(HasMidiName, AcceptsOnlyTheExtensionInAnyCase)
+{
+    struct Case {
+        std::string path;
+        bool accepted;
+    };
+    const Case table[] = {
+        {"/music/song.mid", true},
+        {"/music/SONG.MID", true},
+        {"/music/Song.Mid", true},
+        {".mid", true},
+        {"/music/song.mid \t\r\n\v\f", true},  // single-byte white space is trimmed
+        {"/music/song.mid" + kIdeographicSpace, false},
+        {"/music/song.midi", false},
+        {"/music/song.txt", false},
+        {"/music/song.mi", false},
+        {"mid", false},
+        {"", false},
+        {"/music/x.mid/", false},
+    };
+    for (const Case& c : table) {
+        EXPECT_EQ(HasMidiName(c.path), c.accepted) << c.path;
+    }
+}
+
+TEST(MakeOutputPath, PrefixesTheNameInTheSameDirectory)
+{
+    const std::vector<std::string> directories = {
+        "", "/music/", "/曲/", "/a.b/",
+#ifdef _WIN32
+        // Either separator ends the folder, whichever comes last.
+        "C:\\曲\\", "C:/music/", "C:\\mixed/way\\", "C:/mixed\\way/",
+#endif
+    };
+    for (const std::string& directory : directories) {
+        for (const OutputName& name : kOutputNames) {
+            EXPECT_EQ(MakeOutputPath(directory + name.input), directory + name.output);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mivo::test
