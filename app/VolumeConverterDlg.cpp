@@ -238,7 +238,10 @@ void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
     // The list stays as it is while the run reads it: drops wait until the
     // dialog is no longer busy.
     run_.Start(
-        *this, [paths = std::span<const std::string>(paths_)] { return mivo::ConvertPaths(paths); },
+        *this,
+        [paths = std::span<const std::string>(paths_), progress = &runProgress_] {
+            return mivo::ConvertPaths(paths, mivo::RunJobs::Default(), mivo::OutputFlush::None, progress);
+        },
         [this](mivo::RunOutcome outcome, std::exception_ptr failure) { OnRunEnded(std::move(outcome), failure); });
     UpdateDropAcceptance();  // busy now
 }
@@ -390,7 +393,7 @@ void CVolumeConverterDlg::UpdateProgress()
         progress_->ShowActivity();
         return;
     }
-    const mivo::RunProgress progress = mivo::CurrentProgress();
+    const mivo::RunProgress progress = runProgress_.Read();
     const auto current = mivo::CurrentFileIndex(progress);
     const wxString file =
         current && *current < fileList_->GetCount() ? fileList_->GetString(static_cast<unsigned>(*current)) : "";

@@ -19,6 +19,7 @@
 #include "TextsAndLimits.h"
 #include "files/DroppedPaths.h"
 #include "run/RunOutcome.h"
+#include "run/RunProgress.h"
 
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>
@@ -115,6 +116,9 @@ private:
     // What the last accepted drop listed; a run reads it on its own thread,
     // and nothing changes it while the dialog is busy.
     std::vector<std::string> paths_;
+    // How far the run has come: counted by the run, polled by the progress
+    // window's timer.
+    mivo::ProgressCounter runProgress_;
     // Last, so that their threads end before anything they use or report to goes.
     mivo::app::OffUiThread<mivo::ExpandResult> listing_;
     mivo::app::OffUiThread<mivo::RunOutcome> run_;

@@ -16,7 +16,7 @@ namespace {
 // Ends a run on every way out, a file exception included.
 class RunScope {
 public:
-    explicit RunScope(std::size_t files) { BeginProgress(files); }
+    RunScope() = default;
     ~RunScope()
     {
         PoolBuffer(0);
@@ -61,14 +61,17 @@ RunJobs RunJobs::Default()
     return {DefaultJobCount(), platform::UsableCpuCount()};
 }
 
-RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs, OutputFlush flush)
+RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs, OutputFlush flush, ProgressCounter* progress)
 {
-    const RunScope run(paths.size());
+    const RunScope run;
+    ProgressCounter unwatched;
+    ProgressCounter& counted = progress != nullptr ? *progress : unwatched;
+    counted.Begin(paths.size());
     if (paths.empty()) {
         return {MessageText(kNoFilesText), std::nullopt, nullptr};
     }
     try {
-        return ConvertInListOrder(paths, jobs.files, jobs.threads, flush);
+        return ConvertInListOrder(paths, jobs.files, jobs.threads, flush, counted);
     } catch (const std::bad_alloc&) {
         // Whatever ran out outside a file's own steps, which report it
         // themselves.

@@ -4,6 +4,7 @@
 #include "TextsAndLimits.h"
 #include "run/OutputFlush.h"
 #include "run/RunOutcome.h"
+#include "run/RunProgress.h"
 
 #include <cstddef>
 #include <span>
@@ -33,14 +34,13 @@ struct RunJobs {
 
 // Converts `paths` in order, stopping at the first failure, with the outcome
 // of converting them one after another, with `jobs` (RunJobs). No paths
-// gives kNoFilesText. The
-// stop request of RunControl.h is cleared and the pool emptied when it
-// returns; it reports its progress there too. It does not touch the
-// dropped-file list.
-// flush says whether each output is flushed to the disk before it is put in
-// place (OutputFlush.h).
+// gives kNoFilesText. The stop request of RunControl.h is cleared and the
+// pool emptied when it returns. It does not touch the dropped-file list.
+// `flush` says whether each output is flushed to the disk before it is put in
+// place (OutputFlush.h). The run counts its files into `progress` when one is
+// given (the window polls it from its own thread).
 [[nodiscard]] RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs = RunJobs::Default(),
-                                      OutputFlush flush = OutputFlush::None);
+                                      OutputFlush flush = OutputFlush::None, ProgressCounter* progress = nullptr);
 
 // ConvertPaths over the dropped-file list, the program's older face: sets
 // the list's busy flag while it runs and returns the text, or rethrows the

@@ -298,7 +298,7 @@ private:
 // the whole run with one job, and the rest of a run after a retry. Nothing
 // else is in flight, so every failure is final.
 Outcome RunInOrder(std::span<const std::string> paths, std::size_t from, std::size_t count, std::size_t threads,
-                   OverwriteCheck& overwrites)
+                   OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     LevelOffsetLists lists;
     BufferPool& pool = ProgramPool();
@@ -331,7 +331,7 @@ Outcome RunInOrder(std::span<const std::string> paths, std::size_t from, std::si
         if (state != FileState::Written) {
             return Outcome::FailedAt(i, std::move(file));
         }
-        NoteFileFinished();
+        progress.FileFinished();
     }
     return {};
 }
@@ -387,9 +387,9 @@ struct FileSlot {
 class FilesInFlight {
 public:
     FilesInFlight(std::span<const std::string> paths, std::size_t count, std::size_t readers, std::size_t threads,
-             OverwriteCheck& overwrites)
-        : paths_(paths), count_(count), readers_(readers), threads_(threads), slots_(std::min(count, kWindowFiles)), order_(paths),
-          overwrites_(overwrites), cutAt_(count)
+                  OverwriteCheck& overwrites, ProgressCounter& progress)
+        : paths_(paths), count_(count), readers_(readers), threads_(threads), slots_(std::min(count, kWindowFiles)),
+          order_(paths), overwrites_(overwrites), progress_(progress), cutAt_(count)
     {
     }
     FilesInFlight(const FilesInFlight&) = delete;
@@ -458,7 +458,7 @@ public:
             }
             const FileState state = StopRequested() ? FileState::Abandoned : WriteOutput(slot.file, k, true, overwrites_);
             if (state == FileState::Written) {
-                NoteFileFinished();
+                progress_.FileFinished();
                 if (static_cast<std::size_t>(slot.file.buffer.size) >= kWriterFreesFromBytes) {
                     slot.pool.FreeAll();
                 }
@@ -622,6 +622,7 @@ private:
     std::vector<FileSlot> slots_;
     FileAccessOrder order_;  // asked in list order, as files are claimed
     OverwriteCheck& overwrites_;  // asked by the writer only
+    ProgressCounter& progress_;  // counted into by the writer only
 
     std::mutex mutex_;
     std::condition_variable readerSignal_;  // the writer (or a failure) to the readers
@@ -677,7 +678,8 @@ private:
 // After the concurrent part, with nothing else in flight: writes the prepared
 // file at, then goes on one file at a time.
 Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t count, std::optional<FilesInFlight>& run,
-                              std::size_t at, std::size_t threads, OverwriteCheck& overwrites)
+                              std::size_t at, std::size_t threads, OverwriteCheck& overwrites,
+                              ProgressCounter& progress)
 {
     run->ReleaseAllBut(at);
     PreparedFile file = std::move(run->SlotOf(at).file);
@@ -690,28 +692,28 @@ Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t co
     if (WriteOutput(file, at, false, overwrites) != FileState::Written) {
         return Outcome::FailedAt(at, std::move(file));
     }
-    NoteFileFinished();
+    progress.FileFinished();
     run.reset();
-    return RunInOrder(paths, at + 1, count, threads, overwrites);
+    return RunInOrder(paths, at + 1, count, threads, overwrites, progress);
 }
 
 // The run with readers and a writer. Once a file's step has failed in a way the
 // files in flight may have caused, the rest of the run goes one file at a time,
 // from that step on.
 Outcome RunConcurrently(std::span<const std::string> paths, std::size_t count, std::size_t readers,
-                        std::size_t threads, OverwriteCheck& overwrites)
+                        std::size_t threads, OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     std::optional<FilesInFlight> run;
     try {
-        run.emplace(paths, count, readers, threads, overwrites);
+        run.emplace(paths, count, readers, threads, overwrites, progress);
     } catch (const std::bad_alloc&) {
-        return RunInOrder(paths, 0, count, threads, overwrites);
+        return RunInOrder(paths, 0, count, threads, overwrites, progress);
     }
     ReaderThreads readerThreads(*run);
     if (run->PrepareFirst() == FileState::Ready) {
         readerThreads.Start(std::min(readers, count - 1));  // no more readers than files left
         if (readerThreads.None()) {
-            return WriteAloneThenInOrder(paths, count, run, 0, threads, overwrites);
+            return WriteAloneThenInOrder(paths, count, run, 0, threads, overwrites, progress);
         }
     }
     const auto [at, state] = run->WriteInOrder();
@@ -723,9 +725,9 @@ Outcome RunConcurrently(std::span<const std::string> paths, std::size_t count, s
         return Outcome::Stop();
     case FileState::RetryPrepare:
         run.reset();
-        return RunInOrder(paths, at, count, threads, overwrites);
+        return RunInOrder(paths, at, count, threads, overwrites, progress);
     case FileState::RetryWrite:
-        return WriteAloneThenInOrder(paths, count, run, at, threads, overwrites);
+        return WriteAloneThenInOrder(paths, count, run, at, threads, overwrites, progress);
     default:
         return Outcome::FailedAt(at, std::move(run->SlotOf(at).file));
     }
@@ -747,14 +749,15 @@ MessageText TextOf(const std::exception_ptr& exception)
 
 }  // namespace
 
-RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jobs, std::size_t threads, OutputFlush flush)
+RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jobs, std::size_t threads, OutputFlush flush,
+                              ProgressCounter& progress)
 {
     const std::size_t count = paths.size();
     const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kWindowFiles});
     threads = std::clamp<std::size_t>(threads, 1, kMaxJobs);
     OverwriteCheck overwrites(paths, flush);
-    Outcome outcome = readers > 1 ? RunConcurrently(paths, count, readers, threads, overwrites)
-                                  : RunInOrder(paths, 0, count, threads, overwrites);
+    Outcome outcome = readers > 1 ? RunConcurrently(paths, count, readers, threads, overwrites, progress)
+                                  : RunInOrder(paths, 0, count, threads, overwrites, progress);
     switch (outcome.end) {
     case Outcome::End::AllWritten:
         return {MessageText(kFinishedText), std::nullopt, nullptr};

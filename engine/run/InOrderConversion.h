@@ -6,6 +6,7 @@
 
 #include "run/OutputFlush.h"
 #include "run/RunOutcome.h"
+#include "run/RunProgress.h"
 
 #include <cstddef>
 #include <span>
@@ -23,8 +24,9 @@ namespace mivo {
 // written. Nothing the run holds outlives it. threads is how many threads
 // the run may keep busy at once (readers included): a large file's read,
 // scan and rescale take a share of those its readers leave idle.
-// Each output is flushed to the disk before it is put in place as flush says.
+// Each output is flushed to the disk before it is put in place as `flush`
+// says, and counted into `progress` once it is in place.
 [[nodiscard]] RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jobs, std::size_t threads,
-                                            OutputFlush flush = OutputFlush::None);
+                                            OutputFlush flush, ProgressCounter& progress);
 
 }  // namespace mivo

@@ -1,7 +1,6 @@
-// Watching and stopping a conversion run from outside it: from the window's
-// thread while the run works on another, or from a signal handler of the
-// command line. Everything here is lock-free, and RequestStop is also
-// async-signal-safe.
+// Stopping a conversion run from outside it: from the window's thread while
+// the run works on another, or from a signal handler of the command line.
+// Everything here is lock-free, and RequestStop is also async-signal-safe.
 #pragma once
 
 #include <cstddef>
@@ -20,16 +19,5 @@ void RequestStop() noexcept;
 
 // Called by the run when it ends, so that the next run starts afresh.
 void ClearStopRequest() noexcept;
-
-// How far the run in progress has come, safe to read from any thread.
-struct RunProgress {
-    std::size_t finished = 0;  // files whose output has been written
-    std::size_t total = 0;     // files in the run
-};
-[[nodiscard]] RunProgress CurrentProgress() noexcept;
-
-// Updated by the run only: BeginProgress with the `total` files of the run.
-void BeginProgress(std::size_t total) noexcept;
-void NoteFileFinished() noexcept;
 
 }  // namespace mivo

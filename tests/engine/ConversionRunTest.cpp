@@ -129,9 +129,13 @@ TEST_P(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
     RequestStop();
     EXPECT_EQ(ConvertPaths(std::span(droppedFileList.DroppedFiles).first(2), RunJobs::Exactly(GetParam())).failedIndex,
               std::nullopt);
-    EXPECT_EQ(Run(), kFinishedText);
-    EXPECT_EQ(CurrentProgress().finished, 2u);
-    EXPECT_EQ(CurrentProgress().total, 2u);
+    ProgressCounter progress;
+    EXPECT_EQ(ConvertPaths(std::span(droppedFileList.DroppedFiles).first(2), RunJobs::Exactly(GetParam()),
+                           OutputFlush::None, &progress)
+                  .text,
+              kFinishedText);
+    EXPECT_EQ(progress.Read().finished, 2u);
+    EXPECT_EQ(progress.Read().total, 2u);
 }
 
 TEST_P(ConversionRun, TheFailingFileIsKnownByItsListPosition)

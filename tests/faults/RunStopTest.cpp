@@ -60,7 +60,8 @@ TEST_P(RunStop, DuringAWriteCompletesThatOutputAndWritesNoOther)
             }
         }
     });
-    const mivo::RunOutcome outcome = ConvertPaths(paths, RunJobs::Exactly(GetParam()));
+    ProgressCounter progress;
+    const mivo::RunOutcome outcome = ConvertPaths(paths, RunJobs::Exactly(GetParam()), OutputFlush::None, &progress);
     const std::string& text = outcome.text;
     drain.join();
     ::close(fifo);
@@ -73,7 +74,7 @@ TEST_P(RunStop, DuringAWriteCompletesThatOutputAndWritesNoOther)
     for (std::size_t i = kHeld + 1; i < kFiles; ++i) {
         ExpectNoOutput(NameOf(i));
     }
-    EXPECT_EQ(CurrentProgress().finished, kHeld + 1);
+    EXPECT_EQ(progress.Read().finished, kHeld + 1);
     EXPECT_EQ(outcome.failedIndex, std::nullopt);
     EXPECT_FALSE(StopRequested()) << "the request outlived its run";
     ExpectInputsUnchanged();
