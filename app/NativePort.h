@@ -1,12 +1,16 @@
 // What the program needs of the toolkit's port that wxWidgets does not give
 // as the window's design describes it: the file list box tuned to the native
-// control beneath it, the message boxes, and the taskbar's progress. One
-// implementation per port, chosen by CMake.
+// control beneath it, the message boxes, the clipboard's files, the folder
+// chooser, and the taskbar's progress. One implementation per port, chosen by
+// CMake.
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 class wxListBox;
+class wxRect;
+class wxStaticText;
 class wxString;
 class wxWindow;
 
@@ -23,6 +27,28 @@ void MarkProgramRunning();
 // selected or not, and whatever else the port needs for the list to look and
 // behave as the template says.
 void PrepareFileList(wxListBox& list);
+
+// Once: the list is named by its label for screen readers.
+void NameByLabel(wxListBox& list, wxStaticText& label);
+
+// Once: a text that labels no control (the progress window's file and count)
+// is never taken as the label of the control after it, which a screen reader
+// would then read in that control's place.
+void KeepUnrelated(wxStaticText& text);
+
+// Puts the list in room (the dialog's client coordinates) showing whole rows
+// only, whatever room's height.
+void PlaceFileList(wxListBox& list, const wxRect& room);
+
+// The files (and folders) copied to the clipboard in the file manager, in
+// their order; none when it holds no files.
+[[nodiscard]] std::vector<wxString> FilesOnClipboard(wxWindow& window);
+
+// The system's choosers of several existing files (filter as wxFileDialog
+// takes it: "description|patterns|...") or of several folders, modal over
+// owner; none when cancelled.
+[[nodiscard]] std::vector<wxString> ChooseFiles(wxWindow& owner, const wxString& caption, const wxString& filter);
+[[nodiscard]] std::vector<wxString> ChooseFolders(wxWindow& owner, const wxString& caption);
 
 // Once, after DragAcceptFiles: a drop of up to the largest list (and
 // beyond, to be refused) is read as fast as the port allows.

@@ -1,13 +1,21 @@
 // What the program needs of GTK 3 beyond wxWidgets: the file list box, where
-// a wxListBox is a tree view in a scrolled window, and message boxes.
+// a wxListBox is a tree view in a scrolled window, message boxes, and the
+// files a file manager copies to the clipboard.
 #include "NativePort.h"
 
+#include "EngineStrings.h"
+
+#include "files/CopiedFiles.h"
+
 #include <wx/dcscreen.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 // After <wx/msgdlg.h>, which it builds on.
 #include <wx/generic/msgdlgg.h>
 #include <wx/settings.h>
+#include <wx/stattext.h>
 
 #include <gtk/gtk.h>
 
@@ -207,6 +215,82 @@ void PrepareFileList(wxListBox& list)
     gtk_tree_view_set_fixed_height_mode(view, TRUE);
     g_signal_connect(view, "size-allocate", G_CALLBACK(FitWholeRows), &list);
     HandEnterToTheDialog(list);
+}
+
+// wxGTK makes a static text the mnemonic widget's label of the next control
+// that takes the keyboard, and GTK makes the accessible relations "label for"
+// and "labelled by" from that: the label before the list relates to the
+// list's scrolled window. The tree view in it, which a screen reader meets
+// when the list has the focus, takes the label's text as its name.
+void NameByLabel(wxListBox& list, wxStaticText& label)
+{
+    atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(TreeView(list))), label.GetLabel().utf8_str());
+}
+
+// wxGTK sets the mnemonic widget again whenever it lays out the tab order.
+void KeepUnrelated(wxStaticText& text)
+{
+    GtkLabel* label = GTK_LABEL(text.GetHandle());
+    gtk_label_set_mnemonic_widget(label, nullptr);
+    g_signal_connect(label, "notify::mnemonic-widget", G_CALLBACK(+[](GtkLabel* self, GParamSpec*, gpointer) {
+                         if (gtk_label_get_mnemonic_widget(self) != nullptr) {
+                             gtk_label_set_mnemonic_widget(self, nullptr);
+                         }
+                     }),
+                     nullptr);
+}
+
+// The tree view fits its rows to its height itself (FitWholeRows).
+void PlaceFileList(wxListBox& list, const wxRect& room)
+{
+    list.SetSize(room);
+}
+
+// What file managers put there: GNOME's (Nautilus, Nemo, Caja, Thunar) list
+// after "copy" or "cut", or the standard URI list (KDE, PCManFM).
+std::vector<wxString> FilesOnClipboard(wxWindow&)
+{
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    for (const char* target : {"x-special/gnome-copied-files", "text/uri-list"}) {
+        GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern_static_string(target));
+        if (data == nullptr) {
+            continue;
+        }
+        gint length = 0;
+        const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+        const std::vector<std::string> paths =
+            PathsFromUriList(std::string_view(reinterpret_cast<const char*>(bytes), std::max(0, length)));
+        gtk_selection_data_free(data);
+        std::vector<wxString> files;
+        files.reserve(paths.size());
+        for (const std::string& path : paths) {
+            files.push_back(PathString(path));
+        }
+        return files;
+    }
+    return {};
+}
+
+std::vector<wxString> ChooseFiles(wxWindow& owner, const wxString& caption, const wxString& filter)
+{
+    wxFileDialog chooser(&owner, caption, "", "", filter, wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    if (chooser.ShowModal() != wxID_OK) {
+        return {};
+    }
+    wxArrayString chosen;
+    chooser.GetPaths(chosen);
+    return std::vector<wxString>(chosen.begin(), chosen.end());
+}
+
+std::vector<wxString> ChooseFolders(wxWindow& owner, const wxString& caption)
+{
+    wxDirDialog chooser(&owner, caption, "", wxDD_DIR_MUST_EXIST | wxDD_MULTIPLE);
+    if (chooser.ShowModal() != wxID_OK) {
+        return {};
+    }
+    wxArrayString chosen;
+    chooser.GetPaths(chosen);
+    return std::vector<wxString>(chosen.begin(), chosen.end());
 }
 
 // wxGTK hands a drop's paths over as they came, in one pass.

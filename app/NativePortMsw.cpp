@@ -6,6 +6,8 @@
 #include <wx/event.h>
 #include <wx/listbox.h>
 #include <wx/msw/wrapwin.h>
+#include <wx/stattext.h>
+#include <wx/tokenzr.h>
 #include <wx/wupdlock.h>
 
 #include <commctrl.h>
@@ -13,6 +15,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +35,34 @@ void MarkProgramRunning()
 }
 
 void PrepareFileList(wxListBox&) {}
+
+// The system's accessibility names a list box by the static text before it
+// in the window order, which the layout gives it.
+void NameByLabel(wxListBox&, wxStaticText&) {}
+
+// There a static text names only a control without text of its own after it
+// (the bar, named by the file's path), never a button.
+void KeepUnrelated(wxStaticText&) {}
+
+// wx makes its list boxes with LBS_NOINTEGRALHEIGHT, which shows the last row
+// cut where the height is not a whole number of rows: the list is made as
+// tall as the whole rows that fit in room, its border and (when shown) its
+// horizontal scroll bar included.
+void PlaceFileList(wxListBox& list, const wxRect& room)
+{
+    list.SetSize(room.x, room.y, room.width, list.GetSize().y);
+    const auto window = static_cast<HWND>(list.GetHandle());
+    const auto rowHeight = static_cast<int>(::SendMessageW(window, LB_GETITEMHEIGHT, 0, 0));
+    RECT outer{};
+    RECT inner{};
+    int height = room.height;
+    if (rowHeight > 0 && ::GetWindowRect(window, &outer) && ::GetClientRect(window, &inner)) {
+        const int frame = (outer.bottom - outer.top) - (inner.bottom - inner.top);
+        const int rows = std::max(1, (room.height - frame) / rowHeight);
+        height = rows * rowHeight + frame;
+    }
+    list.SetSize(room.x, room.y, room.width, height);
+}
 
 namespace {
 
@@ -82,6 +114,84 @@ LRESULT CALLBACK ReadDropsInOnePass(HWND window, UINT message, WPARAM wParam, LP
 }
 
 }  // namespace
+
+// Explorer's "Copy" puts the files on the clipboard as CF_HDROP, the same
+// block a drop hands over (and Wine makes one from an X11 text/uri-list).
+std::vector<wxString> FilesOnClipboard(wxWindow& window)
+{
+    std::vector<wxString> paths;
+    if (!::IsClipboardFormatAvailable(CF_HDROP) || !::OpenClipboard(static_cast<HWND>(window.GetHandle()))) {
+        return paths;
+    }
+    if (HANDLE data = ::GetClipboardData(CF_HDROP)) {
+        paths = DroppedPaths(static_cast<HDROP>(data));
+    }
+    ::CloseClipboard();
+    return paths;
+}
+
+namespace {
+
+// The shell's own chooser (IFileOpenDialog): files and folders alike, many at
+// once; wx's file dialog would bring a tree control and more into the build.
+std::vector<wxString> Chosen(wxWindow& owner, const wxString& caption, FILEOPENDIALOGOPTIONS kind,
+                             const std::vector<COMDLG_FILTERSPEC>& filter)
+{
+    std::vector<wxString> paths;
+    IFileOpenDialog* chooser = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                  reinterpret_cast<void**>(&chooser)))) {
+        return paths;
+    }
+    FILEOPENDIALOGOPTIONS options = 0;
+    chooser->GetOptions(&options);
+    chooser->SetOptions(options | kind | FOS_ALLOWMULTISELECT | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    chooser->SetTitle(caption.wc_str());
+    if (!filter.empty()) {
+        chooser->SetFileTypes(static_cast<UINT>(filter.size()), filter.data());
+    }
+    IShellItemArray* items = nullptr;
+    if (SUCCEEDED(chooser->Show(static_cast<HWND>(owner.GetHandle()))) && SUCCEEDED(chooser->GetResults(&items))) {
+        DWORD count = 0;
+        items->GetCount(&count);
+        for (DWORD i = 0; i < count; ++i) {
+            IShellItem* item = nullptr;
+            PWSTR path = nullptr;
+            if (SUCCEEDED(items->GetItemAt(i, &item)) && SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+                paths.emplace_back(path);
+                ::CoTaskMemFree(path);
+            }
+            if (item != nullptr) {
+                item->Release();
+            }
+        }
+        items->Release();
+    }
+    chooser->Release();
+    return paths;
+}
+
+}  // namespace
+
+std::vector<wxString> ChooseFiles(wxWindow& owner, const wxString& caption, const wxString& filter)
+{
+    // "description|patterns|description|patterns", as wxFileDialog takes it.
+    const wxArrayString parts = wxStringTokenize(filter, "|", wxTOKEN_RET_EMPTY_ALL);
+    std::vector<std::wstring> texts;
+    for (const wxString& part : parts) {
+        texts.push_back(part.ToStdWstring());
+    }
+    std::vector<COMDLG_FILTERSPEC> specs;
+    for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
+        specs.push_back({texts[i].c_str(), texts[i + 1].c_str()});
+    }
+    return Chosen(owner, caption, FOS_FILEMUSTEXIST, specs);
+}
+
+std::vector<wxString> ChooseFolders(wxWindow& owner, const wxString& caption)
+{
+    return Chosen(owner, caption, FOS_PICKFOLDERS, {});
+}
 
 void PrepareDropTarget(wxWindow& window)
 {

@@ -5,7 +5,7 @@
 #include <wx/image.h>
 #include <wx/xrc/xh_bttn.h>
 #include <wx/xrc/xh_dlg.h>
-#include <wx/xrc/xh_unkwn.h>
+#include <wx/xrc/xh_gauge.h>
 #include <wx/xrc/xh_listb.h>
 #include <wx/xrc/xh_sttxt.h>
 #include <wx/crt.h>
@@ -29,6 +29,7 @@ void BindControlNames()
     wxXmlResource::GetXRCID("IDC_FILE_LIST", IDC_FILE_LIST);
     wxXmlResource::GetXRCID("IDC_CONVERT", IDC_CONVERT);
     wxXmlResource::GetXRCID("IDC_EXIT", IDC_EXIT);
+    wxXmlResource::GetXRCID("IDC_DROP_LABEL", IDC_DROP_LABEL);
     wxXmlResource::GetXRCID("IDC_PROGRESS_FILE", IDC_PROGRESS_FILE);
     wxXmlResource::GetXRCID("IDC_PROGRESS_BAR", IDC_PROGRESS_BAR);
     wxXmlResource::GetXRCID("IDC_PROGRESS_COUNT", IDC_PROGRESS_COUNT);
@@ -53,7 +54,7 @@ void LoadResources()
     resources.AddHandler(new wxDialogXmlHandler);
     resources.AddHandler(new wxListBoxXmlHandler);
     resources.AddHandler(new wxButtonXmlHandler);
-    resources.AddHandler(new wxUnknownWidgetXmlHandler);
+    resources.AddHandler(new wxGaugeXmlHandler);
     resources.AddHandler(new wxStaticTextXmlHandler);
     BindControlNames();
     InitMainDialogResource();

@@ -1,12 +1,13 @@
 #include "RunProgressDlg.h"
 
 #include "NativePort.h"
-#include "ProgressBar.h"
 #include "Resources.h"
+
+#include "files/PathDisplay.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/filename.h>
+#include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
@@ -36,10 +37,11 @@ CRunProgressDlg::CRunProgressDlg(wxWindow* owner, std::function<void()> stop)
     SetTitle(wxTheApp->GetAppName());
     SetClientSize(ConvertDialogToPixels(mivo::app::TemplateSizeInDialogUnits(mivo::app::kProgressDialogName)));
     file_ = XRCCTRL(*this, "IDC_PROGRESS_FILE", wxStaticText);
-    bar_ = new CProgressBar(this, wxID_ANY);
-    wxXmlResource::Get()->AttachUnknownControl("IDC_PROGRESS_BAR", bar_, this);
+    bar_ = XRCCTRL(*this, "IDC_PROGRESS_BAR", wxGauge);
     count_ = XRCCTRL(*this, "IDC_PROGRESS_COUNT", wxStaticText);
     stopButton_ = XRCCTRL(*this, "IDC_STOP", wxButton);
+    mivo::app::KeepUnrelated(*file_);
+    mivo::app::KeepUnrelated(*count_);
     stopButton_->Enable(static_cast<bool>(stop_));
     mivo::app::PrepareProgressWindow(*this);
     CentreOnParent(wxBOTH);
@@ -53,8 +55,20 @@ void CRunProgressDlg::ShowRun(std::size_t finished, std::size_t total, const wxS
     bar_->SetRange(static_cast<int>(steps));
     bar_->SetValue(static_cast<int>(done));
     count_->SetLabel(countText);
-    // The name alone: the whole path rarely fits, and the list shows it.
-    file_->SetLabel(wxFileName(currentFile).GetFullName());
+    file_->SetLabel(ShortenedToFit(currentFile));
+}
+
+// The path as it fits the label's width, shortened in the middle (the name
+// kept whole as long as it fits); "&" is no mnemonic here.
+wxString CRunProgressDlg::ShortenedToFit(const wxString& path) const
+{
+    const int width = file_->GetClientSize().x;
+    const auto fits = [&](std::string_view text) {
+        return file_->GetTextExtent(wxString::FromUTF8(text.data(), text.size())).x <= width;
+    };
+    const wxScopedCharBuffer utf8 = path.utf8_str();
+    const std::string shown = mivo::ShortenInMiddle(std::string_view(utf8.data(), utf8.length()), fits);
+    return wxControl::EscapeMnemonics(wxString::FromUTF8(shown.data(), shown.size()));
 }
 
 void CRunProgressDlg::ShowActivity()

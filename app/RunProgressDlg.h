@@ -1,7 +1,8 @@
 // The progress window: opened over the dialog when a run (or the listing of
 // a dropped folder) has not ended after a moment. It shows the file being
-// converted, a bar and "n / N" files, and its button "中止", Esc and its close
-// box all ask the run to stop; the window stays until the run has ended.
+// converted (its path, shortened in the middle when long), a bar and "n / N"
+// files (n the file in progress), and its button "中止", Esc and its close box
+// all ask the run to stop; the window stays until the run has ended.
 #pragma once
 
 #include <wx/dialog.h>
@@ -10,7 +11,7 @@
 #include <functional>
 
 class wxButton;
-class CProgressBar;
+class wxGauge;
 class wxStaticText;
 
 class CRunProgressDlg : public wxDialog {
@@ -26,7 +27,7 @@ public:
     void ShowActivity();
 
     [[nodiscard]] wxStaticText* FileText() const { return file_; }
-    [[nodiscard]] CProgressBar* Bar() const { return bar_; }
+    [[nodiscard]] wxGauge* Bar() const { return bar_; }
     [[nodiscard]] wxStaticText* CountText() const { return count_; }
     [[nodiscard]] wxButton* StopButton() const { return stopButton_; }
 
@@ -35,10 +36,11 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void RequestStop();
+    [[nodiscard]] wxString ShortenedToFit(const wxString& path) const;
 
     std::function<void()> stop_;
     wxStaticText* file_ = nullptr;
-    CProgressBar* bar_ = nullptr;
+    wxGauge* bar_ = nullptr;
     wxStaticText* count_ = nullptr;
     wxButton* stopButton_ = nullptr;
 

@@ -6,7 +6,9 @@
 #include "Resources.h"
 #include "RunProgressDlg.h"
 
+#include "TextsAndLimits.h"
 #include "files/DroppedPaths.h"
+#include "files/PathDisplay.h"
 #include "run/ConversionRun.h"
 #include "run/RunControl.h"
 #include "run/RunView.h"
@@ -14,6 +16,8 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/translation.h>
 #include <wx/xrc/xmlres.h>
 
 #include <span>
@@ -32,6 +36,12 @@ enum : int {
     ID_PROGRESS_POLL,
 };
 
+// One of the program's texts as the user reads it: in the user's language.
+wxString Shown(std::string_view text)
+{
+    return wxGetTranslation(mivo::app::MessageString(text));
+}
+
 // An exception the work raised, reported as one raised in a handler is: by
 // the application object (a file error in its error box).
 void ReportOnUiThread(std::exception_ptr failure)
@@ -47,10 +57,11 @@ void ReportOnUiThread(std::exception_ptr failure)
 
 }  // namespace
 
-// Set-up, drops, the two buttons, the keys and the close box, and the two
-// timers of the progress window. Painting and the iconified window are left
-// to the system: the window manager, on Windows the taskbar and Alt+Tab,
-// draw an iconified window from the icons set in OnInitDialog.
+// Set-up, drops, the two buttons, the keys and the close box, the window's
+// size, and the two timers of the progress window. Painting and the
+// iconified window are left to the system: the window manager, on Windows
+// the taskbar and Alt+Tab, draw an iconified window from the icons set in
+// OnInitDialog.
 wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     EVT_INIT_DIALOG(CVolumeConverterDlg::OnInitDialog)
     EVT_DROP_FILES(CVolumeConverterDlg::OnDropFiles)
@@ -60,6 +71,7 @@ wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     // the layout has no OK or Cancel button to take them.
     EVT_CHAR_HOOK(CVolumeConverterDlg::OnCharHook)
     EVT_CLOSE(CVolumeConverterDlg::OnClose)
+    EVT_SIZE(CVolumeConverterDlg::OnSize)
     EVT_TIMER(ID_PROGRESS_DELAY, CVolumeConverterDlg::OnProgressDelay)
     EVT_TIMER(ID_PROGRESS_POLL, CVolumeConverterDlg::OnProgressPoll)
 wxEND_EVENT_TABLE()
@@ -73,9 +85,16 @@ CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString>
     wxXmlResource::Get()->LoadDialog(this, parent, mivo::app::kMainDialogName);
     fileList_ = XRCCTRL(*this, "IDC_FILE_LIST", wxListBox);
     mivo::app::PrepareFileList(*fileList_);
+    mivo::app::NameByLabel(*fileList_, *XRCCTRL(*this, "IDC_DROP_LABEL", wxStaticText));
+    fileList_->SetToolTip(Shown(mivo::kFileListTooltipText));
     // The template's size was measured in the default font; measure it again
-    // in the dialog's own.
-    SetClientSize(ConvertDialogToPixels(mivo::app::TemplateSizeInDialogUnits(mivo::app::kMainDialogName)));
+    // in the dialog's own. It is also the least size.
+    designedSize_ = ConvertDialogToPixels(mivo::app::TemplateSizeInDialogUnits(mivo::app::kMainDialogName));
+    designedList_ = fileList_->GetRect();
+    designedConvert_ = FindWindow(IDC_CONVERT)->GetPosition();
+    designedExit_ = FindWindow(IDC_EXIT)->GetPosition();
+    SetClientSize(designedSize_);
+    SetMinClientSize(designedSize_);
     Centre(wxBOTH);
 }
 
@@ -90,7 +109,7 @@ CVolumeConverterDlg::~CVolumeConverterDlg()
 void CVolumeConverterDlg::OnInitDialog(wxInitDialogEvent& event)
 {
     SetIcons(icons_);
-    DragAcceptFiles(true);
+    UpdateDropAcceptance();
     mivo::app::PrepareDropTarget(*this);
     if (!startupFiles_.empty()) {
         // Once the dialog is up, so that a refusal's box has it as owner.
@@ -101,15 +120,67 @@ void CVolumeConverterDlg::OnInitDialog(wxInitDialogEvent& event)
     event.Skip();
 }
 
-// Ignored while busy and while a box is open. The handler returns at once,
-// so that the drag source's drag ends; the listing runs off the UI thread.
+// The handler returns at once, so that the drag source's drag ends; the
+// listing runs off the UI thread.
 void CVolumeConverterDlg::OnDropFiles(wxDropFilesEvent& event)
 {
+    const wxString* files = event.GetFiles();
+    inDrop_ = true;
+    TakePaths(std::vector<wxString>(files, files + event.GetNumberOfFiles()));
+    inDrop_ = false;
+}
+
+// Refused while busy and while a box is open (a box is modal: as Windows
+// refuses a drop on a window its box disables).
+bool CVolumeConverterDlg::TakePaths(const std::vector<wxString>& paths)
+{
     if (Busy() || mivo::app::AnyBoxOpen()) {
+        return false;
+    }
+    ListDroppedPaths(paths);
+    return true;
+}
+
+// Nothing happens when the clipboard holds no files.
+void CVolumeConverterDlg::PasteFiles()
+{
+    if (Busy()) {
         return;
     }
-    const wxString* files = event.GetFiles();
-    ListDroppedPaths(std::vector<wxString>(files, files + event.GetNumberOfFiles()));
+    const std::vector<wxString> paths = mivo::app::FilesOnClipboard(*this);
+    if (!paths.empty()) {
+        TakePaths(paths);
+    }
+}
+
+void CVolumeConverterDlg::OpenFiles()
+{
+    if (Busy()) {
+        return;
+    }
+    std::vector<wxString> chosen;
+    {
+        const DropsRefused meanwhile(*this);
+        chosen = mivo::app::ChooseFiles(*this, Shown(mivo::kOpenFilesCaption), Shown(mivo::kMidiFilesFilter));
+    }
+    if (!chosen.empty()) {
+        TakePaths(chosen);
+    }
+}
+
+void CVolumeConverterDlg::OpenFolders()
+{
+    if (Busy()) {
+        return;
+    }
+    std::vector<wxString> chosen;
+    {
+        const DropsRefused meanwhile(*this);
+        chosen = mivo::app::ChooseFolders(*this, Shown(mivo::kOpenFoldersCaption));
+    }
+    if (!chosen.empty()) {
+        TakePaths(chosen);
+    }
 }
 
 void CVolumeConverterDlg::ListDroppedPaths(const std::vector<wxString>& paths)
@@ -117,13 +188,16 @@ void CVolumeConverterDlg::ListDroppedPaths(const std::vector<wxString>& paths)
     std::vector<std::string> bytes;
     bytes.reserve(paths.size());
     for (const wxString& path : paths) {
-        bytes.push_back(mivo::app::PathBytes(path));
+        // In the system's separators, so that a folder given as "C:/songs"
+        // lists "C:\songs\a.mid".
+        bytes.push_back(mivo::WithSystemSeparators(mivo::app::PathBytes(path)));
     }
     BeginBusy();
     // Off the UI thread: a dropped folder may have a large tree to list.
     listing_.Start(
         *this, [dropped = std::move(bytes)] { return mivo::ExpandDroppedPaths(dropped); },
         [this](mivo::ExpandResult listed, std::exception_ptr failure) { OnListed(std::move(listed), failure); });
+    UpdateDropAcceptance();  // busy now
 }
 
 void CVolumeConverterDlg::OnListed(mivo::ExpandResult listed, std::exception_ptr failure)
@@ -134,13 +208,15 @@ void CVolumeConverterDlg::OnListed(mivo::ExpandResult listed, std::exception_ptr
         return;
     }
     if (failure) {
+        const DropsRefused meanwhile(*this);
         ReportOnUiThread(failure);
         return;
     }
     if (listed.outcome == mivo::ExpandOutcome::TooMany) {
         paths_.clear();
         mivo::app::ReplaceListItems(*fileList_, 0, nullptr);
-        mivo::app::ShowMessageBox(this, mivo::kTooManyFilesText);
+        LayOut();
+        ShowBox(mivo::kTooManyFilesText);
         return;
     }
     paths_ = std::move(listed.paths);
@@ -150,6 +226,7 @@ void CVolumeConverterDlg::OnListed(mivo::ExpandResult listed, std::exception_ptr
         shown.push_back(mivo::app::PathString(path));
     }
     mivo::app::ReplaceListItems(*fileList_, shown.size(), shown.data());
+    LayOut();  // a horizontal scroll bar may have come or gone
 }
 
 void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
@@ -166,6 +243,7 @@ void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
             return mivo::ConvertPaths(paths, mivo::RunJobs::Default(), mivo::OutputFlush::None, progress);
         },
         [this](mivo::RunOutcome outcome, std::exception_ptr failure) { OnRunEnded(std::move(outcome), failure); });
+    UpdateDropAcceptance();  // busy now
 }
 
 void CVolumeConverterDlg::OnRunEnded(mivo::RunOutcome outcome, std::exception_ptr failure)
@@ -181,10 +259,68 @@ void CVolumeConverterDlg::OnRunEnded(mivo::RunOutcome outcome, std::exception_pt
     }
     if (failure) {
         // A file exception passes on to the application object, which reports it.
+        const DropsRefused meanwhile(*this);
         ReportOnUiThread(failure);
         return;
     }
-    mivo::app::ShowMessageBox(this, outcome.text);
+    ShowBox(outcome.text);
+}
+
+CVolumeConverterDlg::DropsRefused::DropsRefused(CVolumeConverterDlg& dialog) : dialog_(dialog)
+{
+    ++dialog_.refusingDrops_;
+    dialog_.UpdateDropAcceptance();
+}
+
+CVolumeConverterDlg::DropsRefused::~DropsRefused()
+{
+    --dialog_.refusingDrops_;
+    dialog_.UpdateDropAcceptance();
+}
+
+// A box, during which drops are refused.
+void CVolumeConverterDlg::ShowBox(std::string_view text)
+{
+    const DropsRefused meanwhile(*this);
+    mivo::app::ShowMessageBox(this, text);
+}
+
+// While busy or a box is open the window takes no drop, so that the drag
+// source and the pointer show the refusal.
+void CVolumeConverterDlg::UpdateDropAcceptance()
+{
+    if (inDrop_) {
+        // The drop target is the caller: on GTK it goes only once its drop
+        // has been handled to its end.
+        CallAfter([this] { UpdateDropAcceptance(); });
+        return;
+    }
+    const bool accept = !Busy() && !mivo::app::AnyBoxOpen() && refusingDrops_ == 0;
+    if (accept != acceptingDrops_) {
+        acceptingDrops_ = accept;
+        DragAcceptFiles(accept);
+    }
+}
+
+void CVolumeConverterDlg::OnSize(wxSizeEvent& event)
+{
+    LayOut();
+    event.Skip();
+}
+
+// The list takes the room the window has beyond its least size; "変換" keeps
+// its distance from the bottom edge, "終了" from the bottom and right edges.
+// The list's port fits it to whole rows within its room.
+void CVolumeConverterDlg::LayOut()
+{
+    if (fileList_ == nullptr || designedSize_ == wxSize()) {
+        return;
+    }
+    const wxSize added = GetClientSize() - designedSize_;
+    const wxSize room(std::max(0, added.x), std::max(0, added.y));
+    mivo::app::PlaceFileList(*fileList_, wxRect(designedList_.GetPosition(), designedList_.GetSize() + room));
+    FindWindow(IDC_CONVERT)->Move(designedConvert_ + wxSize(0, room.y));
+    FindWindow(IDC_EXIT)->Move(designedExit_ + room);
 }
 
 // The file the run stopped at, selected and scrolled into view.
@@ -220,6 +356,7 @@ void CVolumeConverterDlg::EndBusy()
     }
     FindWindow(IDC_CONVERT)->Enable();
     FindWindow(IDC_EXIT)->Enable();
+    UpdateDropAcceptance();
     if (focusBeforeBusy_ != nullptr) {
         focusBeforeBusy_->SetFocus();
     }
@@ -297,6 +434,18 @@ void CVolumeConverterDlg::OnCharHook(wxKeyEvent& event)
         if (key == WXK_ESCAPE && run_.Running()) {
             mivo::RequestStop();
         }
+        return;
+    }
+    if (event.GetModifiers() == wxMOD_CONTROL && key == 'V') {
+        PasteFiles();
+        return;
+    }
+    if (event.GetModifiers() == wxMOD_CONTROL && key == 'O') {
+        OpenFiles();
+        return;
+    }
+    if (event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'O') {
+        OpenFolders();
         return;
     }
     switch (event.GetKeyCode()) {

@@ -1,10 +1,17 @@
 // The main dialog: the list of dropped files and the buttons "変換" and
-// "終了", laid out by the compiled-in template IDD_MAIN_DIALOG.
+// "終了", laid out by the compiled-in template IDD_MAIN_DIALOG at its least
+// size; a larger window gives the list the room added.
+//
+// Files arrive by a drop, by the command line, by Ctrl+V (files copied in
+// the file manager) and by Ctrl+O or Ctrl+Shift+O (a chooser of files or of
+// folders): all four hand their paths to TakePaths, so that each is listed
+// exactly as a drop of the same paths would be.
 //
 // Work that can take long (a run, the listing of a drop) runs off the UI
 // thread, so the window keeps answering; meanwhile the dialog is busy: both
-// buttons are disabled, drops are ignored, and after a moment the progress
-// window opens over it.
+// buttons are disabled, drops are refused (the drag source is told so, as
+// it is while a box is open), and after a moment the progress window opens
+// over it.
 #pragma once
 
 #include "OffUiThread.h"
@@ -21,6 +28,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CRunProgressDlg;
@@ -43,12 +51,22 @@ public:
     // Whether a run or a listing is in progress.
     [[nodiscard]] bool Busy() const { return run_.Running() || listing_.Running(); }
 
+    // Lists paths as a drop of them would be, unless the dialog is busy or a
+    // box is open; returns whether it took them.
+    bool TakePaths(const std::vector<wxString>& paths);
+    // Ctrl+V: the files on the clipboard, taken as a drop of them.
+    void PasteFiles();
+    // Ctrl+O, Ctrl+Shift+O: the files or folders chosen, taken as a drop of them.
+    void OpenFiles();
+    void OpenFolders();
+
 private:
     void OnInitDialog(wxInitDialogEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
     void OnBnClickedConvert(wxCommandEvent& event);
     void OnBnClickedExit(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    void OnSize(wxSizeEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnProgressDelay(wxTimerEvent& event);
     void OnProgressPoll(wxTimerEvent& event);
@@ -60,9 +78,33 @@ private:
     void EndBusy();
     void UpdateProgress();
     void ShowFailedFile(std::optional<std::size_t> failedIndex);
+    void LayOut();
+    void UpdateDropAcceptance();
+    void ShowBox(std::string_view text);
+
+    // Drops are refused while one lives: a box or a chooser is open.
+    class DropsRefused {
+    public:
+        explicit DropsRefused(CVolumeConverterDlg& dialog);
+        ~DropsRefused();
+        DropsRefused(const DropsRefused&) = delete;
+        DropsRefused& operator=(const DropsRefused&) = delete;
+
+    private:
+        CVolumeConverterDlg& dialog_;
+    };
 
     wxListBox* fileList_ = nullptr;
     wxIconBundle icons_;
+    // The client size and the controls' places of the layout, in pixels:
+    // the least size, and what a larger window adds room to.
+    wxSize designedSize_;
+    wxRect designedList_;
+    wxPoint designedConvert_;
+    wxPoint designedExit_;
+    bool acceptingDrops_ = false;
+    int refusingDrops_ = 0;
+    bool inDrop_ = false;  // in OnDropFiles, called by the drop target
     std::vector<wxString> startupFiles_;
     wxTimer progressDelay_;
     wxTimer progressPoll_;

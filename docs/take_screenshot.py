@@ -4,16 +4,20 @@ manager (openbox) so that its title bar shows, after a real drop of files
 with Japanese names from another X client; then docs/screenshot-progress.png:
 "変換" pressed, and the progress window over the dialog while the run is held
 in the second file (its output is a FIFO that the script reads afterwards,
-as the GUI tests do). Run it in a Japanese session, as the README's are:
+as the GUI tests do); then docs/screenshot-resized.png: the dialog made
+larger by the window manager, with a drop of 40 files in its list. Run it in
+a Japanese session, as the README's are:
 LC_ALL=ja_JP.UTF-8 (with LOCPATH=build/tests/app/locale where the system has
 no such locale; the GUI tests make it there). Given "en" after the program,
-it takes docs/screenshot-en.png and docs/screenshot-en-progress.png in an
+it takes docs/screenshot-en.png, docs/screenshot-en-progress.png and
+docs/screenshot-en-resized.png in an
 English session instead (LANG=en_US.UTF-8, the other locale variables unset).
 
-The window asks the window manager for moving and closing only (its Motif
-hints); openbox draws its iconify and maximize buttons regardless, so the
-title bar here is laid out as icon, title, close, which is what the window
-asks for.
+The progress window asks the window manager for moving and closing only
+(its Motif hints); openbox draws its iconify and maximize buttons regardless,
+so the title bar here is laid out as icon, title, close, which is what that
+window asks for (the dialog also offers maximising, which the title bar does
+not show).
 
     xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot.py PROGRAM [en]
 """
@@ -31,6 +35,8 @@ sys.path.insert(0, str(DOCS.parent / "tests" / "app"))
 import end_to_end_test as e2e  # noqa: E402
 
 NAMES = ["01 序曲.mid", "02 夜想曲 第2番.mid", "03 ワルツ.mid", "04 Finale.mid"]
+# The dialog's client size in the third screenshot.
+RESIZED = (760, 420)
 # Debian's openbox configuration, with that one change.
 OPENBOX_CONFIG = pathlib.Path("/etc/xdg/openbox/rc.xml")
 
@@ -67,7 +73,8 @@ def main():
             os.environ.pop(variable, None)
         os.environ["LANG"] = "en_US.UTF-8"
     stem = "screenshot-en" if english else "screenshot"
-    shots = {"dialog": DOCS / f"{stem}.png", "progress": DOCS / f"{stem}-progress.png"}
+    shots = {"dialog": DOCS / f"{stem}.png", "progress": DOCS / f"{stem}-progress.png",
+             "resized": DOCS / f"{stem}-resized.png"}
     with tempfile.TemporaryDirectory() as scratch:
         config = pathlib.Path(scratch) / "rc.xml"
         config.write_text(OPENBOX_CONFIG.read_text().replace("<titleLayout>NLIMC</titleLayout>",
@@ -87,7 +94,7 @@ def main():
         finally:
             shutil.rmtree(folder.parent)
             window_manager.terminate()
-    print(shots["dialog"], shots["progress"])
+    print(shots["dialog"], shots["progress"], shots["resized"])
 
 
 def crop_screen(frames, output):
@@ -129,6 +136,16 @@ def take(program_path, folder, held, shots):
         e2e.wait_for("the held output written", drained)
         box = e2e.wait_for("the result box", lambda: program.windows() - {progress}).pop()
         program.close_box(box)
+
+        # Larger: the list takes the room, whole rows, buttons at the edges.
+        e2e.drop_files(program, [folder / name for name in NAMES] +
+                       [folder / f"{i:02} 練習曲 第{i}番.mid" for i in range(5, 41)])
+        e2e.xdotool("windowsize", program.window, RESIZED[0], RESIZED[1])
+        e2e.wait_for("the larger dialog", lambda: e2e.client_geometry(program.window)[2:] == RESIZED)
+        e2e.xdotool("mousemove", 0, 0)
+        program.settle()
+        time.sleep(0.3)
+        crop_screen([frame_geometry(program.window)], shots["resized"])
     finally:
         os.close(held)
         program.kill()

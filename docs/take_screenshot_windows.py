@@ -3,7 +3,9 @@
 Xvfb, after a real drop of files with Japanese names from another X client,
 as docs/take_screenshot.py does for Linux; then
 docs/screenshot-windows-progress.png: a run of several thousand files (Wine
-has no FIFO to hold a run in), its progress window over the dialog.
+has no FIFO to hold a run in), its progress window over the dialog; then
+docs/screenshot-windows-resized.png: the dialog made larger by a drag of its
+frame's corner, with a drop of 40 files in its list.
 
 Wine draws the window's frame and title bar itself here, as Windows would
 (its X11 driver's "Decorated" off), in a prefix of its own made by
@@ -12,8 +14,9 @@ bar's close button is a glyph of the Marlett font (package fonts-wine),
 copied into the prefix, since this Wine does not find its own fonts' folder.
 The program runs in Wine's Japanese session (ja_JP.UTF-8, whose user
 interface language is Japanese); given "en" after the program, in Wine's
-English one (C.UTF-8), into docs/screenshot-windows-en.png and
-docs/screenshot-windows-en-progress.png.
+English one (C.UTF-8), into docs/screenshot-windows-en.png,
+docs/screenshot-windows-en-progress.png and
+docs/screenshot-windows-en-resized.png.
 
     xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot_windows.py PROGRAM.exe [en]
 """
@@ -35,6 +38,8 @@ WINE_ENV = DOCS.parent / "scripts" / "lib" / "wine-env.sh"
 MARLETT = pathlib.Path("/usr/share/wine/fonts/marlett.ttf")
 # A run long enough under Wine for the progress window to open and be seen.
 MANY_FILES = 6000
+# How much larger the third screenshot's window is, in pixels.
+GROWTH = (200, 190)
 
 
 def wine(*args):
@@ -61,7 +66,8 @@ def main():
     else:
         os.environ["MIVO_WINE_LANG"] = "ja_JP.UTF-8"
     stem = "screenshot-windows-en" if english else "screenshot-windows"
-    shots = {"dialog": DOCS / f"{stem}.png", "progress": DOCS / f"{stem}-progress.png"}
+    shots = {"dialog": DOCS / f"{stem}.png", "progress": DOCS / f"{stem}-progress.png",
+             "resized": DOCS / f"{stem}-resized.png"}
     with tempfile.TemporaryDirectory(prefix="mivo-wine-shot-") as scratch:
         prepare_prefix(pathlib.Path(scratch))
         # A music folder, as a user would drop from.
@@ -75,10 +81,11 @@ def main():
             for path in many:
                 path.write_bytes(e2e.SONG)
             take_progress(program_path, many, shots["progress"])
+            take_resized(program_path, many[:40], shots["resized"])
         finally:
             shutil.rmtree(folder.parent)
             subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(pathlib.Path(scratch) / "prefix")})
-    print(shots["dialog"], shots["progress"])
+    print(shots["dialog"], shots["progress"], shots["resized"])
 
 
 def take(program_path, folder, shot):
@@ -116,6 +123,29 @@ def take_progress(program_path, paths, shot):
                         "+repage", "-strip", str(shot)], check=True)
         screen.unlink()
         e2e.press(progress, "Escape")
+    finally:
+        program.kill()
+
+
+def take_resized(program_path, paths, shot):
+    program = e2e.Program(program_path, ["bash", str(WINE_ENV)])
+    try:
+        e2e.drop_files(program, paths)
+        # Wine draws the frame: its bottom right corner, dragged as a hand
+        # would, makes the window larger.
+        x, y, width, height = e2e.client_geometry(program.window)
+        corner = (x + width - 2, y + height - 2)
+        e2e.xdotool("mousemove", "--sync", *corner)
+        e2e.xdotool("mousedown", "1")
+        for step in range(1, 11):
+            e2e.xdotool("mousemove", "--sync", corner[0] + GROWTH[0] * step // 10, corner[1] + GROWTH[1] * step // 10)
+        e2e.xdotool("mouseup", "1")
+        e2e.wait_for("the larger window", lambda: e2e.client_geometry(program.window)[2:] == (width + GROWTH[0],
+                                                                                             height + GROWTH[1]))
+        e2e.xdotool("mousemove", 0, 0)
+        program.settle()
+        time.sleep(1)
+        subprocess.run(["import", "-window", str(program.window), "-strip", str(shot)], check=True)
     finally:
         program.kill()
 

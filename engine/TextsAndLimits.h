@@ -28,8 +28,20 @@ inline constexpr std::string_view kNotMidiNameText = "ＭＩＤファイルを�
 inline constexpr std::string_view kTooManyFilesText = "ファイルが多過ぎます";
 // A run ended early on request (中止, an interrupt) before every file was converted.
 inline constexpr std::string_view kStoppedText = "中止しました";
-// Between the files written and the files of the run in the progress window ("12 / 400").
+// Between the file in progress and the files of the run in the progress window ("12 / 400").
 inline constexpr std::string_view kProgressCountSeparator = " / ";
+// Stands for the part of a path left out where the whole is too wide to show.
+inline constexpr std::string_view kEllipsis = "…";
+
+// --- Texts of the window -------------------------------------------------------
+// The list's tooltip: the ways of adding files besides a drop.
+inline constexpr std::string_view kFileListTooltipText =
+    "ファイルやフォルダをここにドロップ\nCtrl+V: コピーしたファイルを貼り付け\nCtrl+O: ファイルを開く\n"
+    "Ctrl+Shift+O: フォルダを開く";
+// The captions of the file and folder choosers, and the chooser's filter.
+inline constexpr std::string_view kOpenFilesCaption = "MIDIファイルを開く";
+inline constexpr std::string_view kOpenFoldersCaption = "フォルダを開く";
+inline constexpr std::string_view kMidiFilesFilter = "MIDIファイル (*.mid)|*.mid;*.MID;*.Mid|すべてのファイル|*";
 
 // --- Texts of file transfer ------------------------------------------------
 inline constexpr std::string_view kFileNotFoundText = "ファイルが見つかりません";

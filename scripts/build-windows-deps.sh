@@ -178,7 +178,7 @@ wx_features=(
   xrc dnd ole dataobj listbox button stattext statbmp statline msgdlg image ico_cur wxdib
   uxtheme filesystem streams file ffile textbuf textfile fontenum fontmap intl datetime log
   longlong exceptions dynlib dynamicloader timer stopwatch sysoptions display validators
-  accel mousewheel cmdline variant regkey menus menubar textctrl
+  accel mousewheel cmdline variant regkey menus menubar textctrl gauge
 )
 mkdir -p "$work/build-wx"
 (

@@ -11,6 +11,8 @@ packages=(
   # the GUI tests in ja_JP.UTF-8 (localedef and its sources) and taskset
   locales util-linux
   python3 python3-mido python3-gi gir1.2-gtk-3.0
+  # the accessibility test: a D-Bus session, the AT-SPI bus and its bindings
+  dbus-daemon at-spi2-core gir1.2-atspi-2.0
   clang libclang-rt-14-dev
   hyperfine desktop-file-utils
   # cpack -G DEB: dpkg-shlibdeps finds the libraries the package depends on,
@@ -23,6 +25,8 @@ packages=(
   gettext
   # docs/take_screenshot.py: a window manager for the title bar, xwininfo and xprop
   openbox x11-utils
+  # the end-to-end tests' files copied to the clipboard, as a file manager does
+  xclip
 )
 
 # Given package names, it installs those that are missing instead.

@@ -2,11 +2,16 @@
 
 #include "TextsAndLimits.h"
 
+#include <algorithm>
+
 namespace mivo {
 
 std::string ProgressCountText(RunProgress progress)
 {
-    return std::to_string(progress.finished) + std::string(kProgressCountSeparator) +
+    // The file in progress counts, so that the count goes with the name the
+    // window shows beside it; once every file is written it is the total.
+    const std::size_t current = std::min(progress.finished + 1, progress.total);
+    return std::to_string(current) + std::string(kProgressCountSeparator) +
            std::to_string(progress.total);
 }
 

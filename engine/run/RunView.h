@@ -10,7 +10,8 @@
 
 namespace mivo {
 
-// "n / N": files written so far of the files in the run.
+// "n / N": n the file in progress (the files written so far and the one
+// being converted) of the N files in the run.
 [[nodiscard]] std::string ProgressCountText(RunProgress progress);
 
 // The list position of the file being converted: the first not yet written,

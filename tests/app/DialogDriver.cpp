@@ -95,7 +95,7 @@ void Click(CVolumeConverterDlg& dialog, int buttonId)
     button->HandleWindowEvent(click);
 }
 
-void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key)
+void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key, int modifiers)
 {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(dialog.GetHandle()));
     gdk_window_focus(surface, GDK_CURRENT_TIME);
@@ -104,7 +104,7 @@ void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key)
     window.SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &window; })) << "the control never got the focus";
     wxUIActionSimulator keyboard;
-    keyboard.Char(key);
+    keyboard.Char(key, modifiers);
     wxTheApp->Yield(true);
 }
 

@@ -39,8 +39,9 @@ bool WaitUntilIdle(CVolumeConverterDlg& dialog);
 void Click(CVolumeConverterDlg& dialog, int buttonId);
 
 // Gives the dialog the keyboard (there is no window manager under Xvfb) and
-// window the focus, then presses key as a real keyboard would.
-void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key);
+// window the focus, then presses key (with modifiers, wxMOD_*) as a real
+// keyboard would.
+void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key, int modifiers = wxMOD_NONE);
 
 [[nodiscard]] std::vector<wxString> ListedPaths(const CVolumeConverterDlg& dialog);
 // The paths a run of the dialog would convert, as bytes.

@@ -7,7 +7,6 @@
 #include "TempDirectory.h"
 #include "WorkedSong.h"
 
-#include "ProgressBar.h"
 #include "RunProgressDlg.h"
 #include "TextsAndLimits.h"
 #include "run/DroppedFileList.h"
@@ -16,9 +15,12 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dirdlg.h>
 #include <wx/display.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/fontenum.h>
+#include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
@@ -97,7 +99,7 @@ protected:
 
 // --- Layout ------------------------------------------------------------------
 
-TEST_F(DialogTest, OpensCentredWithFixedSizeTitleIconsAndFocusInTheList)
+TEST_F(DialogTest, OpensCentredAtItsLeastSizeWithTitleIconsAndFocusInTheList)
 {
     CVolumeConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
@@ -110,11 +112,13 @@ TEST_F(DialogTest, OpensCentredWithFixedSizeTitleIconsAndFocusInTheList)
         EXPECT_NEAR(window.GetLeft() + window.GetWidth() / 2, screen.GetLeft() + screen.GetWidth() / 2, 1);
         EXPECT_NEAR(window.GetTop() + window.GetHeight() / 2, screen.GetTop() + screen.GetHeight() / 2, 1);
 
-        // A close box only; the user cannot resize it.
+        // Resizable, no smaller than the layout; no minimise box.
         const long style = dialog.GetWindowStyle();
         EXPECT_TRUE(style & wxCLOSE_BOX);
-        EXPECT_FALSE(style & (wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER));
-        EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(dialog.GetHandle())));
+        EXPECT_TRUE(style & wxRESIZE_BORDER);
+        EXPECT_FALSE(style & wxMINIMIZE_BOX);
+        EXPECT_TRUE(gtk_window_get_resizable(GTK_WINDOW(dialog.GetHandle())));
+        EXPECT_EQ(dialog.GetMinClientSize(), dialog.GetClientSize());
 
         const wxIconBundle icons = dialog.GetIcons();
         ASSERT_EQ(icons.GetIconCount(), 3u);
@@ -134,12 +138,13 @@ TEST_F(DialogTest, LaysOutTheTemplateInDialogUnitsAndTabOrder)
         int x, y, width, height;
         const char* label;
     };
-    // In tab order; the static text comes last, as in the template.
+    // In the template's order: the list's label first (it names the list),
+    // then the controls in tab order.
     const Control expected[] = {
+        {"drop here", 20, 10, 100, 8, "ここにファイルをDROP"},
         {"file list", 20, 20, 280, 40, ""},
         {"convert", 20, 80, 50, 40, "変換"},
         {"exit", 250, 80, 50, 40, "終了"},
-        {"drop here", 20, 10, 100, 8, "ここにファイルをDROP"},
     };
     CVolumeConverterDlg dialog(nullptr);
     const wxWindowList& children = dialog.GetChildren();
@@ -153,12 +158,13 @@ TEST_F(DialogTest, LaysOutTheTemplateInDialogUnitsAndTabOrder)
         EXPECT_EQ(window.GetLabel(), ShownText(control.label));
         EXPECT_EQ(window.GetFont(), dialog.GetFont());
     }
-    EXPECT_EQ(children[0]->GetId(), IDC_FILE_LIST);
-    EXPECT_EQ(children[1]->GetId(), IDC_CONVERT);
-    EXPECT_EQ(children[2]->GetId(), IDC_EXIT);
-    EXPECT_NE(wxDynamicCast(children[3], wxStaticText), nullptr);
+    EXPECT_NE(wxDynamicCast(children[0], wxStaticText), nullptr);
+    EXPECT_EQ(children[1]->GetId(), IDC_FILE_LIST);
+    EXPECT_EQ(children[2]->GetId(), IDC_CONVERT);
+    EXPECT_EQ(children[3]->GetId(), IDC_EXIT);
+    EXPECT_FALSE(children[0]->AcceptsFocus());
     if (ExpectedLanguage() == Language::English) {
-        EXPECT_EQ(children[1]->GetLabel(), "Convert") << "the layout's labels come from the catalog";
+        EXPECT_EQ(children[2]->GetLabel(), "Convert") << "the layout's labels come from the catalog";
     }
 
     // Unsorted, with a horizontal scroll bar where a path is too long.
@@ -356,6 +362,226 @@ TEST_F(DialogTest, TheLargestDropIsListedWhole)
         ASSERT_EQ(dialog.FileList()->GetCount(), kMaxDroppedFiles);
         EXPECT_EQ(dialog.FileList()->GetString(kMaxDroppedFiles - 1), largest.back());
         EXPECT_EQ(dialog.Paths().size(), kMaxDroppedFiles);
+    });
+}
+
+// While busy or a box is open the window has no drop target, so that a drag
+// source (and the pointer) is told the drop is refused.
+TEST_F(DialogTest, ADropIsRefusedToItsSourceWhileABoxIsOpen)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        EXPECT_NE(dialog.GetDropTarget(), nullptr);
+        ShownBox box;
+        bool targetDuringBox = true;
+        wxTEST_DIALOG(
+            {
+                Click(dialog, IDC_CONVERT);  // nothing listed: a box
+                EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
+            },
+            ExpectBox(box, [&] { targetDuringBox = dialog.GetDropTarget() != nullptr; }));
+        EXPECT_FALSE(targetDuringBox);
+        EXPECT_NE(dialog.GetDropTarget(), nullptr);
+    });
+}
+
+// --- Files from the keyboard ---------------------------------------------------
+
+// Puts a list of URIs on the clipboard as a file manager does, under the
+// given targets, for as long as it lives.
+class CopiedFiles {
+public:
+    CopiedFiles(std::string list, std::vector<std::string> targets)
+        : list_(std::move(list)), targets_(std::move(targets))
+    {
+        std::vector<GtkTargetEntry> entries;
+        for (std::string& target : targets_) {
+            entries.push_back({target.data(), 0, 0});
+        }
+        gtk_clipboard_set_with_data(
+            Clipboard(), entries.data(), static_cast<guint>(entries.size()),
+            [](GtkClipboard*, GtkSelectionData* data, guint, gpointer self) {
+                const std::string& uris = static_cast<CopiedFiles*>(self)->list_;
+                gtk_selection_data_set(data, gtk_selection_data_get_target(data), 8,
+                                       reinterpret_cast<const guchar*>(uris.data()), static_cast<gint>(uris.size()));
+            },
+            nullptr, this);
+    }
+    ~CopiedFiles() { gtk_clipboard_clear(Clipboard()); }
+    CopiedFiles(const CopiedFiles&) = delete;
+    CopiedFiles& operator=(const CopiedFiles&) = delete;
+
+    static GtkClipboard* Clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
+
+private:
+    std::string list_;
+    std::vector<std::string> targets_;
+};
+
+std::string UriOf(const std::string& path)
+{
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string text = uri;
+    g_free(uri);
+    return text;
+}
+
+TEST_F(DialogTest, CtrlVAddsCopiedFilesAsADropOfThemWould)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_.Path("songs/sub"));
+    for (const char* name : {"songs/b.mid", "songs/Mivo_b.mid", "songs/sub/c.mid"}) {
+        dir_.Write(name, kSong);
+    }
+    const std::vector<std::string> copied = {"夜想曲 第2番.mid", "songs", "a.mid"};
+    std::string uris;
+    for (const std::string& name : copied) {
+        uris += UriOf(dir_.Path(name)) + "\r\n";
+    }
+    struct Case {
+        const char* what;
+        std::string list;
+        std::vector<std::string> targets;
+    };
+    const Case cases[] = {
+        {"GNOME's copied files", "copy\n" + uris, {"x-special/gnome-copied-files"}},
+        {"a URI list", uris, {"text/uri-list"}},
+    };
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        Drop(dialog, PathsOf(copied));
+        const std::vector<wxString> asDropped = ListedPaths(dialog);
+        ASSERT_EQ(asDropped.size(), 4u);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Drop(dialog, PathsOf({"earlier.mid"}));
+            const CopiedFiles clipboard(c.list, c.targets);
+            PressKey(dialog, *dialog.FileList(), 'v', wxMOD_CONTROL);
+            EXPECT_TRUE(PumpUntil([&] { return !dialog.Busy() && ListedPaths(dialog) == asDropped; }))
+                << ListedPaths(dialog).size() << " rows";
+        }
+        // Text that names no file changes nothing.
+        gtk_clipboard_set_text(CopiedFiles::Clipboard(), "just words", -1);
+        PressKey(dialog, *dialog.FileList(), 'v', wxMOD_CONTROL);
+        WaitUntilIdle(dialog);
+        EXPECT_EQ(ListedPaths(dialog), asDropped);
+    });
+}
+
+TEST_F(DialogTest, CtrlVOfMoreFilesThanTheListTakesIsRefusedWithTheBox)
+{
+    std::string uris;
+    for (std::size_t i = 0; i < kDroppedFileSlots; ++i) {
+        uris += UriOf(dir_.Path(std::to_string(i) + ".mid")) + "\r\n";
+    }
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        Drop(dialog, PathsOf({"earlier.mid"}));
+        const CopiedFiles clipboard(uris, {"text/uri-list"});
+        ShownBox box;
+        wxTEST_DIALOG(
+            {
+                PressKey(dialog, *dialog.FileList(), 'v', wxMOD_CONTROL);
+                EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
+            },
+            ExpectBox(box));
+        EXPECT_EQ(box.message, ShownText(kTooManyFilesText));
+        EXPECT_EQ(dialog.FileList()->GetCount(), 0u);
+    });
+}
+
+// Ctrl+O opens the file chooser and Ctrl+Shift+O the folder chooser, several
+// at once; cancelled, they change nothing. (Choosing in one is the
+// end-to-end tests' part: GTK's chooser lists a folder only on screen.)
+template <typename Chooser>
+class CancelChooser : public wxExpectModalBase<Chooser, CancelChooser<Chooser>> {
+public:
+    CancelChooser(wxString* caption, long* style) : caption_(caption), style_(style) {}
+
+protected:
+    int OnInvoked(Chooser* dialog) const override
+    {
+        *caption_ = wxString::FromUTF8(gtk_window_get_title(GTK_WINDOW(dialog->GetHandle())));
+        *style_ = dialog->GetWindowStyle();
+        return wxID_CANCEL;
+    }
+    wxString GetDefaultDescription() const override { return "a chooser"; }
+
+private:
+    wxString* caption_;
+    long* style_;
+};
+
+TEST_F(DialogTest, CtrlOOpensTheChoosersAndCancelChangesNothing)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        Drop(dialog, PathsOf({"earlier.mid"}));
+        wxString caption;
+        long style = 0;
+        wxTEST_DIALOG(
+            {
+                PressKey(dialog, *dialog.FileList(), 'o', wxMOD_CONTROL);
+                WaitUntilIdle(dialog);
+            },
+            CancelChooser<wxFileDialog>(&caption, &style));
+        EXPECT_EQ(caption, ShownText(kOpenFilesCaption));
+        EXPECT_TRUE(style & wxFD_MULTIPLE);
+        wxTEST_DIALOG(
+            {
+                PressKey(dialog, *dialog.FileList(), 'o', wxMOD_CONTROL | wxMOD_SHIFT);
+                WaitUntilIdle(dialog);
+            },
+            CancelChooser<wxDirDialog>(&caption, &style));
+        EXPECT_EQ(caption, ShownText(kOpenFoldersCaption));
+        EXPECT_TRUE(style & wxDD_MULTIPLE);
+        EXPECT_EQ(ListedPaths(dialog), PathsOf({"earlier.mid"}));
+        EXPECT_NE(dialog.GetDropTarget(), nullptr);
+    });
+}
+
+TEST_F(DialogTest, TheListsTooltipNamesTheKeys)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    const wxString tip = dialog.FileList()->GetToolTipText();
+    EXPECT_TRUE(tip.Contains("Ctrl+V")) << tip.utf8_str();
+    EXPECT_TRUE(tip.Contains("Ctrl+O")) << tip.utf8_str();
+}
+
+// --- A window that grows -------------------------------------------------------
+
+// The list takes the added room, the buttons keep their distances from the
+// bottom edge ("終了" also from the right one), the rows stay whole, and the
+// window goes no smaller than its layout.
+TEST_F(DialogTest, ALargerWindowGivesTheListTheRoomWithWholeRows)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < 200; ++i) {
+            names.push_back(std::to_string(i) + ".mid");
+        }
+        Drop(dialog, PathsOf(names));
+        const wxSize least = dialog.GetClientSize();
+        const wxRect list = dialog.FileList()->GetRect();
+        const wxPoint convert = dialog.FindWindow(IDC_CONVERT)->GetPosition();
+        const wxPoint exit = dialog.FindWindow(IDC_EXIT)->GetPosition();
+        for (const wxSize added : {wxSize(0, 1), wxSize(37, 101), wxSize(300, 333), wxSize(1, 0)}) {
+            SCOPED_TRACE(testing::Message() << "added " << added.x << " x " << added.y);
+            dialog.SetClientSize(least + added);
+            ListGeometry geometry;
+            EXPECT_TRUE(PumpUntil([&] {
+                geometry = GeometryOf(*dialog.FileList());
+                const int rows = geometry.rowPitch > 0 ? geometry.visibleHeight / geometry.rowPitch : 0;
+                return dialog.GetClientSize() == least + added &&
+                       dialog.FileList()->GetRect().GetSize() == list.GetSize() + added && rows >= 3 && geometry.visibleHeight - rows * geometry.rowPitch < rows;
+            })) << geometry.visibleHeight << " px in rows of " << geometry.rowPitch;
+            EXPECT_EQ(dialog.FileList()->GetPosition(), list.GetPosition());
+            EXPECT_EQ(dialog.FindWindow(IDC_CONVERT)->GetPosition(), convert + wxSize(0, added.y));
+            EXPECT_EQ(dialog.FindWindow(IDC_EXIT)->GetPosition(), exit + added);
+        }
+        const wxSize minimum = dialog.GetMinClientSize();
+        EXPECT_EQ(minimum, least);
     });
 }
 
@@ -608,14 +834,20 @@ TEST_F(HeldRunTest, ShowsTheProgressWindowAndKeepsTheDialogAnswering)
         EXPECT_EQ(progress->GetFont(), dialog.GetFont());
         EXPECT_EQ(progress->StopButton()->GetLabel(), ShownText("中止"));
         EXPECT_TRUE(progress->StopButton()->IsEnabled());
-        EXPECT_TRUE(PumpUntil([&] { return progress->CountText()->GetLabel() == "1 / 3"; }))
+        // The count goes with the file shown: big.mid is the second of three.
+        EXPECT_TRUE(PumpUntil([&] { return progress->CountText()->GetLabel() == "2 / 3"; }))
             << progress->CountText()->GetLabel().utf8_str();
-        EXPECT_EQ(progress->FileText()->GetLabel(), "big.mid");
+        const wxString shown = progress->FileText()->GetLabel();
+        EXPECT_TRUE(shown == PathOf("big.mid") || (shown.Contains(L"\u2026") && shown.EndsWith("/big.mid")))
+            << shown.utf8_str();
+        EXPECT_LE(progress->FileText()->GetTextExtent(shown).x, progress->FileText()->GetClientSize().x);
         EXPECT_EQ(progress->Bar()->GetValue() * 3, progress->Bar()->GetRange());
 
-        // Busy: both buttons disabled, a drop ignored, Enter does not end it.
+        // Busy: both buttons disabled, a drop refused (no drop target, so
+        // the drag source is told) or ignored, Enter does not end it.
         EXPECT_FALSE(dialog.FindWindow(IDC_CONVERT)->IsEnabled());
         EXPECT_FALSE(dialog.FindWindow(IDC_EXIT)->IsEnabled());
+        EXPECT_EQ(dialog.GetDropTarget(), nullptr);
         DeliverDrop(dialog, PathsOf({"ignored.mid"}));
         EXPECT_EQ(dialog.FileList()->GetCount(), 3u);
         PressKey(dialog, *dialog.FileList(), WXK_RETURN);
@@ -631,6 +863,7 @@ TEST_F(HeldRunTest, ShowsTheProgressWindowAndKeepsTheDialogAnswering)
         EXPECT_EQ(dir_.Read("Mivo_after.mid"), kConvertedSong);
         EXPECT_TRUE(dialog.FindWindow(IDC_CONVERT)->IsEnabled());
         EXPECT_TRUE(dialog.FindWindow(IDC_EXIT)->IsEnabled());
+        EXPECT_NE(dialog.GetDropTarget(), nullptr);
     });
 }
 
@@ -705,6 +938,24 @@ TEST_F(HeldRunTest, TheDialogsCloseBoxStopsTheRunAndEndsWithoutABox)
         ExpectStoppedAfterTheSecondFile(written);
     });
     EXPECT_EQ(result, wxID_CANCEL);
+}
+
+// A path too long for the progress window is shortened in the middle, its
+// file's name kept whole; a short one is shown whole.
+TEST_F(DialogTest, TheProgressWindowShortensALongPathInTheMiddle)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    CRunProgressDlg progress(&dialog, {});
+    const wxString shortPath = "/music/a.mid";
+    const wxString longPath = "/home/user/" + wxString('x', 300) + Utf8("/夜想曲 第2番.mid");
+    progress.ShowRun(0, 2, "1 / 2", shortPath);
+    EXPECT_EQ(progress.FileText()->GetLabel(), shortPath);
+    progress.ShowRun(1, 2, "2 / 2", longPath);
+    const wxString shown = progress.FileText()->GetLabel();
+    EXPECT_TRUE(shown.StartsWith("/home/")) << shown.utf8_str();
+    EXPECT_TRUE(shown.Contains(L"\u2026")) << shown.utf8_str();
+    EXPECT_TRUE(shown.EndsWith(Utf8("/夜想曲 第2番.mid"))) << shown.utf8_str();
+    EXPECT_LE(progress.FileText()->GetTextExtent(shown).x, progress.FileText()->GetClientSize().x);
 }
 
 // The run reads the dialog's list on its own thread: a drop meanwhile changes

@@ -17,9 +17,19 @@
         A drop of 30,000 paths is taken and the program goes on answering (the
         Windows build once ended silently under Wine); a drop of 100,000 is
         refused with "ファイルが多過ぎます" once the drop has ended.
+    end_to_end_test.py keyboard PROGRAM
+        Files copied to the clipboard as a file manager copies them (a
+        text/uri-list, offered by xclip; Wine turns it into CF_HDROP) and
+        pasted with Ctrl+V are listed as a drop of them: a folder among them
+        stands for its MIDI files, and "変換" converts exactly those. Ctrl+O
+        opens the file chooser, and the file typed into it is converted next.
+    end_to_end_test.py refused-drop PROGRAM
+        A drop made while a box is open is refused, and the drag source is
+        told so; once the box is closed a drop is taken again.
     end_to_end_test.py progress-and-stop PROGRAM
         Under a window manager (openbox), a run long enough for the progress
-        window: the window opens, the program answers the window manager's
+        window: the window opens (with no maximise box, the dialog under it
+        resizable), the program answers the window manager's
         ping (_NET_WM_PING) throughout, and "中止" (clicked), then Esc in a
         second run, stop it: the files before are converted whole, none after.
 
@@ -32,6 +42,7 @@ on screen, the drag source's report, or the program's answer to a ping,
 which comes only once it has handled every event sent before it.
 """
 
+import ast
 import ctypes
 import os
 import pathlib
@@ -55,6 +66,30 @@ STEP_TIMEOUT = 30
 LISTING_WINDOW_WAIT = 2
 LISTING_WINDOW_WAIT_UNDER_WINE = 15
 LISTING_TIMEOUT = 300
+
+
+CATALOG = HERE.parent.parent / "po" / "en.po"
+
+
+def english_texts():
+    """The catalog's English texts, by their keys (the program's own texts)."""
+    texts, fields, current = {}, {}, None
+    for line in CATALOG.read_text(encoding="utf-8").splitlines() + [""]:
+        if line.startswith(("msgid ", "msgstr ")):
+            current, _, quoted = line.partition(" ")
+            fields[current] = ast.literal_eval(quoted)
+        elif line.startswith('"') and current:
+            fields[current] += ast.literal_eval(line)
+        elif not line.strip() and "msgstr" in fields:
+            texts[fields["msgid"]] = fields["msgstr"]
+            fields, current = {}, None
+    return texts
+
+
+def shown(text):
+    """One of the program's own texts as the test expects it shown: in
+    English where the suite runs in English (MIVO_TEST_LANGUAGE=en)."""
+    return english_texts()[text] if os.environ.get("MIVO_TEST_LANGUAGE") == "en" else text
 
 
 def read_layout():
@@ -220,6 +255,16 @@ def client_geometry(window):
             int(value["Width"]), int(value["Height"]))
 
 
+def window_property(window, name):
+    result = subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True,
+                            timeout=STEP_TIMEOUT)
+    return result.stdout if result.returncode == 0 else ""
+
+
+def is_tooltip(window):
+    return "_NET_WM_WINDOW_TYPE_TOOLTIP" in window_property(window, "_NET_WM_WINDOW_TYPE")
+
+
 def screen_point(window, dialog_units, window_units=DIALOG_UNITS):
     """Where a point given in a window's dialog units lies on the screen."""
     x, y, width, height = client_geometry(window)
@@ -297,14 +342,16 @@ class Program:
     def windows(self):
         """The program's windows captioned with its name: boxes and the
         progress window; not the off-screen one that GTK maps for drag and
-        drop."""
+        drop, nor the list's tooltip (GDK captions every window with the
+        program's name)."""
         def on_screen(window):
             try:
                 x, y, width, height = client_geometry(window)
             except subprocess.CalledProcessError:  # gone meanwhile
                 return False
             return x + width > 0 and y + height > 0
-        return {w for w in visible_windows(self.name) if w != self.window and on_screen(w)}
+        return {w for w in visible_windows(self.name)
+                if w != self.window and on_screen(w) and not is_tooltip(w)}
 
     def click_for_window(self, dialog_units, before=None):
         """Clicks the dialog at a point and returns the window that opens."""
@@ -485,6 +532,125 @@ class HeldRun:
             assert not (self.folder / "Mivo_after.mid").exists(), "the file after the stop was converted"
 
 
+def wait_for_box(program, before):
+    return wait_for("a box", lambda: program.windows() - before).pop()
+
+
+def copy_to_clipboard(paths):
+    """Owns the clipboard with the paths as a file manager's copy, until the
+    returned process is ended."""
+    uris = "".join(f"{pathlib.Path(path).as_uri()}\r\n" for path in paths)
+    owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-target", "text/uri-list", "-quiet"],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
+    owner.stdin.write(uris)
+    owner.stdin.close()
+    wait_for("the clipboard's owner", lambda: subprocess.run(
+        ["xclip", "-selection", "clipboard", "-target", "TARGETS", "-out"], capture_output=True,
+        text=True).stdout.count("text/uri-list"))
+    return owner
+
+
+def windows_path(path, under_wine):
+    """A path as the program sees it: under Wine on drive Z:, the Unix root."""
+    return "Z:" + str(path).replace("/", "\\") if under_wine else str(path)
+
+
+def keyboard(program_path, launcher, folder):
+    under_wine = bool(launcher)
+    (folder / "songs" / "sub").mkdir(parents=True)
+    for name in ["a.mid", "b.mid", "chosen.mid", "songs/c.mid", "songs/sub/d.mid", "songs/Mivo_old.mid"]:
+        (folder / name).write_bytes(SONG)
+    program = Program(program_path, launcher)
+    owner = None
+    try:
+        owner = copy_to_clipboard([folder / "b.mid", folder / "songs", folder / "a.mid"])
+        press(program.window, "ctrl+v")
+        program.settle()
+        box = program.click_for_window(CONVERT_CENTRE)
+        expect_outputs(folder, ["b.mid", "a.mid"])
+        expect_outputs(folder / "songs", ["c.mid"])
+        expect_outputs(folder / "songs" / "sub", ["d.mid"])
+        assert not (folder / "Mivo_chosen.mid").exists(), "a file not pasted was converted"
+        program.close_box(box)
+        for old in folder.glob("**/Mivo_*.mid"):
+            if old.name != "Mivo_old.mid":
+                old.unlink()
+
+        # The chooser, captioned as the program names it (in English in
+        # Wine's C session), takes a typed path.
+        def choosers():
+            return {w for title in {"MIDIファイルを開く", english_texts()["MIDIファイルを開く"]}
+                    for w in visible_windows(title)}
+        before = choosers()
+        press(program.window, "ctrl+o")
+        chooser = wait_for("the file chooser", lambda: choosers() - before).pop()
+        if not under_wine:
+            press(chooser, "ctrl+l")  # GTK's chooser: the location entry
+        # Each key reaches the entry only once the program has handled the
+        # ones before (GTK's entry completes names as they are typed).
+        program.settle()
+        xdotool("type", "--delay", "20", windows_path(folder / "chosen.mid", under_wine))
+        program.settle()
+        xdotool("key", "Return")
+        wait_for("the chooser to close", lambda: chooser not in choosers())
+        program.settle()
+        box = program.click_for_window(CONVERT_CENTRE)
+        expect_outputs(folder, ["chosen.mid"])
+        assert not (folder / "Mivo_a.mid").exists(), "the chosen file did not replace the list"
+        program.close_box(box)
+        press(program.window, "Escape")
+        assert program.exit_status() == 0
+    finally:
+        if owner is not None:
+            owner.terminate()
+            owner.wait(timeout=STEP_TIMEOUT)
+        program.kill()
+
+
+def refused_drop(program_path, launcher, folder):
+    (folder / "song.mid").write_bytes(SONG)
+    program = Program(program_path, launcher)
+    try:
+        box = program.click_for_window(CONVERT_CENTRE)  # nothing listed: "ファイルを指定して下さい"
+        # Onto the list's top left, beside the box that covers its middle.
+        outcome = drop_files_unanswered(program, [folder / "song.mid"], (30, 24))
+        assert outcome == "refused", f"a drop while the box is open was {outcome or 'not finished'}"
+        program.close_box(box)
+        drop_files(program, [folder / "song.mid"])
+        box = program.click_for_window(CONVERT_CENTRE)
+        expect_outputs(folder, ["song.mid"])
+        program.close_box(box)
+        press(program.window, "Escape")
+        assert program.exit_status() == 0
+    finally:
+        program.kill()
+
+
+def drop_files_unanswered(program, paths, dialog_units):
+    """Drags paths onto a point of the dialog and lets go whether or not the
+    target has accepted them; returns how the drag ended."""
+    source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_source.py"), *map(str, paths)],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        assert read_line(source.stdout) == "ready", "the drag source did not start"
+        source_window = wait_for("the drag source's window", lambda: visible_windows("drag source"))[0]
+        x, y, width, height = client_geometry(source_window)
+        start, target = (x + width // 2, y + height // 2), screen_point(program.window, dialog_units)
+        xdotool("mousemove", "--sync", *start)
+        xdotool("mousedown", "1")
+        for step in range(1, 21):
+            xdotool("mousemove", "--sync", start[0] + (target[0] - start[0]) * step // 20,
+                    start[1] + (target[1] - start[1]) * step // 20)
+        program.settle()
+        xdotool("mouseup", "1")
+        line = read_line(source.stdout)
+        while line == "accepted":
+            line = read_line(source.stdout)
+        return line
+    finally:
+        source.wait(timeout=STEP_TIMEOUT)
+
+
 def start_window_manager():
     manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -509,6 +675,13 @@ def progress_and_stop(program_path, launcher, folder):
                 if under_wine:
                     drop_files(program, [folder / name for name in run.names])
                 progress = program.click_for_window(CONVERT_CENTRE)
+                # What the window manager offers: the dialog grows, the
+                # progress window neither grows nor is maximised.
+                actions = window_property(program.window, "_NET_WM_ALLOWED_ACTIONS")
+                assert "_NET_WM_ACTION_RESIZE" in actions, f"the dialog cannot be resized: {actions}"
+                actions = window_property(progress, "_NET_WM_ALLOWED_ACTIONS")
+                assert "_NET_WM_ACTION_MAXIMIZE" not in actions and "_NET_WM_ACTION_RESIZE" not in actions, \
+                    f"the progress window can be resized or maximised: {actions}"
                 # The window answers the window manager throughout the run.
                 for _ in range(3):
                     assert pinger().answers(program.window), "the dialog does not answer its ping"
@@ -535,7 +708,8 @@ def progress_and_stop(program_path, launcher, folder):
 
 
 SCENARIOS = {"drop-and-convert": drop_and_convert, "renamed-copy": renamed_copy, "command-line": command_line,
-             "large-drops": large_drops, "progress-and-stop": progress_and_stop}
+             "large-drops": large_drops, "keyboard": keyboard, "refused-drop": refused_drop,
+             "progress-and-stop": progress_and_stop}
 
 
 def main():

@@ -66,6 +66,7 @@ const std::vector<std::string_view> kProgramTexts = {
     kFinishedText,     kNoFilesText,           kNotMidiNameText, kTooManyFilesText, kStoppedText,
     kFileNotFoundText, kCannotOpenText,        kNoMemoryText,    kReadErrorText,    kCannotCreateText,
     kUnsupportedFormatText, kBadFormatText,    kBadDataText,     kBadLengthText,    kTooManyLevelsText,
+    kFileListTooltipText,   kOpenFilesCaption, kOpenFoldersCaption, kMidiFilesFilter,
 };
 
 TEST(LanguageTest, EveryTextHasItsOwnEnglishTranslation)
@@ -76,8 +77,9 @@ TEST(LanguageTest, EveryTextHasItsOwnEnglishTranslation)
         const std::string_view shown = english(text);
         SCOPED_TRACE(std::string(text) + " -> " + std::string(shown));
         EXPECT_FALSE(shown.empty());
-        EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](char c) { return c >= ' ' && c <= '~'; }))
-            << "not plain English";
+        // Plain English; lines in the list's tooltip.
+        const auto plain = [](char c) { return (c >= ' ' && c <= '~') || c == '\n'; };
+        EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), plain)) << "not plain English";
         EXPECT_TRUE(translations.insert(shown).second) << "two texts read alike in English";
     }
     EXPECT_EQ(english(kFinishedText), "Finished.");

@@ -14,11 +14,12 @@ TEST(RunViewTest, ProgressLineAndCurrentFile)
         std::optional<std::size_t> current;
     };
     const Case cases[] = {
-        {{0, 3}, "0 / 3", 0},
-        {{2, 3}, "2 / 3", 2},
+        // The count goes with the file in progress: the first is 1 of 3.
+        {{0, 3}, "1 / 3", 0},
+        {{2, 3}, "3 / 3", 2},
         {{3, 3}, "3 / 3", std::nullopt},
         {{0, 0}, "0 / 0", std::nullopt},
-        {{12345, 99999}, "12345 / 99999", 12345},
+        {{12345, 99999}, "12346 / 99999", 12345},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
