@@ -1,6 +1,6 @@
 #include "Translations.h"
 
-#include "MessageCatalog.h"
+#include "language/MessageCatalog.h"
 
 #include <wx/arrstr.h>
 #include <wx/translation.h>

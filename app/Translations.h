@@ -4,7 +4,7 @@
 // come out in that language.
 #pragma once
 
-#include "Language.h"
+#include "language/Language.h"
 
 namespace mivo::app {
 

@@ -2,7 +2,7 @@
 // are the paths a drop would carry, in the same order, folders included.
 #include "ConsoleOutput.h"
 #include "Interrupts.h"
-#include "MessageCatalog.h"
+#include "language/MessageCatalog.h"
 #include "TextsAndLimits.h"
 #include "Version.h"
 #include "files/DroppedPaths.h"

@@ -2,7 +2,7 @@
 // else of the program runs.
 #pragma once
 
-#include "Language.h"
+#include "language/Language.h"
 
 namespace mivo::platform {
 

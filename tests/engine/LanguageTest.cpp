@@ -1,6 +1,6 @@
 // The language the programs speak, and the catalog that gives their English.
-#include "Language.h"
-#include "MessageCatalog.h"
+#include "language/Language.h"
+#include "language/MessageCatalog.h"
 #include "TextsAndLimits.h"
 
 #include <gtest/gtest.h>

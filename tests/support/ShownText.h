@@ -5,8 +5,8 @@
 // engine's language test.
 #pragma once
 
-#include "Language.h"
-#include "MessageCatalog.h"
+#include "language/Language.h"
+#include "language/MessageCatalog.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-#include "MessageCatalog.h"
+#include "language/MessageCatalog.h"
 
 #include <cstdint>
 

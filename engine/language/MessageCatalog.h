@@ -9,7 +9,7 @@
 // it is.
 #pragma once
 
-#include "Language.h"
+#include "language/Language.h"
 
 #include <map>
 #include <optional>
