@@ -8,8 +8,11 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 # one at a time: a Wine program that outlives its test (the desktop process
 # a GUI test's program starts) holds that test's output open for as long as
 # other Wine programs run. One at a time they take about 20 seconds.
+# A test that fails is run once more: now and then Wine itself fails to
+# start a program ("could not load kernel32.dll"), which is no fault of the
+# program; a failure of the program's own fails both times.
 bash scripts/build-windows.sh
-ctest --test-dir build-windows --output-on-failure
+ctest --test-dir build-windows --output-on-failure --repeat until-pass:2
 # The release's artefacts, built into dist/ and checked as a user meets them,
 # then built once more from the commit as a stranger would (another folder,
 # home and cache, umask, half the CPUs) and compared byte for byte: this
