@@ -390,9 +390,11 @@ FileErrorCause File::OpenOutput(const std::string& path)
     }
     struct stat status {};
     if (old >= 0) {
-        FileErrorCause cause = Lock(old);
-        if (cause == FileErrorCause::None && ::fstat(old, &status) != 0) {
-            cause = CauseFromErrno(errno);
+        // A device is not locked: it holds no bytes of its own to protect,
+        // and two runs writing to /dev/null at once must not refuse each other.
+        FileErrorCause cause = ::fstat(old, &status) == 0 ? FileErrorCause::None : CauseFromErrno(errno);
+        if (cause == FileErrorCause::None && S_ISREG(status.st_mode)) {
+            cause = Lock(old);
         }
         if (cause == FileErrorCause::None && !S_ISREG(status.st_mode)) {
             cause = PrepareDeviceOutput(old);
