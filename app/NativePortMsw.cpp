@@ -181,11 +181,11 @@ std::vector<wxString> ChooseFiles(wxWindow& owner, const wxString& caption, cons
     for (const wxString& part : parts) {
         texts.push_back(part.ToStdWstring());
     }
-    std::vector<COMDLG_FILTERSPEC> specs;
+    std::vector<COMDLG_FILTERSPEC> filters;
     for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
-        specs.push_back({texts[i].c_str(), texts[i + 1].c_str()});
+        filters.push_back({texts[i].c_str(), texts[i + 1].c_str()});
     }
-    return Chosen(owner, caption, FOS_FILEMUSTEXIST, specs);
+    return Chosen(owner, caption, FOS_FILEMUSTEXIST, filters);
 }
 
 std::vector<wxString> ChooseFolders(wxWindow& owner, const wxString& caption)
