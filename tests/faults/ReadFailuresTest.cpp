@@ -6,6 +6,7 @@
 #include "run/ConversionRun.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +110,30 @@ TEST_P(ReadFailure, NoMemoryWhenTheAddressSpaceIsExhausted)
 constexpr const char* kShortSystemFile = "/sys/devices/system/cpu/online";
 constexpr const char* kUnreadableSystemFile = "/sys/class/net/lo/speed";
 
+// The run locks each input exclusively, as any other process may, so a
+// test's twin at the other job count, started at once by ctest, would find
+// the one system file locked and see an open failure. Each test holds this
+// turn (a lock on a file of the tests' own) while it reads the system file.
+class SystemFileTurn {
+public:
+    SystemFileTurn()
+        : descriptor_(::open(TurnPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_GE(descriptor_, 0) << TurnPath();
+        EXPECT_EQ(::flock(descriptor_, LOCK_EX), 0);
+    }
+    ~SystemFileTurn() { ::close(descriptor_); }
+    SystemFileTurn(const SystemFileTurn&) = delete;
+    SystemFileTurn& operator=(const SystemFileTurn&) = delete;
+
+private:
+    static std::string TurnPath()
+    {
+        return (fs::temp_directory_path() / ("mivo-tests-system-files-" + std::to_string(::getuid()))).string();
+    }
+    int descriptor_;
+};
+
 bool ReadsShort(const char* path)
 {
     struct stat status {};
@@ -130,6 +155,7 @@ int ReadError(const char* path)
 
 TEST_P(ReadFailure, AReadThatBringsFewerBytesThanTheLengthIsAReadError)
 {
+    const SystemFileTurn turn;
     if (!ReadsShort(kShortSystemFile)) {
         GTEST_SKIP() << kShortSystemFile << " does not read short on this system";
     }
@@ -142,6 +168,7 @@ TEST_P(ReadFailure, AReadThatBringsFewerBytesThanTheLengthIsAReadError)
 
 TEST_P(ReadFailure, AReadTheSystemRefusesRaisesTheFileException)
 {
+    const SystemFileTurn turn;
     const int error = ReadError(kUnreadableSystemFile);
     if (error == 0) {
         GTEST_SKIP() << kUnreadableSystemFile << " can be read on this system";
