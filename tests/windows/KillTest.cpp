@@ -120,15 +120,16 @@ bool RunAndTerminate(const std::vector<std::string>& paths, std::size_t jobs, co
         return false;
     }
     const auto reached = [&] {
-        switch (moment.when) {
-        case Moment::AtStart:
+        if (moment.when == Moment::AtStart) {
             return true;
-        case Moment::TemporaryHolds:
-            return static_cast<double>(LargestTemporary(folder)) >= moment.share * static_cast<double>(outputBytes);
-        case Moment::OutputInPlace:
-            break;
         }
-        return SizeOf(output) == outputBytes;
+        // Once the output is in place every moment of its write has passed
+        // (a move between two looks passes the last ones): the run ends then.
+        if (SizeOf(output) == outputBytes) {
+            return true;
+        }
+        return moment.when == Moment::TemporaryHolds &&
+               static_cast<double>(LargestTemporary(folder)) >= moment.share * static_cast<double>(outputBytes);
     };
     // A millisecond's wait between looks; a program that neither reaches the
     // moment nor ends within a minute hangs.
@@ -158,8 +159,8 @@ TEST_P(Terminate, AtAnyMomentLeavesEachOutputOldOrWholeNew)
         {Moment::TemporaryHolds, 0.6},
         {Moment::TemporaryHolds, 0.8},
         {Moment::TemporaryHolds, 0.95},
+        {Moment::TemporaryHolds, 0.99},
         // Written, then closed and moved: the moments around the move.
-        {Moment::TemporaryHolds, 1.0},
         {Moment::TemporaryHolds, 1.0},
         {Moment::TemporaryHolds, 1.0},
         {Moment::OutputInPlace},
