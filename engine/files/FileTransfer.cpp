@@ -95,6 +95,30 @@ void BufferPool::FreeAllBut(std::size_t kept)
     }
 }
 
+OwnedBlock& OwnedBlock::operator=(OwnedBlock&& other) noexcept
+{
+    if (this != &other) {
+        Free();
+        block_ = std::exchange(other.block_, nullptr);
+    }
+    return *this;
+}
+
+void* OwnedBlock::Allocate(std::size_t bytes)
+{
+    Free();
+    block_ = platform::AllocateFixedBlock(bytes);
+    return block_;
+}
+
+void OwnedBlock::Free() noexcept
+{
+    if (block_ != nullptr) {
+        platform::FreeFixedBlock(block_);
+        block_ = nullptr;
+    }
+}
+
 BufferPool& ProgramPool()
 {
     return programPool;
@@ -114,7 +138,7 @@ std::size_t PoolBlockCount()
     return programPool.BlockCount();
 }
 
-LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BufferPool& pool, const ReadWanted& wanted,
+LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BlockStore& store, const ReadWanted& wanted,
                              std::size_t threads)
 {
     File file;
@@ -133,7 +157,7 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, Buffer
     // An empty file without a guard still gets a block: asking the pool for
     // zero bytes would empty it instead.
     const std::size_t blockBytes = std::max<std::size_t>(1, static_cast<std::size_t>(size) + static_cast<std::size_t>(guard));
-    auto* data = static_cast<std::uint8_t*>(pool.Allocate(blockBytes));
+    auto* data = static_cast<std::uint8_t*>(store.Allocate(blockBytes));
     if (data == nullptr) {
         file.Close();
         return {MessageText(kNoMemoryText), {}};

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace mivo {
 
@@ -20,16 +21,29 @@ struct GuardedBuffer {
     std::int32_t size = 0;
 };
 
+// Where a load puts its file's block.
+class BlockStore {
+public:
+    // A fixed block of `bytes`, or null when none can be had.
+    [[nodiscard]] virtual void* Allocate(std::size_t bytes) = 0;
+
+protected:
+    BlockStore() = default;
+    ~BlockStore() = default;
+    BlockStore(const BlockStore&) = default;
+    BlockStore& operator=(const BlockStore&) = default;
+};
+
 // Fixed blocks remembered in order, so that one call frees them all. A pool
 // has one user at a time; its owner empties it before letting it go (it has
 // no destructor of its own, so that the program's pool needs no exit-time
 // registration).
-class BufferPool {
+class BufferPool final : public BlockStore {
 public:
     // Allocates a fixed block of `bytes`, remembers it in the next free slot (also when
     // the allocation failed) and returns it, or null. When all slots are taken
     // nothing is allocated and null is returned.
-    [[nodiscard]] void* Allocate(std::size_t bytes);
+    [[nodiscard]] void* Allocate(std::size_t bytes) override;
     // Frees every remembered block, last first.
     void FreeAll() { FreeAllBut(0); }
     // Frees the blocks remembered after the first kept, last first.
@@ -41,9 +55,28 @@ private:
     std::size_t used_ = 0;
 };
 
+// One fixed block of one file, freed with its owner: the block of a file
+// the run holds beside others.
+class OwnedBlock final : public BlockStore {
+public:
+    OwnedBlock() = default;
+    OwnedBlock(OwnedBlock&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    OwnedBlock& operator=(OwnedBlock&& other) noexcept;
+    OwnedBlock(const OwnedBlock&) = delete;
+    OwnedBlock& operator=(const OwnedBlock&) = delete;
+    ~OwnedBlock() { Free(); }
+
+    // Frees the block held, if any, and takes a new one of `bytes`.
+    [[nodiscard]] void* Allocate(std::size_t bytes) override;
+    void Free() noexcept;
+
+private:
+    void* block_ = nullptr;
+};
+
 // The program's pool, used by a run that converts one file at a time and by
 // whoever calls PoolBuffer. A run with several files at once gives each of its
-// files a pool of its own.
+// files a block of its own.
 [[nodiscard]] BufferPool& ProgramPool();
 
 // The program's pool as one function: with `bytes` != 0 Allocate, with
@@ -63,13 +96,13 @@ struct LoadResult {
 // Asked before each request of a read; true gives the read up.
 using ReadWanted = std::function<bool()>;
 
-// Reads the file at `path` whole into a block of `pool` with `guard` bytes
+// Reads the file at `path` whole into a block of `store` with `guard` bytes
 // after it, which it leaves as they are (the run lays them out for the
 // scan), in requests of at most kReadChunkBytes (`threads` such requests at
 // once, for a large file: ConcurrentRead.h); before each, a read that
-// `wanted` no longer wants is given up (the block stays in the pool). Throws platform::FileException when
+// `wanted` no longer wants is given up (the block stays in the store). Throws platform::FileException when
 // the open file cannot be measured, read or closed.
-[[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BufferPool& pool,
+[[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BlockStore& store,
                                            const ReadWanted& wanted, std::size_t threads);
 // The same into the program's pool, read to the end.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);

@@ -25,16 +25,17 @@ namespace {
 
 constexpr std::size_t kNoFile = std::numeric_limits<std::size_t>::max();
 
-// Files prepared ahead of the writer, at most: enough for the readers never to
-// wait for the writer over a batch of small files.
-constexpr std::size_t kWindowFiles = 64;
+// Files in flight past the last one written, at most: enough for the readers
+// never to wait for the writer over a batch of small files.
+constexpr std::size_t kMostFilesInFlight = 64;
 // And bytes of prepared files waiting for the writer: a reader claims no
 // further file while this much is waiting, so a batch of large files holds a
-// few of them and not a window's worth.
-constexpr std::size_t kWindowBytes = std::size_t{64} << 20;
+// few of them and not kMostFilesInFlight.
+constexpr std::size_t kMostBytesWaiting = std::size_t{64} << 20;
 // The writer frees the block of a file this large as soon as it is written
 // (the free costs little beside such a write); a smaller file's block is freed
-// by the reader that next takes its window slot, off the writer's path.
+// by the reader that next takes its place in the files held, off the writer's
+// path.
 constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
 // The last file of a run one file at a time gives its offset lists back while
 // its output is written when it is this large: below it, the lists hold too
@@ -42,8 +43,8 @@ constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
 constexpr std::int32_t kListsGivenBackAsideFromBytes = 1 << 20;
 
 // Where one file is on its way from its input to its output.
-enum class FileState {
-    Empty,         // no file in the slot: free for the next one to claim
+enum class FileState : std::uint8_t {
+    Unclaimed,     // no reader has taken it yet
     Preparing,     // a reader is loading, scanning and rescaling it
     Ready,         // converted in its buffer, to be written
     Failed,        // its text or exception is the run's outcome unless an earlier file fails
@@ -52,18 +53,19 @@ enum class FileState {
     RetryWrite,    // the same for its write
     Abandoned,     // given up: unprepared on a stop request or when an earlier file ends the run,
                    // or its write to a FIFO or device waiting for room ended by a stop
-    Written,       // its output is written
+    Written,       // its output is in place
 };
 
 bool Settled(FileState state)
 {
-    return state != FileState::Empty && state != FileState::Preparing;
+    return state != FileState::Unclaimed && state != FileState::Preparing;
 }
 
 // One file in hand: its converted buffer and its output's name, or why it has
 // none. Nothing here allocates on a failure, so that a reader can record one
 // when memory has run out.
 struct PreparedFile {
+    OwnedBlock block;              // the buffer's memory when the file is held beside others
     GuardedBuffer buffer;
     std::size_t threads = 1;       // the threads its read took, for its write
     std::string outputPath;
@@ -74,6 +76,14 @@ struct PreparedFile {
     MessageText text;              // a failure's text
     bool noMemory = false;         // or: memory ran out
     std::exception_ptr exception;  // or: the exception a step raised
+
+    // Forgets why a step failed, for the step to be tried again.
+    void ClearFailure()
+    {
+        text.clear();
+        noMemory = false;
+        exception = nullptr;
+    }
 };
 
 // Failures of an open that tell nothing of the file but of what the process
@@ -87,7 +97,7 @@ bool MayComeFromOthers(FileErrorCause cause)
 // What the one preparing a file (a reader, or the run in order) brings to it.
 struct Workspace {
     LevelOffsetLists& lists;  // the preparer's own, reused from file to file
-    BufferPool& pool;         // where the file's block goes
+    BlockStore& store;        // where the file's block goes
     ReadWanted wanted;        // asked between the read's requests and by the scan and the rescale,
                               // from any of their threads
     bool othersInFlight;      // other files are held beside this one
@@ -124,7 +134,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             file.text = kNotMidiNameText;
             return FileState::Failed;
         }
-        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.pool, work.wanted, ThreadsForLargeFile(work));
+        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.store, work.wanted, ThreadsForLargeFile(work));
         if (loaded.abandoned) {
             return FileState::Abandoned;
         }
@@ -173,10 +183,10 @@ bool RanOutSpreadOut(const PreparedFile& file, const Workspace& work)
 // The same file prepared again on one thread, with the block and the lists of
 // the failed try given back first (the blocks the pool held before that try
 // stay: a run one thread at a time would have them too).
-FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, std::size_t blocksBefore,
+FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, BufferPool& pool, std::size_t blocksBefore,
                                   PreparedFile& file)
 {
-    work.pool.FreeAllBut(blocksBefore);
+    pool.FreeAllBut(blocksBefore);
     work.lists.Release();
     file = {};
     work.threads = 1;
@@ -273,7 +283,7 @@ void WriteAhead(PreparedFile& file) noexcept
     }
 }
 
-// How a run, or its concurrent part, ended.
+// How a run ended.
 struct Outcome {
     enum class End { AllWritten, Failed, Stopped } end = End::AllWritten;
     std::size_t failedAt = 0;  // with Failed: the file's list position
@@ -314,25 +324,31 @@ private:
 };
 
 // The run one file after another on the calling thread, from file `from` on:
-// the whole run with one job, and the rest of a run after a retry. Nothing
-// else is in flight, so every failure is final.
-Outcome RunInOrder(std::span<const std::string> paths, std::size_t from, std::size_t count, std::size_t threads,
-                   OverwriteCheck& overwrites, ProgressCounter& progress)
+// the whole run with one job, and the rest of a run whose concurrent part
+// handed over. `prepared` is file `from` already prepared, when only its write
+// is to be done again. Nothing else is in flight, so every failure is final.
+Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std::optional<PreparedFile> prepared,
+                      std::size_t threads, OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     LevelOffsetLists lists;
     BufferPool& pool = ProgramPool();
     const Workspace work{lists, pool, [] { return !StopRequested(); }, false, 1, threads, 0};
-    for (std::size_t i = from; i < count; ++i) {
+    for (std::size_t i = from; i < paths.size(); ++i) {
         if (StopRequested()) {
             return Outcome::Stop();
         }
         PreparedFile file;
         Workspace fileWork = work;
-        fileWork.filesAfter = count - i - 1;
-        const std::size_t blocksBefore = pool.BlockCount();
-        FileState state = PrepareFile(paths[i], fileWork, file);
-        if (state == FileState::Failed && RanOutSpreadOut(file, fileWork)) {
-            state = PrepareAgainOnOneThread(paths[i], fileWork, blocksBefore, file);
+        fileWork.filesAfter = paths.size() - i - 1;
+        FileState state = FileState::Ready;
+        if (i == from && prepared) {
+            file = std::move(*prepared);
+        } else {
+            const std::size_t blocksBefore = pool.BlockCount();
+            state = PrepareFile(paths[i], fileWork, file);
+            if (state == FileState::Failed && RanOutSpreadOut(file, fileWork)) {
+                state = PrepareAgainOnOneThread(paths[i], fileWork, pool, blocksBefore, file);
+            }
         }
         // The stop is looked at once more just before the write begins.
         if (state == FileState::Ready && StopRequested()) {
@@ -355,70 +371,145 @@ Outcome RunInOrder(std::span<const std::string> paths, std::size_t from, std::si
     return {};
 }
 
-// A slot of the window: the file at a list position, with the pool of its
-// block.
-struct FileSlot {
-    FileState state = FileState::Empty;
-    BufferPool pool;
-    PreparedFile file;
+// Where the concurrent part of a run ended, and what it hands to the run one
+// file at a time when that is to go on.
+struct ConcurrentEnd {
+    enum class How {
+        AllWritten,
+        Stopped,
+        Failed,     // file `at` ends the run with its failure, in `file`
+        GoOnAlone,  // the rest, from file `at`, goes one file at a time; `file` is
+                    // file `at` prepared when only its write is to be done again
+    } how = How::AllWritten;
+    std::size_t at = 0;
+    std::optional<PreparedFile> file;
 };
 
 // The concurrent part of a run: the files in flight between the readers and
 // the calling thread, which puts their outputs in place in list order.
 //
 // The life of one file, in the order its data flows. A reader claims the next
-// list position i once the window has room (fewer than its slots in flight and
-// less than kWindowBytes prepared and waiting): claiming is the one bounded
-// pool that holds the readers back when the outputs fall behind. It waits
-// until every earlier entry that writes the file it reads has been put in
-// place (FileAccessOrder), then loads the file into a block of slot
-// i % window's pool, scans and rescales it, and writes the output at once to a
-// temporary beside its name (WriteAhead), so that the readers are the run's
-// writers too. It settles the slot (Ready, or the state that ends the
-// concurrent part) and wakes the calling thread if that waits for file i. The
-// calling thread waits for one named file, the one at written_: when it is
-// Ready it asks the same-file rule and commits the temporary over the name
-// (or writes the output in its turn when it was not written ahead), frees a
-// large block, and moves on; anything else ends the concurrent part there,
-// and RunConcurrently hands the rest to the run one file at a time.
+// list position i once there is room (fewer than kMostFilesInFlight files past the
+// last one written, and less than kMostBytesWaiting prepared and waiting): claiming
+// is the one bound that holds the readers back when the outputs fall behind.
+// It waits until every earlier entry that writes the file it reads has been
+// put in place (FileAccessOrder), then takes the place of file i in held_,
+// which frees the block of the earlier file held there, loads the file into
+// a block of its own, scans and rescales it, and writes the output at once to
+// a temporary beside its name (WriteAhead), so that the readers are the run's
+// writers too. It settles file i (Ready, or the state that ends the concurrent
+// part) and wakes the calling thread if that waits for file i. The calling
+// thread waits for one named file, the one at written_: when it is Ready it
+// asks the same-file rule and commits the temporary over the name (or writes
+// the output in its turn when it was not written ahead), frees a large block
+// at once, and goes on with the next; anything else ends the concurrent part
+// at that file, and Convert hands the rest to the run one file at a time.
 //
 // Invariants, everything guarded by mutex_:
-// - written_ <= next_ <= count_ and next_ - written_ <= window: the files
-//   before written_ are written, the files from next_ on are untouched (not
-//   even opened), and file i in between lies in its slot, Preparing or settled.
-// - A Preparing slot is its reader's alone and a Ready one the writer's: each
-//   touches the file in it without the lock. A slot is Empty again once its
-//   file is written; its block, unless the writer freed it, is freed by the
-//   reader that claims the slot next, before its load.
+// - written_ <= next_ <= count and next_ - written_ <= held_.size(): the files
+//   before written_ are Written, the files from next_ on are Unclaimed (not
+//   even opened), and file i in between is Preparing or settled, its data in
+//   HeldFile(i).
+// - A Preparing file is its reader's alone and a Ready one the writer's: each
+//   touches its PreparedFile without the lock.
 // - cutAt_ is the first file whose state ends the concurrent part (Failed,
-//   RetryPrepare, RetryWrite, or Abandoned on a stop request), count_ while
+//   RetryPrepare, RetryWrite, or Abandoned on a stop request), count while
 //   there is none. No file from cutAt_ on is claimed, the reads of files after
 //   it are abandoned, and the writer writes no file from it on. It only
 //   decreases; readers read it without the lock between read requests.
 // - pendingBytes_ is the size of the Ready files; no file is claimed while it
-//   is kWindowBytes or more.
+//   is kMostBytesWaiting or more.
 // - Wake-ups come in batches. The writer sleeps only for the file at written_
 //   (writerWaitsFor_), and only the reader that settles that file wakes it.
-//   Readers sleep for room in the window or for the write of an earlier entry
-//   touching their file (awaitedWrite_); the writer wakes them once a quarter
-//   of the window is free again with at most half of kWindowBytes Ready, or
-//   once written_ reaches awaitedWrite_, and whoever moves cutAt_ wakes them.
+//   Readers sleep for room or for the write of an earlier entry touching their
+//   file (awaitedWrite_); the writer wakes them, right after the write that
+//   made it so, once a quarter of kMostFilesInFlight is free again with at most half
+//   of kMostBytesWaiting Ready, or once written_ reaches awaitedWrite_; whoever
+//   moves cutAt_ wakes them.
 class FilesInFlight {
 public:
-    FilesInFlight(std::span<const std::string> paths, std::size_t count, std::size_t readers, std::size_t threads,
+    FilesInFlight(std::span<const std::string> paths, std::size_t readers, std::size_t threads,
                   OverwriteCheck& overwrites, ProgressCounter& progress)
-        : paths_(paths), count_(count), readers_(readers), threads_(threads), slots_(std::min(count, kWindowFiles)),
-          order_(paths), overwrites_(overwrites), progress_(progress), cutAt_(count)
+        : paths_(paths), readers_(readers), threads_(threads), states_(paths.size(), FileState::Unclaimed),
+          held_(std::min(paths.size(), kMostFilesInFlight)), order_(paths), overwrites_(overwrites), progress_(progress),
+          cutAt_(paths.size())
     {
     }
     FilesInFlight(const FilesInFlight&) = delete;
     FilesInFlight& operator=(const FilesInFlight&) = delete;
-    ~FilesInFlight()
+
+    // The first file is prepared on the calling thread before any reader
+    // starts: a run whose first file fails touches no other file and reports
+    // it as soon as a run one file at a time does. Then the readers prepare
+    // and this thread writes until every output is in place or a file's state
+    // ends the concurrent part; the readers are joined before it returns.
+    ConcurrentEnd Convert()
     {
-        for (FileSlot& slot : slots_) {
-            slot.pool.FreeAll();
+        ReaderThreads readers(*this);
+        if (PrepareFirst() == FileState::Ready) {
+            readers.Start(std::min(readers_, paths_.size() - 1));  // no more readers than files left
+            if (readers.None()) {
+                return {ConcurrentEnd::How::GoOnAlone, 0, HandOver(0)};
+            }
+        }
+        const auto [at, state] = WriteInOrder();
+        readers.Join();
+        switch (state) {
+        case FileState::Written:
+            return {};
+        case FileState::Abandoned:
+            return {ConcurrentEnd::How::Stopped, at, std::nullopt};
+        case FileState::RetryPrepare:
+            return {ConcurrentEnd::How::GoOnAlone, at, std::nullopt};
+        case FileState::RetryWrite:
+            return {ConcurrentEnd::How::GoOnAlone, at, HandOver(at)};
+        default:
+            return {ConcurrentEnd::How::Failed, at, std::move(HeldFile(at))};
         }
     }
+
+private:
+    // The reader threads, joined however the writer's part ends.
+    class ReaderThreads {
+    public:
+        explicit ReaderThreads(FilesInFlight& run) : run_(run) {}
+        ReaderThreads(const ReaderThreads&) = delete;
+        ReaderThreads& operator=(const ReaderThreads&) = delete;
+        ~ReaderThreads() { Join(); }
+
+        // Starts up to count readers; fewer when the system refuses more threads.
+        void Start(std::size_t count)
+        {
+            try {
+                threads_.reserve(count);
+                while (threads_.size() < count) {
+                    threads_.emplace_back([this] { run_.PrepareInOrder(); });
+                }
+            } catch (const std::system_error&) {
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        [[nodiscard]] bool None() const { return threads_.empty(); }
+
+        // Ends the reads and waits for the readers to leave.
+        void Join()
+        {
+            if (threads_.empty()) {
+                return;
+            }
+            run_.EndReads();
+            for (std::thread& thread : threads_) {
+                thread.join();
+            }
+            threads_.clear();
+        }
+
+    private:
+        FilesInFlight& run_;
+        std::vector<std::thread> threads_;
+    };
+
+    PreparedFile& HeldFile(std::size_t i) { return held_[i % held_.size()]; }
 
     // A reader's thread: claims, prepares and hands over files until no file
     // is left to claim.
@@ -431,65 +522,75 @@ public:
         }
     }
 
-    // The first file, prepared on the calling thread before any reader starts:
-    // a run whose first file fails touches no other file and reports it as
-    // soon as a run one file at a time does. Returns the file's state.
+    // Returns the first file's state once it is prepared.
     FileState PrepareFirst()
     {
         LevelOffsetLists lists;  // given back once the file is prepared
         std::unique_lock lock(mutex_);
         PrepareClaimed(lock, Claim(lock).value(), lists);
-        return SlotOf(0).state;
+        return states_[0];
+    }
+
+    // The prepared file at, its failure forgotten, for its write to be done
+    // alone; with no reader left, every other block and temporary goes with
+    // this object.
+    PreparedFile HandOver(std::size_t at)
+    {
+        PreparedFile file = std::move(HeldFile(at));
+        file.ClearFailure();
+        return file;
     }
 
     // The writer, on the calling thread: writes the files in list order as they
     // become Ready until the concurrent part ends, and says where it ended: at
-    // count_ with Written, or at the file whose state ended it.
+    // the end of the list with Written, or at the file whose state ended it.
     std::pair<std::size_t, FileState> WriteInOrder()
     {
         std::unique_lock lock(mutex_);
-        bool wakeReaders = false;
-        for (;;) {
-            if (written_ == count_) {
-                return {written_, FileState::Written};
-            }
-            FileSlot& slot = SlotOf(written_);
-            if (!Settled(slot.state)) {
-                if (wakeReaders) {
-                    lock.unlock();
-                    readerSignal_.notify_all();
-                    wakeReaders = false;
-                    lock.lock();
-                    continue;
-                }
-                writerWaitsFor_ = written_;
+        while (written_ < paths_.size()) {
+            const std::size_t i = written_;
+            if (!Settled(states_[i])) {
+                writerWaitsFor_ = i;
                 writerSignal_.wait(lock);
                 continue;
             }
-            if (slot.state != FileState::Ready) {
-                CutAt(written_);
-                return {written_, slot.state};
+            if (states_[i] != FileState::Ready) {
+                CutAt(i);
+                return {i, states_[i]};
             }
-            const std::size_t k = written_;
             lock.unlock();
-            if (wakeReaders) {
-                readerSignal_.notify_all();
-            }
-            const FileState state = StopRequested() ? FileState::Abandoned : WriteOutput(slot.file, k, true, overwrites_);
-            if (state == FileState::Written) {
-                progress_.FileFinished();
-                if (static_cast<std::size_t>(slot.file.buffer.size) >= kWriterFreesFromBytes) {
-                    slot.pool.FreeAll();
-                }
-            }
+            const auto [state, bytes] = WriteHeldFile(i);
             lock.lock();
+            states_[i] = state;
             if (state != FileState::Written) {
-                slot.state = state;
-                CutAt(k);
-                return {k, state};
+                CutAt(i);
+                return {i, state};
             }
-            wakeReaders = FinishWrite(slot);
+            if (PassWritten(bytes)) {
+                lock.unlock();
+                readerSignal_.notify_all();
+                lock.lock();
+            }
         }
+        return {written_, FileState::Written};
+    }
+
+    // Writes the Ready file i, without the lock: how that ended, and the
+    // bytes the file held.
+    std::pair<FileState, std::size_t> WriteHeldFile(std::size_t i)
+    {
+        PreparedFile& file = HeldFile(i);
+        const auto bytes = static_cast<std::size_t>(file.buffer.size);
+        const FileState state = StopRequested() ? FileState::Abandoned : WriteOutput(file, i, true, overwrites_);
+        if (state == FileState::Written) {
+            progress_.FileFinished();
+            // A large block is freed at once; a small one by the reader that
+            // takes its place next, off the writer's path.
+            if (bytes >= kWriterFreesFromBytes) {
+                file.block.Free();
+            }
+        }
+        return {state, bytes};
     }
 
     // Ends the concurrent part: no file is claimed any more, reads in progress
@@ -500,34 +601,19 @@ public:
         CutAt(written_);
     }
 
-    FileSlot& SlotOf(std::size_t i) { return slots_[i % slots_.size()]; }
-
-    // Every block the window holds is freed, and every output written ahead
-    // given up, but those of file keep.
-    void ReleaseAllBut(std::size_t keep)
-    {
-        for (FileSlot& slot : slots_) {
-            if (&slot != &SlotOf(keep)) {
-                slot.file.writtenAhead.reset();
-                slot.pool.FreeAll();
-            }
-        }
-    }
-
-private:
     // Prepares the claimed file i with the lock held on entry and on return.
     void PrepareClaimed(std::unique_lock<std::mutex>& lock, std::size_t i, LevelOffsetLists& lists)
     {
         FileState state = AwaitEarlierAccess(lock, i);
-        FileSlot& slot = SlotOf(i);
+        PreparedFile& file = HeldFile(i);
         lock.unlock();
-        slot.pool.FreeAll();  // the block of the slot's earlier file
-        slot.file = {};
+        file = {};  // the earlier file held in this place goes, and its block
         if (state == FileState::Preparing) {
-            const Workspace work{lists, slot.pool, [this, i] { return !Abandon(i); }, true, readers_, threads_, count_ - i - 1};
-            state = PrepareFile(paths_[i], work, slot.file);
+            const Workspace work{lists, file.block, [this, i] { return !Abandon(i); }, true, readers_, threads_,
+                                 paths_.size() - i - 1};
+            state = PrepareFile(paths_[i], work, file);
             if (state == FileState::Ready && !Abandon(i)) {
-                WriteAhead(slot.file);
+                WriteAhead(file);
             }
         }
         lock.lock();
@@ -550,7 +636,7 @@ private:
             return std::nullopt;
         }
         const std::size_t i = next_++;
-        SlotOf(i).state = FileState::Preparing;
+        states_[i] = FileState::Preparing;
         return i;
     }
 
@@ -562,7 +648,7 @@ private:
         try {
             after = order_.ReadWaitsFor(i);
         } catch (...) {
-            return FileState::RetryPrepare;  // the run in order asks nothing of the kind
+            return FileState::RetryPrepare;  // the run one file at a time asks nothing of the kind
         }
         while (!Abandon(i) && after && written_ <= *after) {
             awaitedWrite_ = std::min(awaitedWrite_, *after + 1);
@@ -576,10 +662,9 @@ private:
     // the writer waits for this file, to be woken once the lock is let go.
     [[nodiscard]] bool Settle(std::size_t i, FileState state)
     {
-        FileSlot& slot = SlotOf(i);
-        slot.state = state;
+        states_[i] = state;
         if (state == FileState::Ready) {
-            pendingBytes_ += static_cast<std::size_t>(slot.file.buffer.size);
+            pendingBytes_ += static_cast<std::size_t>(HeldFile(i).buffer.size);
         } else if (i < cutAt_) {
             CutAt(i);  // a failure, a retry, or a stop before this file's write
         }
@@ -590,20 +675,19 @@ private:
         return true;
     }
 
-    // After the write of the file at written_, which is in slot: passes it and
+    // After the write of the file at written_, which held bytes: passes it and
     // says whether the waiting readers are to be woken.
-    bool FinishWrite(FileSlot& slot)
+    [[nodiscard]] bool PassWritten(std::size_t bytes)
     {
-        pendingBytes_ -= static_cast<std::size_t>(slot.file.buffer.size);
-        slot.state = FileState::Empty;
+        pendingBytes_ -= bytes;
         ++written_;
         bool wake = false;
         if (written_ >= awaitedWrite_) {
             awaitedWrite_ = kNoFile;
             wake = true;
         }
-        const std::size_t freeSlots = slots_.size() - (next_ - written_);
-        if (freeSlots >= std::max<std::size_t>(1, slots_.size() / 4) && pendingBytes_ <= kWindowBytes / 2) {
+        const std::size_t room = held_.size() - (next_ - written_);
+        if (room >= std::max<std::size_t>(1, held_.size() / 4) && pendingBytes_ <= kMostBytesWaiting / 2) {
             wake = true;
         }
         if (!wake || readersWaiting_ == 0) {
@@ -622,11 +706,11 @@ private:
         readerSignal_.notify_all();
     }
 
-    [[nodiscard]] std::size_t ClaimLimit() const { return std::min(count_, cutAt_.load(std::memory_order_relaxed)); }
-    [[nodiscard]] bool RoomToClaim() const
+    [[nodiscard]] std::size_t ClaimLimit() const
     {
-        return next_ - written_ < slots_.size() && pendingBytes_ < kWindowBytes;
+        return std::min(paths_.size(), cutAt_.load(std::memory_order_relaxed));
     }
+    [[nodiscard]] bool RoomToClaim() const { return next_ - written_ < held_.size() && pendingBytes_ < kMostBytesWaiting; }
     // Whether file i is to be given up: a stop was requested before its write
     // could begin, or an earlier file ends the run. Safe without the lock.
     [[nodiscard]] bool Abandon(std::size_t i) const
@@ -635,13 +719,13 @@ private:
     }
 
     std::span<const std::string> paths_;
-    const std::size_t count_;
     const std::size_t readers_;
-    const std::size_t threads_;  // the run's threads, readers included
-    std::vector<FileSlot> slots_;
-    FileAccessOrder order_;  // asked in list order, as files are claimed
-    OverwriteCheck& overwrites_;  // asked by the writer only
-    ProgressCounter& progress_;  // counted into by the writer only
+    const std::size_t threads_;       // the run's threads, readers included
+    std::vector<FileState> states_;   // by list position
+    std::vector<PreparedFile> held_;  // the files in flight: file i at i % size
+    FileAccessOrder order_;           // asked in list order, as files are claimed
+    OverwriteCheck& overwrites_;      // asked by the writer only
+    ProgressCounter& progress_;       // counted into by the writer only
 
     std::mutex mutex_;
     std::condition_variable readerSignal_;  // the writer (or a failure) to the readers
@@ -655,105 +739,38 @@ private:
     std::size_t readersWaiting_ = 0;      // readers gone to sleep since they were last woken
 };
 
-// The reader threads, joined however the writer's part ends.
-class ReaderThreads {
-public:
-    explicit ReaderThreads(FilesInFlight& run) : run_(run) {}
-    ReaderThreads(const ReaderThreads&) = delete;
-    ReaderThreads& operator=(const ReaderThreads&) = delete;
-    ~ReaderThreads() { Join(); }
-
-    // Starts up to count readers; fewer when the system refuses more threads.
-    void Start(std::size_t count)
-    {
-        try {
-            threads_.reserve(count);
-            while (threads_.size() < count) {
-                threads_.emplace_back([this] { run_.PrepareInOrder(); });
-            }
-        } catch (const std::system_error&) {
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    [[nodiscard]] bool None() const { return threads_.empty(); }
-
-    void Join()
-    {
-        if (threads_.empty()) {
-            return;
-        }
-        run_.EndReads();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
-        threads_.clear();
-    }
-
-private:
-    FilesInFlight& run_;
-    std::vector<std::thread> threads_;
-};
-
-// After the concurrent part, with nothing else in flight: writes the prepared
-// file at, then goes on one file at a time.
-Outcome WriteAloneThenInOrder(std::span<const std::string> paths, std::size_t count, std::optional<FilesInFlight>& run,
-                              std::size_t at, std::size_t threads, OverwriteCheck& overwrites,
-                              ProgressCounter& progress)
-{
-    run->ReleaseAllBut(at);
-    PreparedFile file = std::move(run->SlotOf(at).file);
-    file.text.clear();
-    file.noMemory = false;
-    file.exception = nullptr;
-    if (StopRequested()) {
-        return Outcome::Stop();
-    }
-    const FileState state = WriteOutput(file, at, false, overwrites);
-    if (state == FileState::Abandoned) {
-        return Outcome::Stop();
-    }
-    if (state != FileState::Written) {
-        return Outcome::FailedAt(at, std::move(file));
-    }
-    progress.FileFinished();
-    run.reset();
-    return RunInOrder(paths, at + 1, count, threads, overwrites, progress);
-}
-
-// The run with readers and a writer. Once a file's step has failed in a way the
-// files in flight may have caused, the rest of the run goes one file at a time,
-// from that step on.
-Outcome RunConcurrently(std::span<const std::string> paths, std::size_t count, std::size_t readers,
-                        std::size_t threads, OverwriteCheck& overwrites, ProgressCounter& progress)
+// The concurrent part, or, when there is no room for its own tables, the
+// whole run left to go one file at a time.
+ConcurrentEnd ConvertConcurrently(std::span<const std::string> paths, std::size_t readers, std::size_t threads,
+                                  OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     std::optional<FilesInFlight> run;
     try {
-        run.emplace(paths, count, readers, threads, overwrites, progress);
+        run.emplace(paths, readers, threads, overwrites, progress);
     } catch (const std::bad_alloc&) {
-        return RunInOrder(paths, 0, count, threads, overwrites, progress);
+        return {ConcurrentEnd::How::GoOnAlone, 0, std::nullopt};
     }
-    ReaderThreads readerThreads(*run);
-    if (run->PrepareFirst() == FileState::Ready) {
-        readerThreads.Start(std::min(readers, count - 1));  // no more readers than files left
-        if (readerThreads.None()) {
-            return WriteAloneThenInOrder(paths, count, run, 0, threads, overwrites, progress);
-        }
-    }
-    const auto [at, state] = run->WriteInOrder();
-    readerThreads.Join();
-    switch (state) {
-    case FileState::Written:
+    return run->Convert();
+}
+
+// The run with readers and a writer, then, where it handed over, one file at a
+// time: once a file's step has failed in a way the files in flight may have
+// caused, the rest of the run goes one file at a time from that step on.
+Outcome RunConcurrently(std::span<const std::string> paths, std::size_t readers, std::size_t threads,
+                        OverwriteCheck& overwrites, ProgressCounter& progress)
+{
+    ConcurrentEnd end = ConvertConcurrently(paths, readers, threads, overwrites, progress);
+    switch (end.how) {
+    case ConcurrentEnd::How::AllWritten:
         return {};
-    case FileState::Abandoned:
+    case ConcurrentEnd::How::Stopped:
         return Outcome::Stop();
-    case FileState::RetryPrepare:
-        run.reset();
-        return RunInOrder(paths, at, count, threads, overwrites, progress);
-    case FileState::RetryWrite:
-        return WriteAloneThenInOrder(paths, count, run, at, threads, overwrites, progress);
-    default:
-        return Outcome::FailedAt(at, std::move(run->SlotOf(at).file));
+    case ConcurrentEnd::How::Failed:
+        return Outcome::FailedAt(end.at, std::move(*end.file));
+    case ConcurrentEnd::How::GoOnAlone:
+        break;
     }
+    return RunOneAtATime(paths, end.at, std::move(end.file), threads, overwrites, progress);
 }
 
 // The text of a file's exception: a file exception's own (what() is the
@@ -776,11 +793,11 @@ RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jo
                               ProgressCounter& progress)
 {
     const std::size_t count = paths.size();
-    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kWindowFiles});
+    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kMostFilesInFlight});
     threads = std::clamp<std::size_t>(threads, 1, kMaxJobs);
     OverwriteCheck overwrites(paths, flush);
-    Outcome outcome = readers > 1 ? RunConcurrently(paths, count, readers, threads, overwrites, progress)
-                                  : RunInOrder(paths, 0, count, threads, overwrites, progress);
+    Outcome outcome = readers > 1 ? RunConcurrently(paths, readers, threads, overwrites, progress)
+                                  : RunOneAtATime(paths, 0, std::nullopt, threads, overwrites, progress);
     switch (outcome.end) {
     case Outcome::End::AllWritten:
         return {MessageText(kFinishedText), std::nullopt, nullptr};

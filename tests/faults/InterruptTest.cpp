@@ -3,6 +3,7 @@
 // program says it stopped and exits as an interrupted program does.
 #include "FaultFixture.h"
 
+#include "NoteOnSong.h"
 #include "TextsAndLimits.h"
 #include "files/OutputNaming.h"
 
@@ -14,7 +15,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,23 +25,6 @@
 
 namespace mivo::test {
 namespace {
-
-constexpr std::size_t kLargeBytes = 100 << 20;
-
-// A large file of note-ons at one velocity, each followed by a text event
-// (the kinds hold at most 2^24 values): its output has every velocity at
-// 127, so a whole new output, the old one and a cut one all differ.
-Bytes NoteOnSong(std::size_t bytes, std::uint8_t velocity)
-{
-    Bytes block = {0x00, 0x90, 0x3C, velocity, 0x00, 0xFF, 0x01, 96};
-    Append(block, Filler(96, 't'));
-    Bytes body((bytes - 30) / block.size() * block.size());
-    for (std::size_t at = 0; at < body.size(); at += block.size()) {
-        std::memcpy(&body[at], block.data(), block.size());
-    }
-    Append(body, {0x00, 0xFF, 0x2F, 0x00});
-    return SingleTrack(body);
-}
 
 struct Interrupted {
     int status = -1;  // the exit status, or the negated signal that ended it

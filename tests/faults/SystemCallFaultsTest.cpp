@@ -13,29 +13,48 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <string>
+#include <string_view>
 
 namespace {
 
-enum class Call { None, Fstat, Close };
+enum class Call : unsigned char { None, Fstat, Close };
 
 // The armed fault: the call, the file, and how many matching calls pass first.
+//
+// Every close and fstat of the process reads it: the run's workers, the
+// thread that closes replaced old files, and the sanitizer's symbolizer,
+// which closes files it read while it prints a report, maybe from inside one
+// of these very calls. There the sanitizer can neither wait nor make a second
+// report, and it does not see the order atomics give. So the fault is made of
+// atomics only, and the replacements take no lock and allocate nothing.
 struct Fault {
-    Call call = Call::None;
-    std::string path;
-    int passFirst = 0;
+    // Which arming is in force (upper half, counting from 1) and how many
+    // matching calls still pass (lower half); 0 when none is armed. A call
+    // that read the description while a new one was written finds the
+    // arming changed and is passed on.
+    std::atomic<std::uint64_t> state = 0;
+    std::atomic<Call> call = Call::None;
     // Or any temporary of an output in the folder path: a named one, or an
     // unnamed one, which the system shows as "#inode (deleted)" (also once it
     // is linked).
-    bool temporaryInFolder = false;
+    std::atomic<bool> temporaryInFolder = false;
+    std::atomic<std::size_t> pathLength = 0;
+    std::array<std::atomic<char>, PATH_MAX> path{};
 };
 
 Fault fault;
+std::uint32_t armings = 0;  // the test's thread only
+
+constexpr std::uint64_t kPassesMask = 0xffff'ffff;
 
 template <typename Function>
 Function Next(const char* name)
@@ -43,42 +62,85 @@ Function Next(const char* name)
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
-std::string PathOfDescriptor(int descriptor)
+// The path the system shows for descriptor, in target; empty when unknown.
+std::string_view PathOfDescriptor(int descriptor, char (&target)[PATH_MAX])
 {
-    char target[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-    const ssize_t bytes = ::readlink(link.c_str(), target, sizeof target);
-    return bytes > 0 ? std::string(target, static_cast<std::size_t>(bytes)) : std::string();
+    constexpr std::string_view kFolder = "/proc/self/fd/";
+    char link[kFolder.size() + 16] = {};
+    kFolder.copy(link, kFolder.size());
+    std::to_chars(link + kFolder.size(), link + sizeof link - 1, descriptor);
+    const ssize_t bytes = ::readlink(link, target, sizeof target);
+    return bytes > 0 ? std::string_view(target, static_cast<std::size_t>(bytes)) : std::string_view();
 }
 
-// The run's workers make these calls from several threads at once.
-std::mutex faultMutex;
-
-bool Matches(const std::string& path)
+bool StartsWithFaultPath(std::string_view path, std::size_t length)
 {
-    if (!fault.temporaryInFolder) {
-        return path == fault.path;
+    if (path.size() < length) {
+        return false;
     }
-    const std::string name = path.substr(std::min(path.size(), fault.path.size() + 1));
+    for (std::size_t i = 0; i < length; ++i) {
+        if (path[i] != fault.path[i].load()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Matches(std::string_view path)
+{
+    const std::size_t length = fault.pathLength.load();
+    if (!fault.temporaryInFolder.load()) {
+        return path.size() == length && StartsWithFaultPath(path, length);
+    }
+    if (path.size() <= length || path[length] != '/' || !StartsWithFaultPath(path, length)) {
+        return false;
+    }
+    const std::string_view name = path.substr(length + 1);
     // An old file swapped out under a temporary's name and removed shows as
     // ".Mivo_... (deleted)": its close is not the temporary's.
     const bool removed = name.ends_with(" (deleted)");
-    return path.starts_with(fault.path + "/") &&
-           ((name.starts_with(mivo::kTemporaryPrefix) && !removed) || (name.starts_with("#") && removed));
+    return (name.starts_with(mivo::kTemporaryPrefix) && !removed) || (name.starts_with("#") && removed);
 }
 
 // True when this call is the one to fail; disarms the fault then.
 bool FailsNow(Call call, int descriptor)
 {
-    const std::lock_guard lock(faultMutex);
-    if (fault.call != call || !Matches(PathOfDescriptor(descriptor))) {
+    const std::uint64_t armed = fault.state.load();
+    if (armed == 0 || fault.call.load() != call) {
         return false;
     }
-    if (fault.passFirst-- > 0) {
+    char target[PATH_MAX];
+    if (!Matches(PathOfDescriptor(descriptor, target))) {
         return false;
     }
-    fault.call = Call::None;
-    return true;
+    // Counted against the arming the description was read under, or none.
+    std::uint64_t seen = armed;
+    while ((seen & ~kPassesMask) == (armed & ~kPassesMask)) {
+        const bool last = (seen & kPassesMask) == 0;
+        if (fault.state.compare_exchange_weak(seen, last ? 0 : seen - 1)) {
+            return last;
+        }
+    }
+    return false;
+}
+
+// Disarms the fault; true when one was still armed, never met.
+bool Disarm()
+{
+    return fault.state.exchange(0) != 0;
+}
+
+void ArmFault(Call call, const std::string& path, int passFirst, bool temporaryInFolder)
+{
+    Disarm();
+    fault.call = call;
+    fault.temporaryInFolder = temporaryInFolder;
+    const std::size_t length = std::min(path.size(), fault.path.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        fault.path[i] = path[i];
+    }
+    fault.pathLength = length;
+    fault.state = (std::uint64_t{++armings} << 32) | static_cast<std::uint32_t>(passFirst);
 }
 
 }  // namespace
@@ -114,20 +176,19 @@ class SystemCallFault : public FaultTestAtJobs {
 protected:
     void TearDown() override
     {
-        EXPECT_EQ(fault.call, Call::None) << "the armed fault was never met";
-        fault = {};
+        EXPECT_FALSE(Disarm()) << "the armed fault was never met";
         FaultTestAtJobs::TearDown();
     }
 
     static void Arm(Call call, const std::string& path, int passFirst = 0)
     {
-        fault = {call, fs::weakly_canonical(path).string(), passFirst, false};
+        ArmFault(call, fs::weakly_canonical(path).string(), passFirst, false);
     }
     // The close of the passFirst+1-th temporary an output in the folder of
     // input is written to (outputs are put in place in list order).
     static void ArmTemporaryIn(const std::string& input, int passFirst)
     {
-        fault = {Call::Close, fs::weakly_canonical(fs::path(input).parent_path()).string(), passFirst, true};
+        ArmFault(Call::Close, fs::weakly_canonical(fs::path(input).parent_path()).string(), passFirst, true);
     }
 };
 

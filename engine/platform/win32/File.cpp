@@ -105,6 +105,23 @@ HANDLE CreateTemporaryBeside(const std::string& full, DWORD attributes, std::wst
     }
 }
 
+// Opens the temporary that is to take full's name, with attributes, into
+// system; oldFileChecked says whether the old file at full was looked at.
+FileErrorCause OpenTemporaryFor(const std::string& full, DWORD attributes, bool oldFileChecked, SystemFile& system)
+{
+    std::wstring temporary;
+    const HANDLE handle = CreateTemporaryBeside(full, attributes, temporary);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return CauseFromWin32Error(::GetLastError());
+    }
+    system.handle = handle;
+    system.replacing = true;
+    system.temporary = std::move(temporary);
+    system.target = Widened(CP_ACP, full);
+    system.oldFileChecked = oldFileChecked;
+    return FileErrorCause::None;
+}
+
 }  // namespace
 
 // The cause for each system error the file class can meet; any other is
@@ -199,32 +216,13 @@ FileErrorCause File::OpenOutput(const std::string& full)
     if (const FileErrorCause cause = MayReplace(full, attributes); cause != FileErrorCause::None) {
         return cause;
     }
-    std::wstring temporary;
-    const HANDLE handle = CreateTemporaryBeside(full, attributes, temporary);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return CauseFromWin32Error(::GetLastError());
-    }
-    system_.handle = handle;
-    system_.replacing = true;
-    system_.temporary = std::move(temporary);
-    system_.target = Widened(CP_ACP, full);
-    return FileErrorCause::None;
+    return OpenTemporaryFor(full, attributes, true, system_);
 }
 
 // Only the temporary; the old file is looked at by Commit, in its turn.
 FileErrorCause File::OpenOutputAhead(const std::string& full)
 {
-    std::wstring temporary;
-    const HANDLE handle = CreateTemporaryBeside(full, FILE_ATTRIBUTE_NORMAL, temporary);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return CauseFromWin32Error(::GetLastError());
-    }
-    system_.handle = handle;
-    system_.replacing = true;
-    system_.temporary = std::move(temporary);
-    system_.target = Widened(CP_ACP, full);
-    system_.oldFileChecked = false;
-    return FileErrorCause::None;
+    return OpenTemporaryFor(full, FILE_ATTRIBUTE_NORMAL, false, system_);
 }
 
 // What OpenOutput asks of the old file, now that it is the output's turn; the

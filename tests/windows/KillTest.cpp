@@ -1,0 +1,235 @@
+// mivo-convert.exe ended by TerminateProcess, as Windows ends a program at
+// log-off, from the task manager or when it crashes: whatever moment it comes
+// at, each output's name holds the old file or the whole new one, no input
+// changes, and nothing but the program's own temporaries is left beside them.
+#include "JobCounts.h"
+#include "MidiBytes.h"
+#include "NoteOnSong.h"
+#include "TempDirectory.h"
+#include "TextsAndLimits.h"
+#include "WorkedSong.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// mivo-convert.exe of this build, found from where this program is.
+std::string ConverterPath()
+{
+    std::vector<char> self(MAX_PATH);
+    const DWORD length = ::GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    return (fs::path(std::string(self.data(), length)).parent_path() / MIVO_CONVERT_RELATIVE_PATH).string();
+}
+
+// The size of the file at path, or -1 when there is none. A look at the
+// folder's entry, so that the file is not opened while the program writes it.
+std::int64_t SizeOf(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return -1;
+    }
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+// The size of the largest of the program's temporaries in folder, or -1.
+std::int64_t LargestTemporary(const std::string& folder)
+{
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = ::FindFirstFileA((folder + "\\" + std::string(kTemporaryPrefix) + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    std::int64_t largest = -1;
+    do {
+        largest = std::max(largest, static_cast<std::int64_t>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
+                                                              found.nFileSizeLow));
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return largest;
+}
+
+// When the program is ended: right after it is started, once the large
+// output's temporary holds a share of its bytes (1.0: all, not yet moved),
+// or once the large output is in place (the run goes on with the next file).
+// Moments of the write itself rather than times: how long a run takes under
+// Wine varies several times over with the machine's load.
+struct Moment {
+    enum { AtStart, TemporaryHolds, OutputInPlace } when;
+    double share = 0;
+
+    [[nodiscard]] std::string Name() const
+    {
+        switch (when) {
+        case AtStart:
+            return "at start";
+        case TemporaryHolds:
+            return "temporary at " + std::to_string(static_cast<int>(share * 100)) + "%";
+        case OutputInPlace:
+            break;
+        }
+        return "output in place";
+    }
+};
+
+// Starts mivo-convert.exe on paths with jobs files at once, its standard
+// output discarded, ends it with TerminateProcess once the moment is reached
+// in folder (the large output and its size given) and waits until it is
+// gone. Returns whether it was still running when terminated.
+bool RunAndTerminate(const std::vector<std::string>& paths, std::size_t jobs, const Moment& moment,
+                     const std::string& folder, const std::string& output, std::int64_t outputBytes)
+{
+    std::string commandLine;
+    for (const std::string& word : {ConverterPath(), std::string("--jobs"), std::to_string(jobs)}) {
+        commandLine.append(commandLine.empty() ? "\"" : " \"").append(word).append("\"");
+    }
+    for (const std::string& path : paths) {
+        commandLine.append(" \"").append(path).append("\"");
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE discard = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = discard;
+    startup.hStdOutput = discard;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                          &startup, &process);
+    ::CloseHandle(discard);
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << commandLine;
+        return false;
+    }
+    const auto reached = [&] {
+        if (moment.when == Moment::AtStart) {
+            return true;
+        }
+        // Once the output is in place every moment of its write has passed
+        // (a move between two looks passes the last ones): the run ends then.
+        if (SizeOf(output) == outputBytes) {
+            return true;
+        }
+        return moment.when == Moment::TemporaryHolds &&
+               static_cast<double>(LargestTemporary(folder)) >= moment.share * static_cast<double>(outputBytes);
+    };
+    // A millisecond's wait between looks; a program that neither reaches the
+    // moment nor ends within a minute hangs.
+    const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool running = true;
+    while (!reached() && (running = ::WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) &&
+           std::chrono::steady_clock::now() < hangGuard) {
+    }
+    running = running && ::TerminateProcess(process.hProcess, 1);
+    if (::WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "mivo-convert.exe did not end after TerminateProcess";
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return running;
+}
+
+class Terminate : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(Terminate, AtAnyMomentLeavesEachOutputOldOrWholeNew)
+{
+    const std::vector<Moment> moments = {
+        {Moment::AtStart},
+        {Moment::TemporaryHolds, 0.01},
+        {Moment::TemporaryHolds, 0.2},
+        {Moment::TemporaryHolds, 0.4},
+        {Moment::TemporaryHolds, 0.6},
+        {Moment::TemporaryHolds, 0.8},
+        {Moment::TemporaryHolds, 0.95},
+        {Moment::TemporaryHolds, 0.99},
+        // Written, then closed and moved: the moments around the move.
+        {Moment::TemporaryHolds, 1.0},
+        {Moment::TemporaryHolds, 1.0},
+        {Moment::OutputInPlace},
+    };
+    const TempDirectory dir;
+    const Bytes input = NoteOnSong(kLargeBytes, 0x40);
+    const Bytes converted = NoteOnSong(kLargeBytes, 0x7F);
+    const std::string first = dir.Write("first.mid", WorkedSong());
+    const std::string big = dir.Write("big.mid", input);
+    const std::string last = dir.Write("last.mid", WorkedSong());
+    // Old outputs of other contents, the large one longer than the new.
+    const Bytes oldBig = Filler(kLargeBytes + 5000, 'o');
+    const Bytes oldSmall = Filler(300, 'o');
+    const std::map<std::string, std::pair<Bytes, Bytes>> outputs = {
+        {"Mivo_first.mid", {oldSmall, ConvertedWorkedSong()}},
+        {"Mivo_big.mid", {oldBig, converted}},
+        {"Mivo_last.mid", {oldSmall, ConvertedWorkedSong()}},
+    };
+    const std::set<std::string> inputs = {"first.mid", "big.mid", "last.mid"};
+    int whole = 0;
+    int old = 0;
+    int ended = 0;        // moments the program had ended before
+    int temporaries = 0;  // temporaries the terminated program left
+    std::string outcomes;
+    for (const Moment& moment : moments) {
+        for (const auto& [name, contents] : outputs) {
+            dir.Write(name, contents.first);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const bool terminated = RunAndTerminate({first, big, last}, GetParam(), moment, dir.Path(""),
+                                                dir.Path("Mivo_big.mid"), static_cast<std::int64_t>(converted.size()));
+        const auto lasted =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        ended += terminated ? 0 : 1;
+        const std::string context = "terminated " + moment.Name();
+        for (const auto& [name, contents] : outputs) {
+            const Bytes now = dir.Read(name);
+            EXPECT_TRUE(now == contents.first || now == contents.second)
+                << context << ": " << name << " is torn, " << now.size() << " bytes";
+            if (name == "Mivo_big.mid") {
+                (now == contents.second ? whole : old) += 1;
+                outcomes += moment.Name() + ": " + (now == contents.second ? "whole" : "old") + " after " +
+                            std::to_string(lasted.count()) + " ms" + (terminated ? "; " : " (had ended); ");
+            }
+        }
+        EXPECT_EQ(dir.Read("big.mid"), input) << context;
+        EXPECT_EQ(dir.Read("first.mid"), WorkedSong()) << context;
+        EXPECT_EQ(dir.Read("last.mid"), WorkedSong()) << context;
+        for (const auto& entry : fs::directory_iterator(dir.Path(""))) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(inputs.contains(name) || outputs.contains(name) || name.starts_with(kTemporaryPrefix))
+                << context << ": " << name << " left behind";
+            if (name.starts_with(kTemporaryPrefix)) {
+                ++temporaries;
+                fs::remove(entry.path());
+            }
+        }
+    }
+    RecordProperty("old", old);
+    RecordProperty("whole", whole);
+    RecordProperty("ended", ended);
+    RecordProperty("temporaries", temporaries);
+    RecordProperty("outcomes", outcomes);
+    std::cout << "old " << old << ", whole " << whole << ", ended before the moment " << ended
+              << ", temporaries left " << temporaries << "\n"
+              << outcomes << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Terminate, testing::ValuesIn(kJobCounts), JobCountName);
+
+}  // namespace
+}  // namespace mivo::test
