@@ -392,8 +392,8 @@ struct ConcurrentEnd {
 // list position i once there is room (fewer than kMostFilesInFlight files past the
 // last one written, and less than kMostBytesWaiting prepared and waiting): claiming
 // is the one bound that holds the readers back when the outputs fall behind.
-// It waits until every earlier entry that writes the file it reads has been
-// put in place (FileAccessOrder), then takes the place of file i in held_,
+// It asks which earlier entry touches the file it reads (FileAccessOrder) and
+// waits until that entry's output has been put in place, then takes the place of file i in held_,
 // which frees the block of the earlier file held there, loads the file into
 // a block of its own, scans and rescales it, and writes the output at once to
 // a temporary beside its name (WriteAhead), so that the readers are the run's
@@ -405,7 +405,10 @@ struct ConcurrentEnd {
 // at once, and goes on with the next; anything else ends the concurrent part
 // at that file, and Convert hands the rest to the run one file at a time.
 //
-// Invariants, everything guarded by mutex_:
+// Invariants, everything guarded by mutex_ but order_, which orderMutex_
+// guards (a reader holds it from its claim until its question is answered, so
+// that files are claimed and asked about in list order; the writer never
+// takes it):
 // - written_ <= next_ <= count and next_ - written_ <= held_.size(): the files
 //   before written_ are Written, the files from next_ on are Unclaimed (not
 //   even opened), and file i in between is Preparing or settled, its data in
@@ -511,13 +514,21 @@ private:
 
     PreparedFile& HeldFile(std::size_t i) { return held_[i % held_.size()]; }
 
+    // A file claimed by a reader, with the last earlier entry that touches the
+    // file it reads.
+    struct ClaimedFile {
+        std::size_t at = 0;
+        std::optional<std::size_t> readWaitsFor;
+        bool orderUnknown = false;  // the question could not be answered
+    };
+
     // A reader's thread: claims, prepares and hands over files until no file
     // is left to claim.
     void PrepareInOrder()
     {
         LevelOffsetLists lists;
-        std::unique_lock lock(mutex_);
-        for (std::optional<std::size_t> claimed = Claim(lock); claimed; claimed = Claim(lock)) {
+        for (std::optional<ClaimedFile> claimed = ClaimNext(); claimed; claimed = ClaimNext()) {
+            std::unique_lock lock(mutex_);
             PrepareClaimed(lock, *claimed, lists);
         }
     }
@@ -526,9 +537,35 @@ private:
     FileState PrepareFirst()
     {
         LevelOffsetLists lists;  // given back once the file is prepared
+        const std::optional<ClaimedFile> first = ClaimNext();
         std::unique_lock lock(mutex_);
-        PrepareClaimed(lock, Claim(lock).value(), lists);
+        PrepareClaimed(lock, first.value(), lists);
         return states_[0];
+    }
+
+    // Claims the next file and asks which earlier entry its read waits for.
+    // The question is asked in list order (orderMutex_ holds claims and
+    // questions together) but outside mutex_: its status queries of the
+    // input and the output's name can wait for the folder's lock behind the
+    // writer's rename, and the writer would then wait for mutex_ in turn.
+    std::optional<ClaimedFile> ClaimNext()
+    {
+        const std::lock_guard inOrder(orderMutex_);
+        std::optional<std::size_t> i;
+        {
+            std::unique_lock lock(mutex_);
+            i = Claim(lock);
+        }
+        if (!i) {
+            return std::nullopt;
+        }
+        ClaimedFile claimed{*i, std::nullopt, false};
+        try {
+            claimed.readWaitsFor = order_.ReadWaitsFor(*i);
+        } catch (...) {
+            claimed.orderUnknown = true;
+        }
+        return claimed;
     }
 
     // The prepared file at, its failure forgotten, for its write to be done
@@ -601,10 +638,11 @@ private:
         CutAt(written_);
     }
 
-    // Prepares the claimed file i with the lock held on entry and on return.
-    void PrepareClaimed(std::unique_lock<std::mutex>& lock, std::size_t i, LevelOffsetLists& lists)
+    // Prepares the claimed file with the lock held on entry and on return.
+    void PrepareClaimed(std::unique_lock<std::mutex>& lock, const ClaimedFile& claimed, LevelOffsetLists& lists)
     {
-        FileState state = AwaitEarlierAccess(lock, i);
+        const std::size_t i = claimed.at;
+        FileState state = AwaitEarlierAccess(lock, claimed);
         PreparedFile& file = HeldFile(i);
         lock.unlock();
         file = {};  // the earlier file held in this place goes, and its block
@@ -640,16 +678,15 @@ private:
         return i;
     }
 
-    // Waits until every earlier entry that touches the file i reads is written;
-    // Preparing when the file is to be read then.
-    FileState AwaitEarlierAccess(std::unique_lock<std::mutex>& lock, std::size_t i)
+    // Waits until every earlier entry that touches the file the claimed one
+    // reads is written; Preparing when the file is to be read then.
+    FileState AwaitEarlierAccess(std::unique_lock<std::mutex>& lock, const ClaimedFile& claimed)
     {
-        std::optional<std::size_t> after;
-        try {
-            after = order_.ReadWaitsFor(i);
-        } catch (...) {
+        if (claimed.orderUnknown) {
             return FileState::RetryPrepare;  // the run one file at a time asks nothing of the kind
         }
+        const std::size_t i = claimed.at;
+        const std::optional<std::size_t> after = claimed.readWaitsFor;
         while (!Abandon(i) && after && written_ <= *after) {
             awaitedWrite_ = std::min(awaitedWrite_, *after + 1);
             ++readersWaiting_;
@@ -723,10 +760,11 @@ private:
     const std::size_t threads_;       // the run's threads, readers included
     std::vector<FileState> states_;   // by list position
     std::vector<PreparedFile> held_;  // the files in flight: file i at i % size
-    FileAccessOrder order_;           // asked in list order, as files are claimed
+    FileAccessOrder order_;           // asked in list order, as files are claimed, under orderMutex_
     OverwriteCheck& overwrites_;      // asked by the writer only
     ProgressCounter& progress_;       // counted into by the writer only
 
+    std::mutex orderMutex_;  // taken before mutex_, by readers only
     std::mutex mutex_;
     std::condition_variable readerSignal_;  // the writer (or a failure) to the readers
     std::condition_variable writerSignal_;  // a reader to the writer
