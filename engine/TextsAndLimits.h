@@ -180,11 +180,12 @@ inline constexpr std::size_t kPoolSlots = 256;
 // more.
 inline constexpr std::size_t kMaxJobs = 256;
 // Readers of a run when nothing else is asked for, and never more than the
-// usable CPUs: on a batch of 1,000 small files (bench/RESULTS.md) five readers
-// feeding the one writer were the fastest or within a few hundredths of it in
-// every sweep, on a quiet machine and on a busy one; with more, the readers'
-// reads slow the serial writes down, with fewer the scans cannot keep up.
-inline constexpr std::size_t kDefaultJobs = 5;
+// usable CPUs. Each reader also writes its file's output beside its name, so
+// on a batch of 1,000 small files (bench/RESULTS.md) the scans and writes
+// bound the run, and eight readers beat five by a fifth on a quiet machine
+// (0.79-0.85 against 1.04-1.09 x the copy yardstick); ten gained little more,
+// and on a busy machine five and eight were within the rounds' spread.
+inline constexpr std::size_t kDefaultJobs = 8;
 // A file is read in requests of this size, the run asked between them whether
 // the read is still wanted: a read of a later file is abandoned within one such
 // request once an earlier file has failed or a stop was requested.
