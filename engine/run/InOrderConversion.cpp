@@ -389,21 +389,22 @@ struct ConcurrentEnd {
 // the calling thread, which puts their outputs in place in list order.
 //
 // The life of one file, in the order its data flows. A reader claims the next
-// list position i once there is room (fewer than kMostFilesInFlight files past the
-// last one written, and less than kMostBytesWaiting prepared and waiting): claiming
-// is the one bound that holds the readers back when the outputs fall behind.
-// It asks which earlier entry touches the file it reads (FileAccessOrder) and
-// waits until that entry's output has been put in place, then takes the place of file i in held_,
-// which frees the block of the earlier file held there, loads the file into
-// a block of its own, scans and rescales it, and writes the output at once to
-// a temporary beside its name (WriteAhead), so that the readers are the run's
-// writers too. It settles file i (Ready, or the state that ends the concurrent
-// part) and wakes the calling thread if that waits for file i. The calling
-// thread waits for one named file, the one at written_: when it is Ready it
-// asks the same-file rule and commits the temporary over the name (or writes
-// the output in its turn when it was not written ahead), frees a large block
-// at once, and goes on with the next; anything else ends the concurrent part
-// at that file, and Convert hands the rest to the run one file at a time.
+// list position i once there is room (fewer than kMostFilesInFlight files past
+// the last one written, and less than kMostBytesWaiting prepared and waiting):
+// claiming is the one bound that holds the readers back when the outputs fall
+// behind. It asks which earlier entry touches the file it reads
+// (FileAccessOrder) and waits until that entry's output has been put in place,
+// then takes the place of file i in held_, which frees the block of the earlier
+// file held there, loads the file into a block of its own, scans and rescales
+// it, and writes the output at once to a temporary beside its name
+// (WriteAhead), so that the readers are the run's writers too. It settles file
+// i (Ready, or the state that ends the concurrent part) and wakes the calling
+// thread if that waits for file i. The calling thread waits for one named file,
+// the one at written_: when it is Ready it asks the same-file rule and commits
+// the temporary over the name (or writes the output in its turn when it was not
+// written ahead), frees a large block at once, and goes on with the next;
+// anything else ends the concurrent part at that file, and Convert hands the
+// rest to the run one file at a time.
 //
 // Invariants, everything guarded by mutex_ but order_, which orderMutex_
 // guards (a reader holds it from its claim until its question is answered, so
@@ -426,16 +427,16 @@ struct ConcurrentEnd {
 //   (writerWaitsFor_), and only the reader that settles that file wakes it.
 //   Readers sleep for room or for the write of an earlier entry touching their
 //   file (awaitedWrite_); the writer wakes them, right after the write that
-//   made it so, once a quarter of kMostFilesInFlight is free again with at most half
-//   of kMostBytesWaiting Ready, or once written_ reaches awaitedWrite_; whoever
-//   moves cutAt_ wakes them.
+//   made it so, once a quarter of kMostFilesInFlight is free again with at
+//   most half of kMostBytesWaiting Ready, or once written_ reaches
+//   awaitedWrite_; whoever moves cutAt_ wakes them.
 class FilesInFlight {
 public:
     FilesInFlight(std::span<const std::string> paths, std::size_t readers, std::size_t threads,
                   OverwriteCheck& overwrites, ProgressCounter& progress)
         : paths_(paths), readers_(readers), threads_(threads), states_(paths.size(), FileState::Unclaimed),
-          held_(std::min(paths.size(), kMostFilesInFlight)), order_(paths), overwrites_(overwrites), progress_(progress),
-          cutAt_(paths.size())
+          held_(std::min(paths.size(), kMostFilesInFlight)), order_(paths), overwrites_(overwrites),
+          progress_(progress), cutAt_(paths.size())
     {
     }
     FilesInFlight(const FilesInFlight&) = delete;
@@ -747,7 +748,10 @@ private:
     {
         return std::min(paths_.size(), cutAt_.load(std::memory_order_relaxed));
     }
-    [[nodiscard]] bool RoomToClaim() const { return next_ - written_ < held_.size() && pendingBytes_ < kMostBytesWaiting; }
+    [[nodiscard]] bool RoomToClaim() const
+    {
+        return next_ - written_ < held_.size() && pendingBytes_ < kMostBytesWaiting;
+    }
     // Whether file i is to be given up: a stop was requested before its write
     // could begin, or an earlier file ends the run. Safe without the lock.
     [[nodiscard]] bool Abandon(std::size_t i) const
