@@ -2,6 +2,7 @@
 // its name is the old one or the whole new one, never a cut one, and the
 // program says it stopped and exits as an interrupted program does.
 #include "FaultFixture.h"
+#include "KilledWriteScene.h"
 
 #include "NoteOnSong.h"
 #include "TextsAndLimits.h"
@@ -17,9 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -235,46 +234,15 @@ TEST_P(Interrupt, AKillAtAnyMomentLeavesEachOutputOldOrWholeNew)
     const std::vector<int> delaysMs = kSlowBuild ? std::vector<int>{10, 40, 90, 160, 300, 600}
                                                  : std::vector<int>{5, 15, 30, 45, 60, 80, 100, 130, 160, 200, 260, 330, 420, 550};
     const TempDirectory dir;
-    const Bytes input = NoteOnSong(largeBytes, 0x40);
-    const Bytes converted = NoteOnSong(largeBytes, 0x7F);
-    const std::string first = dir.Write("first.mid", WorkedSong());
-    const std::string big = dir.Write("big.mid", input);
-    const std::string last = dir.Write("last.mid", WorkedSong());
-    // Old outputs of other contents, the large one longer than the new.
-    const Bytes oldBig = Filler(largeBytes + 5000, 'o');
-    const Bytes oldSmall = Filler(300, 'o');
-    std::map<std::string, std::pair<Bytes, Bytes>> outputs = {
-        {"Mivo_first.mid", {oldSmall, ConvertedWorkedSong()}},
-        {"Mivo_big.mid", {oldBig, converted}},
-        {"Mivo_last.mid", {oldSmall, ConvertedWorkedSong()}},
-    };
-    const std::set<std::string> inputs = {"first.mid", "big.mid", "last.mid", "stdout"};
+    const KilledWriteScene scene(dir, largeBytes);
     int whole = 0;
     int old = 0;
     for (const int delayMs : delaysMs) {
-        for (const auto& [name, contents] : outputs) {
-            dir.Write(name, contents.first);
-        }
-        RunAndInterrupt(dir, {first, big, last}, GetParam(), SIGKILL, std::chrono::milliseconds(delayMs));
+        scene.LayOldOutputs();
+        RunAndInterrupt(dir, scene.Paths(), GetParam(), SIGKILL, std::chrono::milliseconds(delayMs));
         const std::string context = "killed after " + std::to_string(delayMs) + " ms";
-        for (const auto& [name, contents] : outputs) {
-            const Bytes now = dir.Read(name);
-            EXPECT_TRUE(now == contents.first || now == contents.second)
-                << context << ": " << name << " is torn, " << now.size() << " bytes";
-            if (name == "Mivo_big.mid") {
-                (now == contents.second ? whole : old) += 1;
-            }
-        }
-        EXPECT_EQ(dir.Read("big.mid"), input) << context;
-        EXPECT_EQ(dir.Read("first.mid"), WorkedSong()) << context;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) {
-            const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(inputs.contains(name) || outputs.contains(name) || name.starts_with(kTemporaryPrefix))
-                << context << ": " << name << " left behind";
-            if (name.starts_with(kTemporaryPrefix)) {
-                std::filesystem::remove(entry.path());
-            }
-        }
+        const KilledWriteScene::Look look = scene.LookAfter(context, {"stdout"});
+        (look.largeWhole ? whole : old) += 1;
     }
     RecordProperty("old", old);
     RecordProperty("whole", whole);

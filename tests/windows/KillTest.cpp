@@ -3,11 +3,10 @@
 // at, each output's name holds the old file or the whole new one, no input
 // changes, and nothing but the program's own temporaries is left beside them.
 #include "JobCounts.h"
-#include "MidiBytes.h"
+#include "KilledWriteScene.h"
 #include "NoteOnSong.h"
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
-#include "WorkedSong.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +17,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
-#include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,58 +163,26 @@ TEST_P(Terminate, AtAnyMomentLeavesEachOutputOldOrWholeNew)
         {Moment::OutputInPlace},
     };
     const TempDirectory dir;
-    const Bytes input = NoteOnSong(kLargeBytes, 0x40);
-    const Bytes converted = NoteOnSong(kLargeBytes, 0x7F);
-    const std::string first = dir.Write("first.mid", WorkedSong());
-    const std::string big = dir.Write("big.mid", input);
-    const std::string last = dir.Write("last.mid", WorkedSong());
-    // Old outputs of other contents, the large one longer than the new.
-    const Bytes oldBig = Filler(kLargeBytes + 5000, 'o');
-    const Bytes oldSmall = Filler(300, 'o');
-    const std::map<std::string, std::pair<Bytes, Bytes>> outputs = {
-        {"Mivo_first.mid", {oldSmall, ConvertedWorkedSong()}},
-        {"Mivo_big.mid", {oldBig, converted}},
-        {"Mivo_last.mid", {oldSmall, ConvertedWorkedSong()}},
-    };
-    const std::set<std::string> inputs = {"first.mid", "big.mid", "last.mid"};
+    const KilledWriteScene scene(dir, kLargeBytes);
     int whole = 0;
     int old = 0;
     int ended = 0;        // moments the program had ended before
     int temporaries = 0;  // temporaries the terminated program left
     std::string outcomes;
     for (const Moment& moment : moments) {
-        for (const auto& [name, contents] : outputs) {
-            dir.Write(name, contents.first);
-        }
+        scene.LayOldOutputs();
         const auto start = std::chrono::steady_clock::now();
-        const bool terminated = RunAndTerminate({first, big, last}, GetParam(), moment, dir.Path(""),
-                                                dir.Path("Mivo_big.mid"), static_cast<std::int64_t>(converted.size()));
+        const bool terminated = RunAndTerminate(scene.Paths(), GetParam(), moment, dir.Path(""),
+                                                scene.LargeOutputPath(),
+                                                static_cast<std::int64_t>(scene.LargeOutputBytes()));
         const auto lasted =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         ended += terminated ? 0 : 1;
-        const std::string context = "terminated " + moment.Name();
-        for (const auto& [name, contents] : outputs) {
-            const Bytes now = dir.Read(name);
-            EXPECT_TRUE(now == contents.first || now == contents.second)
-                << context << ": " << name << " is torn, " << now.size() << " bytes";
-            if (name == "Mivo_big.mid") {
-                (now == contents.second ? whole : old) += 1;
-                outcomes += moment.Name() + ": " + (now == contents.second ? "whole" : "old") + " after " +
-                            std::to_string(lasted.count()) + " ms" + (terminated ? "; " : " (had ended); ");
-            }
-        }
-        EXPECT_EQ(dir.Read("big.mid"), input) << context;
-        EXPECT_EQ(dir.Read("first.mid"), WorkedSong()) << context;
-        EXPECT_EQ(dir.Read("last.mid"), WorkedSong()) << context;
-        for (const auto& entry : fs::directory_iterator(dir.Path(""))) {
-            const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(inputs.contains(name) || outputs.contains(name) || name.starts_with(kTemporaryPrefix))
-                << context << ": " << name << " left behind";
-            if (name.starts_with(kTemporaryPrefix)) {
-                ++temporaries;
-                fs::remove(entry.path());
-            }
-        }
+        const KilledWriteScene::Look look = scene.LookAfter("terminated " + moment.Name());
+        (look.largeWhole ? whole : old) += 1;
+        temporaries += look.temporaries;
+        outcomes += moment.Name() + ": " + (look.largeWhole ? "whole" : "old") + " after " +
+                    std::to_string(lasted.count()) + " ms" + (terminated ? "; " : " (had ended); ");
     }
     RecordProperty("old", old);
     RecordProperty("whole", whole);
