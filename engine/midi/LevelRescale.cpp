@@ -7,13 +7,6 @@
 
 namespace mivo {
 
-namespace {
-
-// How much of the buffer the four lists rewrite side by side before each
-// moves on (RescaleBytes).
-constexpr std::int64_t kRescaleStepBytes = 64 * 1024;
-
-// The rescaled value for every v from 0 to 255 when the largest is m.
 std::array<std::uint8_t, 256> RescaleTable(int m, bool keepAudible)
 {
     std::array<std::uint8_t, 256> table{};
@@ -28,6 +21,12 @@ std::array<std::uint8_t, 256> RescaleTable(int m, bool keepAudible)
     }
     return table;
 }
+
+namespace {
+
+// How much of the buffer the four lists rewrite side by side before each
+// moves on (RescaleBytes).
+constexpr std::int64_t kRescaleStepBytes = 64 * 1024;
 
 // The lists in the order the rescale takes them, each with its table.
 struct ListRescale {

@@ -4,10 +4,16 @@
 #include "TaskThreads.h"
 #include "midi/OffsetLists.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace mivo {
+
+// The rescaled value of every byte value v from 0 to 255 when the largest of
+// its kind is `m` (1 to 127): the nearest integer to 127 * v^2 / m^2, computed
+// in integers; with `keepAudible` (note-ons) a v other than 0 never becomes 0.
+[[nodiscard]] std::array<std::uint8_t, 256> RescaleTable(int m, bool keepAudible);
 
 // Rewrites the recorded bytes of `buffer`: per list of `lists`, value v
 // becomes the nearest integer to 127 * v^2 / largest^2; a note-on that was

@@ -2,7 +2,7 @@
 
 #include "files/FileTransfer.h"
 #include "files/OutputNaming.h"
-#include "midi/MidiScan.h"
+#include "midi/ConvertBuffer.h"
 #include "platform/File.h"
 #include "run/RunControl.h"
 #include "run/SameFileRules.h"
@@ -145,21 +145,17 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
         }
         file.buffer = loaded.buffer;
         file.threads = ThreadsForLargeFile(work);
-        LayOutGuard(file.buffer.data, file.buffer.size);
         const std::size_t threads = ScanThreadsFor(file.buffer.size, work);
         // The scan and the rescale of a large file take seconds: they end
         // early when the file is no longer wanted, as the read does.
         const StopAsked unwanted = [&work] { return work.wanted && !work.wanted(); };
-        file.text = ScanMidi(file.buffer.data, file.buffer.size, work.lists, threads, Split::WhenLarge, unwanted);
+        file.text = ConvertBuffer(file.buffer.data, file.buffer.size, work.lists, threads, Split::WhenLarge, unwanted);
         if (file.text == kStoppedText) {
             file.text.clear();
             return FileState::Abandoned;
         }
         if (!file.text.empty()) {
             return FileState::Failed;
-        }
-        if (!RescaleLevels(file.buffer.data, work.lists, threads, Split::WhenLarge, unwanted)) {
-            return FileState::Abandoned;
         }
         file.outputPath = MakeOutputPath(path);
         return FileState::Ready;
