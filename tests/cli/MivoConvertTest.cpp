@@ -551,6 +551,71 @@ TEST(MivoConvertOutput, ClosedStandardDescriptorsReceiveNoFile)
     }
 }
 
+// A tool of the attr and acl packages run on a file: its status and output.
+ProcessResult RunTool(const std::string& tool, const std::vector<std::string>& args)
+{
+    return RunProcess("/usr/bin/" + tool, args);
+}
+
+// What getfattr and getfacl show of a file's user attributes and access list.
+std::string AttributesOf(const std::string& path)
+{
+    return RunTool("getfattr", {"--absolute-names", "-d", path}).out +
+           RunTool("getfacl", {"--absolute-names", "--omit-header", "--numeric", path}).out;
+}
+
+// An old output's extended attributes (a user's tag, an access list) go to
+// its replacement as its permission bits do, where the program owns it, both
+// when it is replaced in its turn and when it was written ahead of it; a
+// file of another owner's keeps what a new file gets.
+TEST(MivoConvertReplacement, CarriesTheOldOutputsExtendedAttributesOver)
+{
+    struct AttributeCase {
+        const char* name;
+        std::vector<std::string> jobs;
+        bool otherOwner;
+    };
+    const std::vector<AttributeCase> cases = {
+        {"in its turn", {"-j", "1"}, false},
+        {"written ahead", {"-j", "8"}, false},
+        {"another owner's", {"-j", "1"}, true},
+    };
+    for (const AttributeCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.otherOwner && ::geteuid() != 0) {
+            continue;  // only root can give the old output to another owner
+        }
+        const mivo::test::TempDirectory dir;
+        std::vector<std::string> args = test.jobs;
+        for (const char* name : {"a.mid", "b.mid", "c.mid"}) {
+            dir.Write(name, kSong);
+            args.emplace_back(name);
+        }
+        const std::string old = dir.Write("Mivo_b.mid", kFormat2);
+        if (RunTool("setfattr", {"-n", "user.tag", "-v", "blue", old}).exitStatus != 0) {
+            GTEST_SKIP() << "the temporary folder's file system holds no user attributes";
+        }
+        ASSERT_EQ(RunTool("setfacl", {"-m", "u:65534:r", old}).exitStatus, 0);
+        if (test.otherOwner) {
+            ASSERT_EQ(::chown(old.c_str(), 65534, 65534), 0);
+        }
+        const std::string before = AttributesOf(old);
+        ASSERT_NE(before.find("user.tag=\"blue\""), std::string::npos) << before;
+        ASSERT_NE(before.find("user:65534:r--"), std::string::npos) << before;
+
+        const ProcessResult result = RunProgram(args, dir.Path(""));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(dir.Read("Mivo_b.mid"), kConvertedSong);
+        const std::string after = AttributesOf(dir.Path("Mivo_b.mid"));
+        if (test.otherOwner) {
+            EXPECT_EQ(after.find("user.tag"), std::string::npos) << after;
+            EXPECT_EQ(after.find("user:65534"), std::string::npos) << after;
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
 // A folder that cannot be read stands in the list for itself, and the run
 // stops there. Root reads every folder, so as root the program runs as
 // nobody.
