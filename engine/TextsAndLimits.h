@@ -190,6 +190,13 @@ inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
 // copies a read into such a block markedly faster than into one a few bytes
 // past a page start, where the C heap puts large blocks.
 inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
+// Memory blocks of this size or more (a large file's buffer, a file's offset
+// lists) are mappings of their own, given back to the system when freed. The
+// C heap would otherwise take them in once such blocks have been freed (its
+// threshold grows with them) and keep them behind whatever small block comes
+// after: where memory runs out, whether a file fits would depend on which
+// files came before it and how many were in flight.
+inline constexpr std::size_t kOwnMappingMinBytes = std::size_t{1} << 20;
 // Replaced old outputs whose descriptors wait to be closed, off the writer's
 // path, at most. They count among the descriptors a run holds: beside them
 // one input per reader, one temporary per file in flight, and the old file of

@@ -9,4 +9,8 @@ namespace mivo::platform {
 [[nodiscard]] void* AllocateFixedBlock(std::size_t bytes);
 void FreeFixedBlock(void* block);
 
+// Gives the free room the heap keeps back to the system, so that what is
+// allocated next finds the address space that nothing holds.
+void ReturnFreedMemory();
+
 }  // namespace mivo::platform
