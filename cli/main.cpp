@@ -67,8 +67,7 @@ constexpr std::string_view kStdoutFailedText = "standard output: write error";
 // What the leading options ask for, and where the paths begin.
 struct Options {
     enum class Action { Convert, Help, Version, BadJobs, Unknown } action = Action::Convert;
-    std::optional<std::size_t> jobs;  // nothing: the run's default
-    mivo::OutputFlush flush = mivo::OutputFlush::None;
+    mivo::RunOptions run;  // the run's defaults but for what the options say
     int firstPath = 1;
     std::string_view offending;  // the option a bad action comes from
 };
@@ -124,7 +123,7 @@ Options ParseOptions(int argc, char** argv)
             break;
         }
         if (arg == "--sync") {
-            options.flush = mivo::OutputFlush::BeforeRename;
+            options.run.flush = mivo::OutputFlush::BeforeRename;
             continue;
         }
         std::optional<std::string_view> jobsValue;
@@ -143,7 +142,7 @@ Options ParseOptions(int argc, char** argv)
         if (!jobs) {
             return fail(Options::Action::BadJobs, arg);
         }
-        options.jobs = jobs;
+        options.run.jobs = mivo::RunJobs::Exactly(*jobs);
     }
     options.firstPath = at;
     return options;
@@ -174,13 +173,8 @@ void PrintDiagnostic(std::initializer_list<std::string_view> parts)
 // quoted for the line, any other text as the user's language shows it.
 std::string DiagnosticText(const mivo::RunOutcome& outcome, const mivo::ShownTexts& shown)
 {
-    if (outcome.fileException) {
-        try {
-            std::rethrow_exception(outcome.fileException);
-        } catch (const mivo::platform::FileException& failure) {
-            return mivo::FileErrorForLine(failure);
-        } catch (...) {
-        }
+    if (outcome.fileError) {
+        return mivo::FileErrorForLine(*outcome.fileError);
     }
     return std::string(shown(outcome.text));
 }
@@ -191,23 +185,22 @@ std::string DiagnosticText(const mivo::RunOutcome& outcome, const mivo::ShownTex
 // The run's texts are the program's own (Japanese) until they are printed.
 int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths, const mivo::ShownTexts& shown)
 {
-    if (!outcome.fileException) {
+    if (!outcome.fileError) {
         PrintLine(stdout, shown(outcome.text));
     }
     const std::string diagnostic = DiagnosticText(outcome, shown);
     if (outcome.failedIndex) {
         PrintDiagnostic({mivo::PathForLine(paths[*outcome.failedIndex]), diagnostic});
-    } else if (outcome.fileException) {
+    } else if (outcome.fileError) {
         PrintDiagnostic({diagnostic});
     }
     return outcome.text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
 }
 
-// Converts the listed paths with the jobs and the flush the options ask for.
+// Converts the listed paths as the options ask.
 int ConvertListed(std::span<const std::string> paths, const Options& options, const mivo::ShownTexts& shown)
 {
-    const mivo::RunJobs jobs = options.jobs ? mivo::RunJobs::Exactly(*options.jobs) : mivo::RunJobs::Default();
-    return Report(mivo::ConvertPaths(paths, jobs, options.flush), paths, shown);
+    return Report(mivo::ConvertAll(paths, options.run), paths, shown);
 }
 
 // The paths from the arguments, each folder expanded as a dropped one is,
