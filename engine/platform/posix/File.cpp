@@ -8,16 +8,20 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace mivo::platform {
@@ -323,15 +327,77 @@ int PutInPlace(std::string& temporary, const std::string& entry)
     return 0;
 }
 
-// The old file's permission bits go to the new one when the program owns it,
-// so that replacing an output does not widen or narrow who may read it. A
-// file of another owner gets the bits any new file gets. The old file's
-// status is the one its check just took: over many tiny outputs each query
-// asked twice is a share of the time.
-void CarryPermissionsOver(const struct stat& old, int newDescriptor)
+// Extended attributes an output keeps across a replacement: the user's own
+// (a tag, a comment a file manager set) and the access list that goes with
+// the permission bits. Security and trusted attributes are the system's and
+// are not copied.
+bool IsCarriedAttribute(std::string_view name)
 {
-    if (old.st_uid == ::geteuid()) {
-        ::fchmod(newDescriptor, old.st_mode & 07777);
+    return name.starts_with("user.") || name == "system.posix_acl_access";
+}
+
+// The value of attribute name of descriptor, or nothing when it cannot be read.
+std::optional<std::vector<char>> AttributeValue(int descriptor, const char* name)
+{
+    const ssize_t size = ::fgetxattr(descriptor, name, nullptr, 0);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    std::vector<char> value(static_cast<std::size_t>(size));
+    const ssize_t got = ::fgetxattr(descriptor, name, value.data(), value.size());
+    if (got < 0) {
+        return std::nullopt;
+    }
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+}
+
+// Copies the carried extended attributes of the old file to the new one, as
+// far as the file system holds them; one that cannot be copied is left out,
+// as the permission bits are when the file system refuses them. Nothing is
+// allocated for a file without extended attributes, the usual case.
+void CarryExtendedAttributesOver(int oldDescriptor, int newDescriptor)
+{
+    const ssize_t listBytes = ::flistxattr(oldDescriptor, nullptr, 0);
+    if (listBytes <= 0) {
+        return;
+    }
+    std::vector<char> names(static_cast<std::size_t>(listBytes));
+    const ssize_t listed = ::flistxattr(oldDescriptor, names.data(), names.size());
+    if (listed <= 0) {
+        return;
+    }
+    // The list is the names one after another, each ended by a NUL.
+    for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
+        const char* name = names.data() + at;
+        const std::string_view nameText(name);
+        at += nameText.size() + 1;
+        if (!IsCarriedAttribute(nameText)) {
+            continue;
+        }
+        if (const auto value = AttributeValue(oldDescriptor, name)) {
+            ::fsetxattr(newDescriptor, name, value->data(), value->size(), 0);
+        }
+    }
+}
+
+// The old file's permission bits and its extended attributes go to the new
+// one when the program owns it, so that replacing an output does not widen or
+// narrow who may read it, nor drop what the user attached to it. A file of
+// another owner gets what any new file gets. The old file's status is the one
+// its check just took: over many tiny outputs each query asked twice is a
+// share of the time.
+void CarryPermissionsOver(const struct stat& old, int oldDescriptor, int newDescriptor)
+{
+    if (old.st_uid != ::geteuid()) {
+        return;
+    }
+    ::fchmod(newDescriptor, old.st_mode & 07777);
+    try {
+        CarryExtendedAttributesOver(oldDescriptor, newDescriptor);
+    } catch (const std::bad_alloc&) {
+        // No room for the list: the output goes without them, as on a file
+        // system that holds none.
     }
 }
 
@@ -477,7 +543,7 @@ FileErrorCause File::OpenOutput(const std::string& path)
         return cause;
     }
     if (old >= 0) {
-        CarryPermissionsOver(status, temporary);
+        CarryPermissionsOver(status, old, temporary);
     }
     system_.descriptor = temporary;
     system_.replacing = true;
@@ -532,7 +598,7 @@ FileErrorCause File::CheckOldFile()
         ::close(old);
         return cause;
     }
-    CarryPermissionsOver(status, system_.descriptor);
+    CarryPermissionsOver(status, old, system_.descriptor);
     system_.oldDescriptor = old;
     return FileErrorCause::None;
 }
