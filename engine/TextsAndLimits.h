@@ -186,7 +186,7 @@ static_assert(kStreamStallMilliseconds % kStreamWaitMilliseconds == 0);
 // An output from this size up is written by several threads, each a range of
 // it, when the write is given more than one.
 inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
-// Pool blocks of this size or more start at a page boundary: the kernel
+// File blocks of this size or more start at a page boundary: the kernel
 // copies a read into such a block markedly faster than into one a few bytes
 // past a page start, where the C heap puts large blocks.
 inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
@@ -195,8 +195,6 @@ inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
 // one input per reader, one temporary per file in flight, and the old file of
 // the output being put in place.
 inline constexpr std::size_t kMostOldFilesClosing = 4;
-// Blocks the buffer pool remembers; a run holds one at a time.
-inline constexpr std::size_t kPoolSlots = 256;
 // Files prepared at once (readers of a run), at most, when a run is asked for
 // more.
 inline constexpr std::size_t kMaxJobs = 256;

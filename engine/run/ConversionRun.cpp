@@ -1,6 +1,5 @@
 #include "run/ConversionRun.h"
 
-#include "files/FileTransfer.h"
 #include "platform/Runtime.h"
 #include "run/InOrderConversion.h"
 #include "run/RunControl.h"
@@ -16,11 +15,7 @@ namespace {
 class RunScope {
 public:
     RunScope() = default;
-    ~RunScope()
-    {
-        PoolBuffer(0);
-        ClearStopRequest();
-    }
+    ~RunScope() { ClearStopRequest(); }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 };
