@@ -400,7 +400,9 @@ struct ConcurrentEnd {
 // the temporary over the name (or writes the output in its turn when it was not
 // written ahead), frees a large block at once, and goes on with the next;
 // anything else ends the concurrent part at that file, and Convert hands the
-// rest to the run one file at a time.
+// rest to the run one file at a time. A stop ends it at the first file not in
+// place, but for the output in its turn whose write had begun when the stop
+// came: that one is finished and put in place first, as with one job.
 //
 // Invariants, everything guarded by mutex_ but order_, which orderMutex_
 // guards (a reader holds it from its claim until its question is answered, so
@@ -605,6 +607,13 @@ private:
                 readerSignal_.notify_all();
                 lock.lock();
             }
+            // A stop that came while that output was put in place ends the run
+            // after it, though the next output may be written ahead already: a
+            // stop finishes the one output in its turn, and no other.
+            if (written_ < paths_.size() && StopRequested()) {
+                CutAt(written_);
+                return {written_, FileState::Abandoned};
+            }
         }
         return {written_, FileState::Written};
     }
@@ -615,7 +624,13 @@ private:
     {
         PreparedFile& file = HeldFile(i);
         const auto bytes = static_cast<std::size_t>(file.buffer.size);
-        const FileState state = StopRequested() ? FileState::Abandoned : WriteOutput(file, i, true, overwrites_);
+        // A stop that came once the earlier files were in place ends the run
+        // here unless this file's write had begun by then: an output written
+        // ahead was begun before the stop (its reader looks at the stop
+        // first), and is finished and put in place, as a run one file at a
+        // time finishes the output it is writing.
+        const bool stoppedBeforeItsWrite = StopRequested() && !file.writtenAhead;
+        const FileState state = stoppedBeforeItsWrite ? FileState::Abandoned : WriteOutput(file, i, true, overwrites_);
         if (state == FileState::Written) {
             progress_.FileFinished();
             // A large block is freed at once; a small one by the reader that

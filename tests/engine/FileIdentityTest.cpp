@@ -29,6 +29,21 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 constexpr bool kWindows = true;
+
+#ifdef MIVO_TEMP_DRIVE
+// The temporary folder under another name, `alias` in place of its path:
+// a drive letter of its own or a folder link to it, which the build's Wine
+// prefix has (tests/windows/spelling_links.sh).
+std::string ThroughTemporaryFolderAlias(const std::string& alias, const std::string& folder)
+{
+    std::string temporary = fs::temp_directory_path().string();
+    while (!temporary.empty() && (temporary.back() == '\\' || temporary.back() == '/')) {
+        temporary.pop_back();
+    }
+    EXPECT_TRUE(folder.starts_with(temporary)) << folder;
+    return alias + folder.substr(temporary.size());
+}
+#endif
 #else
 constexpr bool kWindows = false;
 
@@ -131,6 +146,18 @@ const Spelling kSpellings[] = {
      }},
     {"trailing space", [](const std::string& d, const std::string& f) { return d + f + " "; }},
     {"trailing dot", [](const std::string& d, const std::string& f) { return d + f + "."; }},
+    // The prefixes of long paths and of device paths, which the system
+    // takes off; the same folder through another drive letter or a link.
+    {"long path prefix", [](const std::string& d, const std::string& f) { return "\\\\?\\" + d + f; }},
+    {"device prefix", [](const std::string& d, const std::string& f) { return "\\\\.\\" + d + f; }},
+#ifdef MIVO_TEMP_DRIVE
+    {"second drive",
+     [](const std::string& d, const std::string& f) { return ThroughTemporaryFolderAlias(MIVO_TEMP_DRIVE ":", d) + f; }},
+    {"folder link",
+     [](const std::string& d, const std::string& f) {
+         return ThroughTemporaryFolderAlias("C:\\" MIVO_TEMP_LINK, d) + f;
+     }},
+#endif
 #else
     // Under Wine the temporary folder is on another drive than the working
     // folder, so there is no relative path to it.
