@@ -826,17 +826,24 @@ Outcome RunConcurrently(std::span<const std::string> paths, std::size_t readers,
     return RunOneAtATime(paths, end.at, std::move(end.file), threads, overwrites, progress);
 }
 
-// The text of a file's exception: a file exception's own (what() is the
-// English file-error text with the path); anything else a file's steps could
-// throw is told as a file error of no particular cause.
-MessageText TextOf(const std::exception_ptr& exception)
+// The outcome of a run that failed at file `at`. A file error (a full disk, a
+// failing read) is handed on as the outcome's own value, its what() the
+// English file-error text with the path; anything else a file's steps could
+// throw is told by its text, or as a file error of no particular cause.
+RunOutcome FailedOutcome(std::size_t at, PreparedFile& failure)
 {
+    if (!failure.exception) {
+        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt};
+    }
     try {
-        std::rethrow_exception(exception);
+        std::rethrow_exception(failure.exception);
+    } catch (const platform::FileException& error) {
+        return {error.what(), at, error};
     } catch (const std::exception& thrown) {
-        return thrown.what();
+        return {thrown.what(), at, std::nullopt};
     } catch (...) {
-        return platform::FileErrorText(FileErrorCause::Generic, {});
+        platform::FileException unknown(FileErrorCause::Generic, {});
+        return {unknown.what(), at, std::move(unknown)};
     }
 }
 
@@ -853,17 +860,13 @@ RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jo
                                   : RunOneAtATime(paths, 0, std::nullopt, threads, overwrites, progress);
     switch (outcome.end) {
     case Outcome::End::AllWritten:
-        return {MessageText(kFinishedText), std::nullopt, nullptr};
+        return {MessageText(kFinishedText), std::nullopt, std::nullopt};
     case Outcome::End::Stopped:
-        return {MessageText(kStoppedText), std::nullopt, nullptr};
+        return {MessageText(kStoppedText), std::nullopt, std::nullopt};
     case Outcome::End::Failed:
         break;
     }
-    PreparedFile& failure = outcome.failure;
-    MessageText text = failure.exception ? TextOf(failure.exception)
-                       : failure.noMemory ? MessageText(kNoMemoryText)
-                                          : std::move(failure.text);
-    return {std::move(text), outcome.failedAt, failure.exception};
+    return FailedOutcome(outcome.failedAt, outcome.failure);
 }
 
 }  // namespace mivo
