@@ -194,6 +194,11 @@ inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
 // copies a read into such a block markedly faster than into one a few bytes
 // past a page start, where the C heap puts large blocks.
 inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
+// Replaced old outputs whose descriptors wait to be closed, off the writer's
+// path, at most. They count among the descriptors a run holds: beside them
+// one input per reader, one temporary per file in flight, and the old file of
+// the output being put in place.
+inline constexpr std::size_t kMostOldFilesClosing = 4;
 // Blocks the buffer pool remembers; a run holds one at a time.
 inline constexpr std::size_t kPoolSlots = 256;
 // Files prepared at once (readers of a run), at most, when a run is asked for

@@ -27,6 +27,8 @@ packages=(
   openbox x11-utils
   # the end-to-end tests' files copied to the clipboard, as a file manager does
   xclip
+  # the replacement tests: an old output's extended attributes and access list
+  attr acl
   # the browser page (web/, built by the Linux build's tests too): the engine
   # compiled to WebAssembly, Node for the build and its tests, and the
   # browser the page is tested in

@@ -353,6 +353,154 @@ TEST(MivoConvertOutput, AFailedWriteToStandardOutputFailsTheProgram)
     ::close(closedPipe[1]);
 }
 
+// The program run in cwd with the standard descriptors in closed closed, the
+// others on files: its exit status and what reached those files.
+ProcessResult RunWithDescriptorsClosed(const std::vector<int>& closed, const std::vector<std::string>& args,
+                                       const fs::path& cwd)
+{
+    const mivo::test::TempDirectory streams;
+    const std::string outPath = streams.Path("out");
+    const std::string errPath = streams.Path("err");
+    std::vector<std::string> argStrings = {kProgram};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argStrings) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::close(out);
+        ::close(err);
+        for (const int descriptor : closed) {
+            ::close(descriptor);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(125);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ProcessResult result;
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    const Bytes out = mivo::test::ReadWholeFile(outPath).value_or(Bytes{});
+    const Bytes err = mivo::test::ReadWholeFile(errPath).value_or(Bytes{});
+    result.out.assign(out.begin(), out.end());
+    result.err.assign(err.begin(), err.end());
+    return result;
+}
+
+// A standard descriptor the program was started without is no slot for its
+// files: the old output (here with a second name, which keeps its bytes when
+// the output is replaced) would otherwise be opened as descriptor 1 or 2 and
+// take the closing text or a diagnostic. A closed standard output still fails
+// the run's report, as any output that cannot be written does.
+TEST(MivoConvertOutput, ClosedStandardDescriptorsReceiveNoFile)
+{
+    struct ClosedCase {
+        std::vector<int> closed;
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    };
+    const std::string finished = Line(Shown(mivo::kFinishedText));
+    const std::string stdoutFailed = Line("mivo-convert: standard output: write error");
+    const std::vector<ClosedCase> cases = {
+        {{0}, {"g.mid"}, 0, finished, ""},
+        {{1}, {"g.mid"}, 1, "", stdoutFailed},
+        {{2}, {"g.mid", "bad.txt"}, 1, Line(Shown(mivo::kNotMidiNameText)), ""},
+        {{0, 1, 2}, {"g.mid"}, 1, "", ""},
+        {{1}, {"-j", "4", "g.mid", "h.mid"}, 1, "", stdoutFailed},
+    };
+    for (const ClosedCase& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(test.closed) + " " + ::testing::PrintToString(test.args));
+        const mivo::test::TempDirectory dir;
+        const Bytes oldOutput = mivo::test::Smf(0, {{0x00, 0xFF, 0x2F, 0x00}});
+        for (const char* name : {"g.mid", "h.mid"}) {
+            dir.Write(name, kSong);
+            dir.Write(std::string("Mivo_") + name, oldOutput);
+            fs::create_hard_link(dir.Path(std::string("Mivo_") + name), dir.Path(std::string("link_") + name));
+        }
+        const ProcessResult result = RunWithDescriptorsClosed(test.closed, test.args, dir.Path(""));
+        EXPECT_EQ(result.exitStatus, test.exitStatus);
+        EXPECT_EQ(result.out, test.out);
+        EXPECT_EQ(result.err, test.err);
+        EXPECT_EQ(dir.Read("Mivo_g.mid"), kConvertedSong);
+        EXPECT_EQ(dir.Read("link_g.mid"), oldOutput);
+        EXPECT_EQ(dir.Read("link_h.mid"), oldOutput);
+    }
+}
+
+// A tool of the attr and acl packages run on a file: its status and output.
+ProcessResult RunTool(const std::string& tool, const std::vector<std::string>& args)
+{
+    return RunProcess("/usr/bin/" + tool, args);
+}
+
+// What getfattr and getfacl show of a file's user attributes and access list.
+std::string AttributesOf(const std::string& path)
+{
+    return RunTool("getfattr", {"--absolute-names", "-d", path}).out +
+           RunTool("getfacl", {"--absolute-names", "--omit-header", "--numeric", path}).out;
+}
+
+// An old output's extended attributes (a user's tag, an access list) go to
+// its replacement as its permission bits do, where the program owns it, both
+// when it is replaced in its turn and when it was written ahead of it; a
+// file of another owner's keeps what a new file gets.
+TEST(MivoConvertReplacement, CarriesTheOldOutputsExtendedAttributesOver)
+{
+    struct AttributeCase {
+        const char* name;
+        std::vector<std::string> jobs;
+        bool otherOwner;
+    };
+    const std::vector<AttributeCase> cases = {
+        {"in its turn", {"-j", "1"}, false},
+        {"written ahead", {"-j", "8"}, false},
+        {"another owner's", {"-j", "1"}, true},
+    };
+    for (const AttributeCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.otherOwner && ::geteuid() != 0) {
+            continue;  // only root can give the old output to another owner
+        }
+        const mivo::test::TempDirectory dir;
+        std::vector<std::string> args = test.jobs;
+        for (const char* name : {"a.mid", "b.mid", "c.mid"}) {
+            dir.Write(name, kSong);
+            args.emplace_back(name);
+        }
+        const std::string old = dir.Write("Mivo_b.mid", kFormat2);
+        if (RunTool("setfattr", {"-n", "user.tag", "-v", "blue", old}).exitStatus != 0) {
+            GTEST_SKIP() << "the temporary folder's file system holds no user attributes";
+        }
+        ASSERT_EQ(RunTool("setfacl", {"-m", "u:65534:r", old}).exitStatus, 0);
+        if (test.otherOwner) {
+            ASSERT_EQ(::chown(old.c_str(), 65534, 65534), 0);
+        }
+        const std::string before = AttributesOf(old);
+        ASSERT_NE(before.find("user.tag=\"blue\""), std::string::npos) << before;
+        ASSERT_NE(before.find("user:65534:r--"), std::string::npos) << before;
+
+        const ProcessResult result = RunProgram(args, dir.Path(""));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(dir.Read("Mivo_b.mid"), kConvertedSong);
+        const std::string after = AttributesOf(dir.Path("Mivo_b.mid"));
+        if (test.otherOwner) {
+            EXPECT_EQ(after.find("user.tag"), std::string::npos) << after;
+            EXPECT_EQ(after.find("user:65534"), std::string::npos) << after;
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
 // A folder that cannot be read stands in the list for itself, and the run
 // stops there. Root reads every folder, so as root the program runs as
 // nobody.
