@@ -196,7 +196,10 @@ const scenes = {
     const { page, check, context } = await openPage(browser, pageFolderPrefix);
     await page.keyboard.press('Tab');
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'file-input');
-    const chooser = page.waitForEvent('filechooser');
+    // Playwright takes the chooser over once it is listened for, which it
+    // settles with the browser in a moment of its own.
+    const chooser = new Promise((resolve) => page.once('filechooser', resolve));
+    await page.waitForTimeout(300);
     await page.keyboard.press('Enter');
     await (await chooser).setFiles([good[2]]);
     // Past the folder picker (where there is one) to the button.
