@@ -63,6 +63,22 @@ inline constexpr std::string_view kPageConvertedText = "変換済み";
 // The name of the zip that carries several outputs as one download.
 inline constexpr std::string_view kPageZipName = "Mivo_MIDI.zip";
 
+// --- Texts of the look at a file's loudness data ------------------------------
+// The four kinds, as a report and the levels window name them.
+inline constexpr std::string_view kVolumeKindText = "音量";
+inline constexpr std::string_view kExpressionKindText = "エクスプレッション";
+inline constexpr std::string_view kNoteOnKindText = "ノートオン";
+inline constexpr std::string_view kNoteOffKindText = "ノートオフ";
+// Before the number of values of a kind, and before its largest value.
+inline constexpr std::string_view kLevelCountText = "個数";
+inline constexpr std::string_view kLevelLargestText = "最大";
+// Before the sketch of the values as the file holds them, and as converted.
+inline constexpr std::string_view kLevelsBeforeText = "変換前";
+inline constexpr std::string_view kLevelsAfterText = "変換後";
+// Before the number of quiet note-ons that the rescale keeps at velocity 1
+// where the square law alone would make them note-offs.
+inline constexpr std::string_view kQuietNoteOnsKeptText = "ベロシティ1に保つノートオン";
+
 // --- Texts of file transfer ------------------------------------------------
 inline constexpr std::string_view kFileNotFoundText = "ファイルが見つかりません";
 inline constexpr std::string_view kCannotOpenText = "ファイルをオープンできません";

@@ -85,6 +85,8 @@ const std::vector<std::string_view> kProgramTexts = {
     kFileListTooltipText,   kOpenFilesCaption, kOpenFoldersCaption, kMidiFilesFilter,
     kPageDropText,     kPageLocalOnlyText,     kPageWritesBesideText, kPageDownloadsText,
     kPageListCaption,  kPageFileColumn,        kPageResultColumn, kPageConvertedText,
+    kVolumeKindText,   kExpressionKindText,    kNoteOnKindText,  kNoteOffKindText,  kLevelCountText,
+    kLevelLargestText, kLevelsBeforeText,      kLevelsAfterText, kQuietNoteOnsKeptText,
 };
 
 TEST(LanguageTest, EveryTextHasItsOwnEnglishTranslation)
