@@ -126,9 +126,14 @@ TEST_P(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
     EXPECT_FALSE(dir_.Exists("Mivo_a.mid"));
     EXPECT_FALSE(dir_.Exists("Mivo_b.mid"));
     EXPECT_FALSE(StopRequested());
+    // The core run stops as well: its text says so, and no file failed.
     RequestStop();
-    EXPECT_EQ(ConvertPaths(std::span(droppedFileList.DroppedFiles).first(2), RunJobs::Exactly(GetParam())).failedIndex,
-              std::nullopt);
+    const RunOutcome stopped =
+        ConvertPaths(std::span(droppedFileList.DroppedFiles).first(2), RunJobs::Exactly(GetParam()));
+    EXPECT_EQ(stopped.text, kStoppedText);
+    EXPECT_EQ(stopped.failedIndex, std::nullopt);
+    EXPECT_FALSE(dir_.Exists("Mivo_a.mid"));
+    EXPECT_FALSE(dir_.Exists("Mivo_b.mid"));
     ProgressCounter progress;
     EXPECT_EQ(ConvertPaths(std::span(droppedFileList.DroppedFiles).first(2), RunJobs::Exactly(GetParam()),
                            OutputFlush::None, &progress)
