@@ -111,6 +111,10 @@ using ReadWanted = std::function<bool()>;
 // (platform::File::WriteWhileWanted); false gives the write up.
 using WriteWanted = std::function<bool()>;
 
+// An output from this size up is written by several threads, each a range of
+// it, when the write is given more than one.
+inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
+
 // An output on its way to its name: opened (the old file at the name locked
 // and a temporary beside it created), written, then committed, which puts the
 // whole new file in place in one step, or discarded, which leaves the old
