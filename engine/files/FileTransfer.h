@@ -93,7 +93,7 @@ struct LoadResult {
     bool abandoned = false;  // the read was given up on request: text and buffer mean nothing
 };
 
-// Asked before each request of a read; true gives the read up.
+// Asked before each request of a read; false gives the read up.
 using ReadWanted = std::function<bool()>;
 
 // Reads the file at `path` whole into a block of `store` with `guard` bytes
