@@ -188,14 +188,6 @@ inline constexpr std::size_t kOffsetListCapacity = std::size_t{1} << 24;
 // scan is given more than one; below it, starting threads costs more than the
 // split saves (bench/RESULTS.md).
 inline constexpr std::int32_t kConcurrentScanMinBytes = 1 << 20;
-// Lists holding this many entries in all, or more, are rescaled by several
-// threads when the rescale is given more than one.
-inline constexpr std::int64_t kConcurrentRescaleMinEntries = 1 << 18;
-// A file from this size up is read by several threads, each a range of it,
-// when the read is given more than one; the ranges start at multiples of the
-// alignment.
-inline constexpr std::size_t kConcurrentReadMinBytes = std::size_t{8} << 20;
-inline constexpr std::size_t kConcurrentReadAlignBytes = std::size_t{1} << 16;
 // The scan and the rescale of a large file ask whether they are still wanted
 // (a stop, an earlier file's failure) after about this many bytes: a few
 // milliseconds of work, so a stop ends them at once, and a cost lost against
@@ -209,13 +201,6 @@ inline constexpr std::int64_t kStopCheckBytes = std::int64_t{4} << 20;
 inline constexpr int kStreamWaitMilliseconds = 50;
 inline constexpr int kStreamStallMilliseconds = 200;
 static_assert(kStreamStallMilliseconds % kStreamWaitMilliseconds == 0);
-// An output from this size up is written by several threads, each a range of
-// it, when the write is given more than one.
-inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
-// Pool blocks of this size or more start at a page boundary: the kernel
-// copies a read into such a block markedly faster than into one a few bytes
-// past a page start, where the C heap puts large blocks.
-inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
 // Outputs a run writes ahead of their turn to a temporary with a name of its
 // own (where the file system has no unnamed files, and on Windows), at most,
 // and the bytes they hold in all: a kill leaves each such temporary behind,
