@@ -1,13 +1,14 @@
 #include "run/ConversionRun.h"
 
-#include "files/FileTransfer.h"
+#include "platform/LeftoverTemporaries.h"
+#include "platform/PathRules.h"
 #include "platform/Runtime.h"
 #include "run/InOrderConversion.h"
-#include "run/DroppedFileList.h"
 #include "run/RunControl.h"
 
 #include <algorithm>
 #include <new>
+#include <set>
 
 namespace mivo {
 
@@ -17,36 +18,39 @@ namespace {
 class RunScope {
 public:
     RunScope() = default;
-    ~RunScope()
-    {
-        PoolBuffer(0);
-        ClearStopRequest();
-    }
+    ~RunScope() { ClearStopRequest(); }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 };
 
-// The dropped-file list held still while a run converts it.
-class BusyScope {
-public:
-    BusyScope()
-    {
-        droppedFileList.ConversionBusy = true;
-    }
-    ~BusyScope() { droppedFileList.ConversionBusy = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-};
-
-MessageText ConvertListed(RunJobs jobs, OutputFlush flush)
+// Removes the temporaries killed runs left in the folders the run wrote its
+// outputs to (each folder once), those of the inputs it went through. Once
+// the run is over its own are all put in place or gone, and another
+// running program's are held and stay.
+void TidyFoldersWritten(std::span<const std::string> paths) noexcept
 {
-    const BusyScope busy;
-    const std::span<const std::string> listed(droppedFileList.DroppedFiles.data(), droppedFileList.DroppedFileCount);
-    RunOutcome outcome = ConvertPaths(listed, jobs, flush);
-    if (outcome.fileException) {
-        std::rethrow_exception(outcome.fileException);
+    try {
+        std::set<std::string> tidied;
+        for (const std::string& path : paths) {
+            std::string folder = path.substr(0, platform::NameStartOf(path));
+            if (!tidied.contains(folder)) {
+                platform::RemoveLeftoverTemporaries(folder);
+                tidied.insert(std::move(folder));
+            }
+        }
+    } catch (...) {
+        // No room for the folders' names: they are tidied by a later run.
     }
-    return std::move(outcome.text);
+}
+
+// The inputs whose outputs the run went as far as: all of them, or up to the
+// one it failed at; none after a stop, which ends the program at once.
+std::span<const std::string> InputsWritten(std::span<const std::string> paths, const RunOutcome& outcome)
+{
+    if (outcome.text == kStoppedText) {
+        return {};
+    }
+    return outcome.failedIndex ? paths.first(*outcome.failedIndex + 1) : paths;
 }
 
 }  // namespace
@@ -61,37 +65,24 @@ RunJobs RunJobs::Default()
     return {DefaultJobCount(), platform::UsableCpuCount()};
 }
 
-RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs, OutputFlush flush, ProgressCounter* progress)
+RunOutcome ConvertAll(std::span<const std::string> paths, const RunOptions& options)
 {
     const RunScope run;
     ProgressCounter unwatched;
-    ProgressCounter& counted = progress != nullptr ? *progress : unwatched;
+    ProgressCounter& counted = options.progress != nullptr ? *options.progress : unwatched;
     counted.Begin(paths.size());
     if (paths.empty()) {
-        return {MessageText(kNoFilesText), std::nullopt, nullptr};
+        return {MessageText(kNoFilesText), std::nullopt, std::nullopt};
     }
     try {
-        return ConvertInListOrder(paths, jobs.files, jobs.threads, flush, counted);
+        RunOutcome outcome = ConvertInListOrder(paths, options.jobs.files, options.jobs.threads, options.flush, counted);
+        TidyFoldersWritten(InputsWritten(paths, outcome));
+        return outcome;
     } catch (const std::bad_alloc&) {
         // Whatever ran out outside a file's own steps, which report it
         // themselves.
-        return {MessageText(kNoMemoryText), std::nullopt, nullptr};
+        return {MessageText(kNoMemoryText), std::nullopt, std::nullopt};
     }
-}
-
-MessageText ConvertAll()
-{
-    return ConvertListed(RunJobs::Default(), OutputFlush::None);
-}
-
-MessageText ConvertAll(std::size_t jobs)
-{
-    return ConvertListed(RunJobs::Exactly(jobs), OutputFlush::None);
-}
-
-MessageText ConvertAll(RunJobs jobs, OutputFlush flush)
-{
-    return ConvertListed(jobs, flush);
 }
 
 }  // namespace mivo

@@ -68,7 +68,7 @@ bool Settled(FileState state)
 // none. Nothing here allocates on a failure, so that a reader can record one
 // when memory has run out.
 struct PreparedFile {
-    OwnedBlock block;              // the buffer's memory when the file is held beside others
+    OwnedBlock block;              // the buffer's memory
     GuardedBuffer buffer;
     std::size_t threads = 1;       // the threads its read took, for its write
     std::string outputPath;
@@ -76,6 +76,7 @@ struct PreparedFile {
     // reader, to be committed in its turn; null when the write is left to
     // its turn.
     std::unique_ptr<OutputWrite> writtenAhead;
+    bool namedAhead = false;       // and that temporary has a name: it counts in NamedTemporaryBudget
     MessageText text;              // a failure's text
     bool noMemory = false;         // or: memory ran out
     std::exception_ptr exception;  // or: the exception a step raised
@@ -100,7 +101,7 @@ bool MayComeFromOthers(FileErrorCause cause)
 // What the one preparing a file (a reader, or the run in order) brings to it.
 struct Workspace {
     LevelOffsetLists& lists;  // the preparer's own, reused from file to file
-    BlockStore& store;        // where the file's block goes
+    OwnedBlock& block;        // where the file's bytes go
     ReadWanted wanted;        // asked between the read's requests and by the scan and the rescale,
                               // from any of their threads
     bool othersInFlight;      // other files are held beside this one
@@ -137,7 +138,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             file.text = kNotMidiNameText;
             return FileState::Failed;
         }
-        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.store, work.wanted, ThreadsForLargeFile(work));
+        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.block, work.wanted, ThreadsForLargeFile(work));
         if (loaded.abandoned) {
             return FileState::Abandoned;
         }
@@ -182,15 +183,11 @@ bool RanOutOfMemory(const PreparedFile& file)
 
 // The same file prepared again on one thread with nothing of the failed try
 // and of earlier files kept: its block, the lists and the heap's free room
-// given back first (the blocks the pool held before that try stay: a run one
-// thread at a time would have them too). So whether a file fits depends on
-// the file, not on what was converted before it or how: a run that goes on
-// one file at a time after memory ran out with other files in flight ends
-// where one job ends.
-FileState PrepareAgainWithNothingKept(const std::string& path, Workspace& work, BufferPool& pool,
-                                      std::size_t blocksBefore, PreparedFile& file)
+// given back first. So whether a file fits depends on the file, not on what
+// was converted before it or how: a run that goes on one file at a time after
+// memory ran out with other files in flight ends where one job ends.
+FileState PrepareAgainWithNothingKept(const std::string& path, Workspace& work, PreparedFile& file)
 {
-    pool.FreeAllBut(blocksBefore);
     work.lists.Release();
     file = {};
     platform::ReturnFreedMemory();
@@ -269,22 +266,83 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
     }
 }
 
+// The named temporaries written ahead that a run holds (kMostNamedTemporariesAhead,
+// kMostNamedBytesAhead). Readers take room in it and the writer gives it back
+// as it puts their outputs in place; a leaf lock of its own, held for the
+// count alone.
+class NamedTemporaryBudget {
+public:
+    // Takes room for an output of bytes; false when there is none.
+    [[nodiscard]] bool Take(std::size_t bytes)
+    {
+        const std::lock_guard lock(mutex_);
+        if (files_ == kMostNamedTemporariesAhead || bytes > kMostNamedBytesAhead - bytes_) {
+            return false;
+        }
+        ++files_;
+        bytes_ += bytes;
+        return true;
+    }
+    void GiveBack(std::size_t bytes)
+    {
+        const std::lock_guard lock(mutex_);
+        --files_;
+        bytes_ -= bytes;
+    }
+    // Whether the run's temporaries have turned out to be named: from then
+    // on a reader asks for room before it creates one.
+    [[nodiscard]] bool TemporariesNamed() const { return named_.load(std::memory_order_relaxed); }
+    void NoteTemporariesNamed() { named_.store(true, std::memory_order_relaxed); }
+
+private:
+    std::mutex mutex_;
+    std::size_t files_ = 0;
+    std::size_t bytes_ = 0;
+    std::atomic<bool> named_ = false;
+};
+
 // A reader writes the output of the file it prepared to a temporary beside its
 // name at once, so that the run's readers are its writers too and the calling
 // thread only puts the outputs in place, in list order. Whatever keeps it
-// from that (a device at the name, no descriptor left, a failed write) leaves
-// the write to the file's turn, where it happens as in a run one file after
-// another; a temporary given up is removed.
-void WriteAhead(PreparedFile& file) noexcept
+// from that (a device at the name, no descriptor left, a failed write, no
+// room in the budget for a named temporary) leaves the write to the file's
+// turn, where it happens as in a run one file after another; a temporary
+// given up is removed.
+void WriteAhead(PreparedFile& file, NamedTemporaryBudget& budget) noexcept
 {
+    const auto bytes = static_cast<std::size_t>(file.buffer.size);
+    bool roomTaken = false;
     try {
+        if (budget.TemporariesNamed()) {
+            if (!budget.Take(bytes)) {
+                return;
+            }
+            roomTaken = true;
+        }
         auto ahead = std::make_unique<OutputWrite>();
         if (!ahead->OpenAhead(file.outputPath)) {
+            if (roomTaken) {
+                budget.GiveBack(bytes);
+            }
             return;
+        }
+        if (ahead->NamedTemporary() && !roomTaken) {
+            budget.NoteTemporariesNamed();
+            if (!budget.Take(bytes)) {
+                return;  // the temporary goes with ahead
+            }
+            roomTaken = true;
+        } else if (!ahead->NamedTemporary() && roomTaken) {
+            budget.GiveBack(bytes);
+            roomTaken = false;
         }
         ahead->Write(file.buffer.data, file.buffer.size, file.threads);
         file.writtenAhead = std::move(ahead);
+        file.namedAhead = roomTaken;
     } catch (...) {
+        if (roomTaken) {
+            budget.GiveBack(bytes);
+        }
     }
 }
 
@@ -336,23 +394,19 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
                       std::size_t threads, OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     LevelOffsetLists lists;
-    BufferPool& pool = ProgramPool();
-    const Workspace work{lists, pool, [] { return !StopRequested(); }, false, 1, threads, 0};
     for (std::size_t i = from; i < paths.size(); ++i) {
         if (StopRequested()) {
             return Outcome::Stop();
         }
         PreparedFile file;
-        Workspace fileWork = work;
-        fileWork.filesAfter = paths.size() - i - 1;
+        Workspace fileWork{lists, file.block, [] { return !StopRequested(); }, false, 1, threads, paths.size() - i - 1};
         FileState state = FileState::Ready;
         if (i == from && prepared) {
             file = std::move(*prepared);
         } else {
-            const std::size_t blocksBefore = pool.BlockCount();
             state = PrepareFile(paths[i], fileWork, file);
             if (state == FileState::Failed && RanOutOfMemory(file)) {
-                state = PrepareAgainWithNothingKept(paths[i], fileWork, pool, blocksBefore, file);
+                state = PrepareAgainWithNothingKept(paths[i], fileWork, file);
             }
         }
         // The stop is looked at once more just before the write begins.
@@ -364,7 +418,7 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
             const ListsGivenBackAside aside(lists, lastLargeFile);
             state = WriteOutput(file, i, false, overwrites);
         }
-        pool.FreeAll();
+        file.block.Free();  // its bytes are done with, whatever its outcome
         if (state == FileState::Abandoned) {
             return Outcome::Stop();
         }
@@ -643,6 +697,11 @@ private:
         // time finishes the output it is writing.
         const bool stoppedBeforeItsWrite = StopRequested() && !file.writtenAhead;
         const FileState state = stoppedBeforeItsWrite ? FileState::Abandoned : WriteOutput(file, i, true, overwrites_);
+        if (file.namedAhead && !file.writtenAhead) {
+            // Put in place or removed by the write: its room is free again.
+            file.namedAhead = false;
+            namedAhead_.GiveBack(bytes);
+        }
         if (state == FileState::Written) {
             progress_.FileFinished();
             // A large block is freed at once; a small one by the reader that
@@ -675,7 +734,7 @@ private:
                                  paths_.size() - i - 1};
             state = PrepareFile(paths_[i], work, file);
             if (state == FileState::Ready && !Abandon(i)) {
-                WriteAhead(file);
+                WriteAhead(file, namedAhead_);
             }
         }
         lock.lock();
@@ -789,6 +848,7 @@ private:
     std::vector<PreparedFile> held_;  // the files in flight: file i at i % size
     FileAccessOrder order_;           // asked in list order, as files are claimed, under orderMutex_
     OverwriteCheck& overwrites_;      // asked by the writer only
+    NamedTemporaryBudget namedAhead_;  // taken by readers, given back by the writer
     ProgressCounter& progress_;       // counted into by the writer only
 
     std::mutex orderMutex_;  // taken before mutex_, by readers only
@@ -838,17 +898,24 @@ Outcome RunConcurrently(std::span<const std::string> paths, std::size_t readers,
     return RunOneAtATime(paths, end.at, std::move(end.file), threads, overwrites, progress);
 }
 
-// The text of a file's exception: a file exception's own (what() is the
-// English file-error text with the path); anything else a file's steps could
-// throw is told as a file error of no particular cause.
-MessageText TextOf(const std::exception_ptr& exception)
+// The outcome of a run that failed at file `at`. A file error (a full disk, a
+// failing read) is handed on as the outcome's own value, its what() the
+// English file-error text with the path; anything else a file's steps could
+// throw is told by its text, or as a file error of no particular cause.
+RunOutcome FailedOutcome(std::size_t at, PreparedFile& failure)
 {
+    if (!failure.exception) {
+        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt};
+    }
     try {
-        std::rethrow_exception(exception);
+        std::rethrow_exception(failure.exception);
+    } catch (const platform::FileException& error) {
+        return {error.what(), at, error};
     } catch (const std::exception& thrown) {
-        return thrown.what();
+        return {thrown.what(), at, std::nullopt};
     } catch (...) {
-        return platform::FileErrorText(FileErrorCause::Generic, {});
+        platform::FileException unknown(FileErrorCause::Generic, {});
+        return {unknown.what(), at, std::move(unknown)};
     }
 }
 
@@ -865,17 +932,13 @@ RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jo
                                   : RunOneAtATime(paths, 0, std::nullopt, threads, overwrites, progress);
     switch (outcome.end) {
     case Outcome::End::AllWritten:
-        return {MessageText(kFinishedText), std::nullopt, nullptr};
+        return {MessageText(kFinishedText), std::nullopt, std::nullopt};
     case Outcome::End::Stopped:
-        return {MessageText(kStoppedText), std::nullopt, nullptr};
+        return {MessageText(kStoppedText), std::nullopt, std::nullopt};
     case Outcome::End::Failed:
         break;
     }
-    PreparedFile& failure = outcome.failure;
-    MessageText text = failure.exception ? TextOf(failure.exception)
-                       : failure.noMemory ? MessageText(kNoMemoryText)
-                                          : std::move(failure.text);
-    return {std::move(text), outcome.failedAt, failure.exception};
+    return FailedOutcome(outcome.failedAt, outcome.failure);
 }
 
 }  // namespace mivo

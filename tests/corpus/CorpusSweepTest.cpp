@@ -4,14 +4,13 @@
 // list only; rescaling changes recorded bytes only, leaves each kind at most
 // 127 with its largest at 127; and the run writes exactly the rescaled bytes,
 // same length, without touching the input. A failure names the file.
-#include "EngineState.h"
+#include "JobCounts.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
 #include "TextsAndLimits.h"
 #include "WholeFile.h"
-#include "midi/MidiScan.h"
+#include "midi/ConvertBuffer.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +119,7 @@ std::array<NamedList, 4> NamedLists()
              {"NoteOffOffsets", &lists.NoteOffOffsets}}};
 }
 
-class CorpusSweep : public mivo::test::EngineTest, public testing::WithParamInterface<SampleFile> {
+class CorpusSweep : public testing::TestWithParam<SampleFile> {
 protected:
     // Checks the four lists and notes in owner, for every byte, the list that holds its offset.
     void CheckRecordedOffsets(std::int32_t size, std::vector<const char*>& owner)
@@ -144,8 +143,7 @@ protected:
     std::string ConvertCopy(const std::string& name, const Bytes& file)
     {
         const std::string path = dir_.Write(name, file);
-        EXPECT_EQ(mivo::ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), mivo::DropOutcome::Accepted);
-        return mivo::ConvertAll(1);
+        return mivo::ConvertAll(std::vector{path}, mivo::test::AtJobs(1)).text;
     }
 
     mivo::test::TempDirectory dir_;
@@ -156,18 +154,24 @@ TEST_P(CorpusSweep, RewritesOnlyRecordedLoudnessBytes)
     const SampleFile& sample = GetParam();
     const Bytes file = SampleBytes(sample.name);
     const auto size = static_cast<std::int32_t>(file.size());
-    const Bytes scanned = Guarded(file);
-    ASSERT_EQ(mivo::ScanMidi(scanned.data(), size, lists), sample.expectedText);
+    // The bytes as the scan left them, taken between the scan and the rescale.
+    Bytes scanned;
+    Bytes rescaled = Guarded(file);
+    ASSERT_EQ(mivo::ConvertBuffer(rescaled.data(), size, lists, 1, mivo::Split::WhenLarge, {},
+                                  [&](const std::uint8_t* buffer, const mivo::LevelOffsetLists&) {
+                                      scanned.assign(buffer, buffer + rescaled.size());
+                                  }),
+              sample.expectedText);
     if (!sample.expectedText.empty()) {
+        EXPECT_EQ(rescaled, Guarded(file)) << "a file that does not convert was changed";
         return;
     }
+    ASSERT_EQ(scanned, Guarded(file)) << "the scan wrote to the buffer";
 
     std::vector<const char*> owner(scanned.size(), nullptr);
     CheckRecordedOffsets(size, owner);
     ASSERT_FALSE(HasFatalFailure());
 
-    Bytes rescaled = scanned;
-    mivo::RescaleLevels(rescaled.data(), lists);
     for (std::size_t i = 0; i < rescaled.size(); ++i) {
         if (rescaled[i] != scanned[i] && owner[i] == nullptr) {
             ADD_FAILURE() << "byte " << i << " changed from " << int{scanned[i]} << " to " << int{rescaled[i]}
@@ -194,8 +198,7 @@ TEST_P(CorpusSweep, RunWritesTheRescaledBytesBesideTheInput)
     }
     ASSERT_EQ(text, mivo::kFinishedText);
     Bytes expected = Guarded(file);
-    ASSERT_EQ(mivo::ScanMidi(expected.data(), static_cast<std::int32_t>(file.size()), lists), "");
-    mivo::RescaleLevels(expected.data(), lists);
+    ASSERT_EQ(mivo::ConvertBuffer(expected.data(), static_cast<std::int32_t>(file.size()), lists), "");
     expected.resize(file.size());
     EXPECT_EQ(dir_.Read(output), expected);
 }

@@ -35,6 +35,22 @@ TEST(HasMidiName, AcceptsOnlyTheExtensionInAnyCase)
     }
 }
 
+TEST(IsListedInFolder, TakesMidiNamesButNotTheProgramsOutputs)
+{
+    struct Case {
+        std::string name;
+        bool listed;
+    };
+    const Case table[] = {
+        {"song.mid", true},      {"SONG.MID", true},       {"mivo_song.mid", true},
+        {"Mivo_song.mid", false}, {"Mivo_.mid", false},    {"song.midi", false},
+        {"Mivo_song.txt", false}, {"ソング.mid", true},
+    };
+    for (const Case& c : table) {
+        EXPECT_EQ(IsListedInFolder(c.name), c.listed) << c.name;
+    }
+}
+
 TEST(MakeOutputPath, PrefixesTheNameInTheSameDirectory)
 {
     const std::vector<std::string> directories = {

@@ -1,6 +1,6 @@
 #include "platform/Runtime.h"
 
-#include "TextsAndLimits.h"
+#include "platform/FixedMemory.h"
 
 #include <algorithm>
 #include <cerrno>
