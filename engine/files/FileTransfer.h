@@ -136,6 +136,9 @@ public:
     // platform::FileException after discarding it when that fails.
     [[nodiscard]] MessageText Commit(bool flush, FileErrorCause& openCause);
     void Discard() noexcept { file_.Discard(); }
+    // Whether what is written so far lies in a temporary with a name of its
+    // own, which a kill would leave behind (File::HasNamedTemporary).
+    [[nodiscard]] bool NamedTemporary() const { return file_.HasNamedTemporary(); }
 
 private:
     platform::File file_;
