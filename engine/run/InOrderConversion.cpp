@@ -65,7 +65,7 @@ bool Settled(FileState state)
 // none. Nothing here allocates on a failure, so that a reader can record one
 // when memory has run out.
 struct PreparedFile {
-    OwnedBlock block;              // the buffer's memory when the file is held beside others
+    OwnedBlock block;              // the buffer's memory
     GuardedBuffer buffer;
     std::size_t threads = 1;       // the threads its read took, for its write
     std::string outputPath;
@@ -98,7 +98,7 @@ bool MayComeFromOthers(FileErrorCause cause)
 // What the one preparing a file (a reader, or the run in order) brings to it.
 struct Workspace {
     LevelOffsetLists& lists;  // the preparer's own, reused from file to file
-    BlockStore& store;        // where the file's block goes
+    OwnedBlock& block;        // where the file's bytes go
     StopAsked stopAsked;      // asked between the read's requests and by the scan and the rescale,
                               // from any of their threads: true once the file is no longer wanted
     bool othersInFlight;      // other files are held beside this one
@@ -135,7 +135,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             file.text = kNotMidiNameText;
             return FileState::Failed;
         }
-        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.store, work.stopAsked, ThreadsForLargeFile(work));
+        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.block, work.stopAsked, ThreadsForLargeFile(work));
         if (loaded.abandoned) {
             return FileState::Abandoned;
         }
@@ -178,12 +178,9 @@ bool RanOutSpreadOut(const PreparedFile& file, const Workspace& work)
 }
 
 // The same file prepared again on one thread, with the block and the lists of
-// the failed try given back first (the blocks the pool held before that try
-// stay: a run one thread at a time would have them too).
-FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, BufferPool& pool, std::size_t blocksBefore,
-                                  PreparedFile& file)
+// the failed try given back first.
+FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, PreparedFile& file)
 {
-    pool.FreeAllBut(blocksBefore);
     work.lists.Release();
     file = {};
     work.threads = 1;
@@ -389,23 +386,19 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
                       std::size_t threads, OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     LevelOffsetLists lists;
-    BufferPool& pool = ProgramPool();
-    const Workspace work{lists, pool, [] { return StopRequested(); }, false, 1, threads, 0};
     for (std::size_t i = from; i < paths.size(); ++i) {
         if (StopRequested()) {
             return Outcome::Stop();
         }
         PreparedFile file;
-        Workspace fileWork = work;
-        fileWork.filesAfter = paths.size() - i - 1;
+        Workspace fileWork{lists, file.block, [] { return StopRequested(); }, false, 1, threads, paths.size() - i - 1};
         FileState state = FileState::Ready;
         if (i == from && prepared) {
             file = std::move(*prepared);
         } else {
-            const std::size_t blocksBefore = pool.BlockCount();
             state = PrepareFile(paths[i], fileWork, file);
             if (state == FileState::Failed && RanOutSpreadOut(file, fileWork)) {
-                state = PrepareAgainOnOneThread(paths[i], fileWork, pool, blocksBefore, file);
+                state = PrepareAgainOnOneThread(paths[i], fileWork, file);
             }
         }
         // The stop is looked at once more just before the write begins.
@@ -417,7 +410,7 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
             const ListsGivenBackAside aside(lists, lastLargeFile);
             state = WriteOutput(file, i, false, overwrites);
         }
-        pool.FreeAll();
+        file.block.Free();  // its bytes are done with, whatever its outcome
         if (state == FileState::Abandoned) {
             return Outcome::Stop();
         }
