@@ -46,7 +46,9 @@ VIAddVersionKey /LANG=1041 "Comments" "commit ${COMMIT}"
 !define MUI_UNICON "${STAGE}\..\installer.ico"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${APP}.exe"
 
-!insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
+; LICENSE.txt with each paragraph on one line (build-windows.sh), which the
+; page wraps to its width.
+!insertmacro MUI_PAGE_LICENSE "${STAGE}\..\licence-page.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
