@@ -27,6 +27,8 @@ packages=(
   openbox x11-utils
   # the end-to-end tests' files copied to the clipboard, as a file manager does
   xclip
+  # the replacement tests: an old output's extended attributes and access list
+  attr acl
 )
 
 # Given package names, it installs those that are missing instead.

@@ -67,6 +67,8 @@ const std::vector<std::string_view> kProgramTexts = {
     kFileNotFoundText, kCannotOpenText,        kNoMemoryText,    kReadErrorText,    kCannotCreateText,
     kUnsupportedFormatText, kBadFormatText,    kBadDataText,     kBadLengthText,    kTooManyLevelsText,
     kFileListTooltipText,   kOpenFilesCaption, kOpenFoldersCaption, kMidiFilesFilter,
+    kVolumeKindText,   kExpressionKindText,    kNoteOnKindText,  kNoteOffKindText,  kLevelCountText,
+    kLevelLargestText, kLevelsBeforeText,      kLevelsAfterText, kQuietNoteOnsKeptText,
 };
 
 TEST(LanguageTest, EveryTextHasItsOwnEnglishTranslation)

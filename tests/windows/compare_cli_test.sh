@@ -2,7 +2,8 @@
 # mivo-convert.exe under Wine must do exactly what the Linux build does: for
 # every sample file, the same standard output and error, byte for byte, the
 # same exit status and the same output file (or none); the same for a batch
-# of all samples in one run, for a missing file and a name that is not
+# of all samples in one run, for the report of them all (text and JSON), for
+# a missing file and a name that is not
 # ".mid", for --help, -h, --version, an unknown option, a name after --
 # and no arguments. Both programs run in a Japanese session (their own texts)
 # and, for the cases whose texts differ by language, in an English one.
@@ -113,9 +114,15 @@ for sample in "$samples"/*.mid; do
   names+=("$(basename "$sample")")
 done
 compare "all samples in one run" "${names[@]}"
+# The report of every sample, which writes nothing, in both forms.
+fresh_folders "$samples"/*.mid
+compare "the report of all samples" --report "${names[@]}"
+compare "the JSON report of all samples" --report=json "${names[@]}"
 language=English session=("${english[@]}")
 fresh_folders "$samples"/*.mid
 compare "all samples in one run" "${names[@]}"
+fresh_folders "$samples"/*.mid
+compare "the report of all samples" --report "${names[@]}"
 
 echo "$count samples compared, $failures differences"
 [ "$failures" -eq 0 ]
