@@ -155,6 +155,8 @@ if [ -f "$build/app/MivoChord_Volume_Converter.exe" ]; then
   awk 'NF { line = line (line == "" ? "" : " ") $0; next }
        { if (line != "") print line; line = ""; print "" }
        END { if (line != "") print line }' LICENSE | sed 's/$/\r/' >"$build/dist/licence-page.txt"
+  # Its list of files, for the install and the uninstall alike.
+  python3 scripts/lib/installer-files.py "$stage" "$build/dist/installer-files.nsh"
   size_kb=$(du -s -k --apparent-size "$stage" | cut -f1)
   commit=$(sed -n 's/^MIVO_COMMIT:INTERNAL=//p' "$build/CMakeCache.txt")
   makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DCOMMIT="$commit" -DSTAGE="$(realpath "$stage")" \
