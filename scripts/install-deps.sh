@@ -18,6 +18,8 @@ packages=(
   # cpack -G DEB: dpkg-shlibdeps finds the libraries the package depends on,
   # dpkg-buildflags gives the hardening flags; the package test's checks
   dpkg-dev lintian appstream man-db
+  # the source package (debian/): dpkg-buildpackage builds it with dh
+  debhelper
   # the manual pages, from their scdoc texts; the Japanese locale, in which
   # `man -L ja` shows the Japanese ones as a Japanese desktop does
   scdoc locales
