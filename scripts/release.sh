@@ -4,9 +4,12 @@
 #   MivoChord_Volume_Converter-<version>-win64.zip        the Windows programs
 #   MivoChord_Volume_Converter-<version>-win64-setup.exe  their installer
 #   mivochord-volume-converter_<version>_amd64.deb         the Linux package
+#   mivochord-volume-converter_<version>.dsc, .tar.xz      its source package
+#   mivochord-volume-converter_<version>_source.changes    (debian/), and
+#                                                          the source upload
 #   MivoChord_Volume_Converter-<version>.buildinfo         what they were built
 #                                                          from (Debian's format)
-#   SHA256SUMS                                             of the four
+#   SHA256SUMS                                             of all of them
 # Installs what it needs on a fresh Debian 12 machine (root, or sudo), like
 # the other commands.
 #
@@ -63,15 +66,40 @@ rm -rf "$linux/packages"
 (cd "$linux" && umask 022 && cpack -G DEB -B "$root/$linux/packages")
 cp "$linux"/packages/*.deb dist/
 
+# --- The source package -------------------------------------------------------
+# debian/ builds the .deb with dh (dpkg-buildpackage -us -uc; tested by
+# tests/package/release_test.sh); the release's .deb is CPack's above, which
+# names the commit in its changelog. The source is the commit's tree as
+# git archive gives it (res/commit.txt filled in), or, in a tree unpacked
+# from such an archive, that tree without the build folders; with fixed
+# modes and dates, so that its tarball is the same for every builder.
+package=mivochord-volume-converter
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
+source_work=$(mktemp -d)
+trap 'rm -rf "$source_work"' EXIT
+source_tree="$source_work/$package-$version"
+mkdir "$source_tree"
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+  git archive "$commit" | tar -x -C "$source_tree"
+else
+  tar -c --exclude='./build*' --exclude=./dist --exclude='./obj-*' . | tar -x -C "$source_tree"
+fi
+chmod -R u=rwX,go=rX "$source_tree"
+find "$source_tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+(cd "$source_work" && dpkg-source -b "$package-$version" >/dev/null)
+(cd "$source_tree" && dpkg-genchanges -S -O"../${package}_${version}_source.changes" >/dev/null)
+cp "$source_work/${package}_$version.dsc" "$source_work/${package}_$version.tar.xz" \
+   "$source_work/${package}_${version}_source.changes" dist/
+
 # --- Windows: the zip and the installer --------------------------------------
 MIVO_RELEASE=ON MIVO_JOBS="$jobs" bash scripts/build-windows.sh
 
 # --- What they were built from, and the sums ----------------------------------
 deps=$(bash scripts/build-windows-deps.sh | tail -n 1)
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$linux/CMakeCache.txt")
 python3 scripts/lib/release-buildinfo.py "$version" "$commit" "$deps/share/mivochord/buildinfo" \
-  "dist/MivoChord_Volume_Converter-$version.buildinfo" dist/*.zip dist/*-setup.exe dist/*.deb
-(cd dist && sha256sum -- *.zip *-setup.exe *.deb *.buildinfo >SHA256SUMS)
+  "dist/MivoChord_Volume_Converter-$version.buildinfo" dist/*.zip dist/*-setup.exe dist/*.deb \
+  dist/*.dsc dist/*.tar.xz dist/*.changes
+(cd dist && sha256sum -- *.zip *-setup.exe *.deb *.dsc *.tar.xz *.changes *.buildinfo >SHA256SUMS)
 # Readable by everyone, whatever the builder's umask, as they are published.
 chmod 0755 dist
 chmod 0644 dist/*

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The artefacts scripts/release.sh left in dist/, checked as a user downloading
 # them would, and rebuilt from the same commit in another folder:
-# - dist/ holds the zip, the installer, the .deb and SHA256SUMS, nothing else,
-#   and the sums match;
+# - dist/ holds the zip, the installer, the .deb, the source package (.dsc,
+#   .tar.xz, _source.changes), the .buildinfo and SHA256SUMS, nothing else,
+#   and the sums match, those of the .buildinfo too;
 # - the .deb: lintian prints no error or warning, and its changelog names
-#   the commit;
+#   the commit; the source package: lintian passes its .dsc and .changes, and
+#   dpkg-buildpackage -us -uc builds a lintian-clean .deb from it;
 # - the zip: fixed modes, LICENSE.txt, the read-me with a byte-order mark
 #   (saying to extract first, SmartScreen and Smart App Control), every
 #   licence text with Windows line ends under a name ending in .txt (every
@@ -42,7 +44,9 @@ zip=$name.zip
 setup=$name-setup.exe
 deb=mivochord-volume-converter_${version}_amd64.deb
 buildinfo=MivoChord_Volume_Converter-$version.buildinfo
-artefacts=("$zip" "$setup" "$deb" "$buildinfo" SHA256SUMS)
+dsc=mivochord-volume-converter_$version.dsc
+changes=mivochord-volume-converter_${version}_source.changes
+artefacts=("$zip" "$setup" "$deb" "$dsc" "mivochord-volume-converter_$version.tar.xz" "$changes" "$buildinfo" SHA256SUMS)
 
 # --- What is there, and its sums ---------------------------------------------
 expected=$(printf '%s\n' "${artefacts[@]}" | LC_ALL=C sort)
@@ -61,6 +65,24 @@ done
 # --- The .deb ----------------------------------------------------------------
 lintian --fail-on error,warning --tag-display-limit 0 "$dist/$deb" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log" >&2; fail "lintian reports errors or warnings on $deb"; }
+
+# --- The source package --------------------------------------------------------
+# lintian passes the .dsc and the .changes, and dpkg-buildpackage builds from
+# the unpacked source a .deb that lintian passes and that holds the programs.
+lintian --fail-on error,warning --tag-display-limit 0 "$dist/$dsc" "$dist/$changes" >"$work/lintian-source.log" 2>&1 ||
+  { cat "$work/lintian-source.log" >&2; fail "lintian reports errors or warnings on $dsc or $changes"; }
+dpkg-source -x "$dist/$dsc" "$work/source/tree" >/dev/null || fail "dpkg-source -x $dsc"
+if (cd "$work/source/tree" && DEB_BUILD_OPTIONS="parallel=${MIVO_JOBS:-$(nproc)}" \
+      dpkg-buildpackage -us -uc -b >"$work/source/build.log" 2>&1); then
+  lintian --fail-on error,warning --tag-display-limit 0 "$work/source/$deb" >"$work/lintian-dh.log" 2>&1 ||
+    { cat "$work/lintian-dh.log" >&2; fail "lintian reports errors or warnings on the $deb of dpkg-buildpackage"; }
+  for program in usr/bin/mivo-convert usr/bin/MivoChord_Volume_Converter; do
+    dpkg-deb -c "$work/source/$deb" | grep -q " ./$program$" || fail "the $deb of dpkg-buildpackage has no /$program"
+  done
+else
+  tail -n 40 "$work/source/build.log" >&2
+  fail "dpkg-buildpackage -us -uc does not build the source package"
+fi
 
 # --- The zip -----------------------------------------------------------------
 unzip -q "$dist/$zip" -d "$work/zip"
