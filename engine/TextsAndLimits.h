@@ -43,6 +43,26 @@ inline constexpr std::string_view kOpenFilesCaption = "MIDIファイルを開く
 inline constexpr std::string_view kOpenFoldersCaption = "フォルダを開く";
 inline constexpr std::string_view kMidiFilesFilter = "MIDIファイル (*.mid)|*.mid;*.MID;*.Mid|すべてのファイル|*";
 
+// --- Texts of the browser page (web/) ------------------------------------------
+// The buttons, the title and the drop label are the window's (res/IDD_MAIN_DIALOG.xrc);
+// the file chooser's label is kOpenFilesCaption, the folder picker's kOpenFoldersCaption.
+// The drop area, which takes folders too.
+inline constexpr std::string_view kPageDropText = "ここにMIDIファイルやフォルダをドロップ";
+// Said once under the title: the conversion happens in the browser.
+inline constexpr std::string_view kPageLocalOnlyText = "ファイルはこのコンピュータの外へ送られません";
+// Where the outputs go when the browser can write into a folder.
+inline constexpr std::string_view kPageWritesBesideText = "出力はフォルダ内の元のファイルの隣に保存されます";
+// Where the outputs go elsewhere: downloads (several as one zip).
+inline constexpr std::string_view kPageDownloadsText = "出力はダウンロードされます (複数のときは zip にまとめて)";
+// The list's caption and its two columns.
+inline constexpr std::string_view kPageListCaption = "変換するファイル";
+inline constexpr std::string_view kPageFileColumn = "ファイル";
+inline constexpr std::string_view kPageResultColumn = "結果";
+// The result of a row whose output was written or handed over.
+inline constexpr std::string_view kPageConvertedText = "変換済み";
+// The name of the zip that carries several outputs as one download.
+inline constexpr std::string_view kPageZipName = "Mivo_MIDI.zip";
+
 // --- Texts of the look at a file's loudness data ------------------------------
 // The four kinds, as a report and the levels window name them.
 inline constexpr std::string_view kVolumeKindText = "音量";
