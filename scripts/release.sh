@@ -82,7 +82,9 @@ mkdir "$source_tree"
 if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
   git archive "$commit" | tar -x -C "$source_tree"
 else
-  tar -c --exclude='./build*' --exclude=./dist --exclude='./obj-*' . | tar -x -C "$source_tree"
+  # (What .gitignore names: build folders, dist/, the page's npm packages.)
+  tar -c --exclude='./build*' --exclude=./out --exclude=./dist --exclude=./web/node_modules --exclude=./.cache \
+    --exclude='./obj-*' . | tar -x -C "$source_tree"
 fi
 chmod -R u=rwX,go=rX "$source_tree"
 find "$source_tree" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
