@@ -71,7 +71,8 @@ lintian --fail-on error,warning --tag-display-limit 0 "$dist/$deb" >"$work/linti
 # the unpacked source a .deb that lintian passes and that holds the programs.
 lintian --fail-on error,warning --tag-display-limit 0 "$dist/$dsc" "$dist/$changes" >"$work/lintian-source.log" 2>&1 ||
   { cat "$work/lintian-source.log" >&2; fail "lintian reports errors or warnings on $dsc or $changes"; }
-dpkg-source -x "$dist/$dsc" "$work/source/tree" >/dev/null || fail "dpkg-source -x $dsc"
+mkdir "$work/source"
+dpkg-source -x "$dist/$dsc" "$work/source/tree" >/dev/null 2>&1 || fail "dpkg-source -x $dsc"
 if (cd "$work/source/tree" && DEB_BUILD_OPTIONS="parallel=${MIVO_JOBS:-$(nproc)}" \
       dpkg-buildpackage -us -uc -b >"$work/source/build.log" 2>&1); then
   lintian --fail-on error,warning --tag-display-limit 0 "$work/source/$deb" >"$work/lintian-dh.log" 2>&1 ||
