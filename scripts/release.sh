@@ -7,6 +7,7 @@
 #   mivochord-volume-converter_<version>.dsc, .tar.xz      its source package
 #   mivochord-volume-converter_<version>_source.changes    (debian/), and
 #                                                          the source upload
+#   MivoChord_Volume_Converter-<version>-web.zip           the browser page
 #   MivoChord_Volume_Converter-<version>.buildinfo         what they were built
 #                                                          from (Debian's format)
 #   SHA256SUMS                                             of all of them
@@ -95,6 +96,9 @@ cp "$source_work/${package}_$version.dsc" "$source_work/${package}_$version.tar.
 
 # --- Windows: the zip and the installer --------------------------------------
 MIVO_RELEASE=ON MIVO_JOBS="$jobs" bash scripts/build-windows.sh
+
+# --- The browser page: its zip ------------------------------------------------
+MIVO_JOBS="$jobs" bash scripts/pack-web.sh
 
 # --- What they were built from, and the sums ----------------------------------
 deps=$(bash scripts/build-windows-deps.sh | tail -n 1)

@@ -2,8 +2,10 @@
 # The artefacts scripts/release.sh left in dist/, checked as a user downloading
 # them would, and rebuilt from the same commit in another folder:
 # - dist/ holds the zip, the installer, the .deb, the source package (.dsc,
-#   .tar.xz, _source.changes), the .buildinfo and SHA256SUMS, nothing else,
-#   and the sums match, those of the .buildinfo too;
+#   .tar.xz, _source.changes), the page's zip, the .buildinfo and
+#   SHA256SUMS, nothing else, and the sums match, those of the .buildinfo too;
+# - the page's zip: one folder with index.html and the files it loads, the
+#   licences, fixed modes, and no folder of the build machine named;
 # - the .deb: lintian prints no error or warning, and its changelog names
 #   the commit; the source package: lintian passes its .dsc and .changes, and
 #   dpkg-buildpackage -us -uc builds a lintian-clean .deb from it;
@@ -43,10 +45,13 @@ name=MivoChord_Volume_Converter-$version-win64
 zip=$name.zip
 setup=$name-setup.exe
 deb=mivochord-volume-converter_${version}_amd64.deb
+web_name=MivoChord_Volume_Converter-$version-web
+web_zip=$web_name.zip
 buildinfo=MivoChord_Volume_Converter-$version.buildinfo
 dsc=mivochord-volume-converter_$version.dsc
 changes=mivochord-volume-converter_${version}_source.changes
-artefacts=("$zip" "$setup" "$deb" "$dsc" "mivochord-volume-converter_$version.tar.xz" "$changes" "$buildinfo" SHA256SUMS)
+artefacts=("$zip" "$setup" "$deb" "$dsc" "mivochord-volume-converter_$version.tar.xz" "$changes" "$web_zip"
+           "$buildinfo" SHA256SUMS)
 
 # --- What is there, and its sums ---------------------------------------------
 expected=$(printf '%s\n' "${artefacts[@]}" | LC_ALL=C sort)
@@ -141,6 +146,16 @@ for program in MivoChord_Volume_Converter mivo-convert; do
   [ -z "$found" ] || fail "$program.exe names folders of the build machine: $found"
 done
 
+# --- The page's zip ----------------------------------------------------------
+unzip -q "$dist/$web_zip" -d "$work/web"
+web_modes=$(zipinfo "$dist/$web_zip" "$web_name/*" | awk '{print $1}' | LC_ALL=C sort -u | tr '\n' ' ')
+[ "$web_modes" = "-rw-r--r-- " ] || fail "the page's zip has the modes $web_modes, not 0644"
+for file in index.html README.txt page.js style.css labels.js mivo-engine.js worker-source.js LICENSE.txt licenses/fflate.txt; do
+  [ -f "$work/web/$web_name/$file" ] || fail "not in the page's zip: $file"
+done
+found=$(grep -lE '/root/|/home/|/tmp/|\.cache/|/work/' -r "$work/web" | head -n 5 || true)
+[ -z "$found" ] || fail "the page's files name folders of the build machine: $found"
+
 # --- The installer, under Wine -----------------------------------------------
 bash "$here/installer_test.sh" "$dist/$setup" || fail "the installer under Wine"
 
@@ -211,4 +226,5 @@ echo "release_test.sh: both builds:"
 (cd "$reference" && sha256sum -- "${artefacts[@]}")
 (cd "$stranger/dist" && sha256sum -- "${artefacts[@]}")
 
-finish_checks "release: $zip, $setup and $deb are clean, install and run, and build the same bytes twice"
+finish_checks "release: $zip, $setup, $deb, its source package and $web_zip are clean, install and run, \
+and build the same bytes twice"

@@ -42,7 +42,7 @@ function main() {
   fs.mkdirSync(path.join(out, 'licenses'), { recursive: true });
   const write = (name, text) => fs.writeFileSync(path.join(out, name), text);
 
-  for (const name of ['index.html', 'page.js', 'style.css']) {
+  for (const name of ['index.html', 'page.js', 'style.css', 'README.txt']) {
     write(name, read(path.join(given.page, name)));
   }
   const engine = read(given.engine);
