@@ -25,6 +25,7 @@ TOOLS = [
     "build-essential", "g++", "cmake", "make", "dpkg-dev", "scdoc", "gettext", "gzip", "python3",
     "libwxgtk3.2-dev", "libgtk-3-dev", "wx-common",
     "g++-mingw-w64-x86-64-posix", "mingw-w64-tools", "libz-mingw-w64-dev", "nsis", "zip",
+    "emscripten", "nodejs",
 ]
 
 # The variables release.sh sets for every tool it runs.
