@@ -82,8 +82,9 @@ if (cd "$work/source/tree" && DEB_BUILD_OPTIONS="parallel=${MIVO_JOBS:-$(nproc)}
       dpkg-buildpackage -us -uc -b >"$work/source/build.log" 2>&1); then
   lintian --fail-on error,warning --tag-display-limit 0 "$work/source/$deb" >"$work/lintian-dh.log" 2>&1 ||
     { cat "$work/lintian-dh.log" >&2; fail "lintian reports errors or warnings on the $deb of dpkg-buildpackage"; }
+  listing=$(dpkg-deb -c "$work/source/$deb")
   for program in usr/bin/mivo-convert usr/bin/MivoChord_Volume_Converter; do
-    dpkg-deb -c "$work/source/$deb" | grep -q " ./$program$" || fail "the $deb of dpkg-buildpackage has no /$program"
+    grep -q " ./$program$" <<<"$listing" || fail "the $deb of dpkg-buildpackage has no /$program"
   done
 else
   tail -n 40 "$work/source/build.log" >&2
