@@ -169,32 +169,34 @@ build_clone() {
   (cd "$clone" && bash scripts/release.sh >"$clone.log" 2>&1) || { tail -n 40 "$clone.log" >&2; return 1; }
 }
 # The stranger: a user of its own with sudo, made for the build and removed
-# afterwards.
+# afterwards (through sudo when the test does not run as root).
 stranger_user=mivo-release-stranger
 stranger_made=no
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 remove_stranger() {
   if [ "$stranger_made" = yes ]; then
-    userdel "$stranger_user" 2>/dev/null || true
-    rm -f "/etc/sudoers.d/$stranger_user"
+    "${as_root[@]}" userdel "$stranger_user" 2>/dev/null || true
+    "${as_root[@]}" rm -f "/etc/sudoers.d/$stranger_user"
   fi
-  rm -rf "$work"
+  "${as_root[@]}" rm -rf "$work"
 }
 trap remove_stranger EXIT
 build_as_stranger() {
   local tree="$1" home="$2" cpus sudo_rule
   bash "$root/scripts/install-deps.sh" sudo >/dev/null
-  id "$stranger_user" >/dev/null 2>&1 && userdel "$stranger_user"
-  useradd --no-create-home --home-dir "$home" --shell /bin/bash "$stranger_user"
+  id "$stranger_user" >/dev/null 2>&1 && "${as_root[@]}" userdel "$stranger_user"
+  "${as_root[@]}" useradd --no-create-home --home-dir "$home" --shell /bin/bash "$stranger_user"
   stranger_made=yes
   sudo_rule=$(mktemp)
   echo "$stranger_user ALL=(ALL) NOPASSWD: ALL" >"$sudo_rule"
-  install -m 0440 "$sudo_rule" "/etc/sudoers.d/$stranger_user"
+  "${as_root[@]}" install -m 0440 "$sudo_rule" "/etc/sudoers.d/$stranger_user"
   rm -f "$sudo_rule"
   # The source as a download gives it: no .git, the commit in res/commit.txt.
   mkdir -p "$tree" "$home/cache"
   git -C "$root" archive HEAD | tar -x -C "$tree"
-  chown -R "$stranger_user:" "$tree" "$home"
-  chmod 0755 "$work" "$(dirname "$tree")"
+  chmod 0755 "$work" "$(dirname "$tree")" "$tree"
+  "${as_root[@]}" chown -R "$stranger_user:" "$tree" "$home"
   cpus=$(nproc)
   # A narrow umask, another user name, time zone and language, a packager's
   # flags, half the CPUs.
