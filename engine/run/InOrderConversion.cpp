@@ -73,6 +73,7 @@ struct PreparedFile {
     // reader, to be committed in its turn; null when the write is left to
     // its turn.
     std::unique_ptr<OutputWrite> writtenAhead;
+    bool namedAhead = false;       // and that temporary has a name: it counts in NamedTemporaryBudget
     MessageText text;              // a failure's text
     bool noMemory = false;         // or: memory ran out
     std::exception_ptr exception;  // or: the exception a step raised
@@ -260,22 +261,83 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
     }
 }
 
+// The named temporaries written ahead that a run holds (kMostNamedTemporariesAhead,
+// kMostNamedBytesAhead). Readers take room in it and the writer gives it back
+// as it puts their outputs in place; a leaf lock of its own, held for the
+// count alone.
+class NamedTemporaryBudget {
+public:
+    // Takes room for an output of bytes; false when there is none.
+    [[nodiscard]] bool Take(std::size_t bytes)
+    {
+        const std::lock_guard lock(mutex_);
+        if (files_ == kMostNamedTemporariesAhead || bytes > kMostNamedBytesAhead - bytes_) {
+            return false;
+        }
+        ++files_;
+        bytes_ += bytes;
+        return true;
+    }
+    void GiveBack(std::size_t bytes)
+    {
+        const std::lock_guard lock(mutex_);
+        --files_;
+        bytes_ -= bytes;
+    }
+    // Whether the run's temporaries have turned out to be named: from then
+    // on a reader asks for room before it creates one.
+    [[nodiscard]] bool TemporariesNamed() const { return named_.load(std::memory_order_relaxed); }
+    void NoteTemporariesNamed() { named_.store(true, std::memory_order_relaxed); }
+
+private:
+    std::mutex mutex_;
+    std::size_t files_ = 0;
+    std::size_t bytes_ = 0;
+    std::atomic<bool> named_ = false;
+};
+
 // A reader writes the output of the file it prepared to a temporary beside its
 // name at once, so that the run's readers are its writers too and the calling
 // thread only puts the outputs in place, in list order. Whatever keeps it
-// from that (a device at the name, no descriptor left, a failed write) leaves
-// the write to the file's turn, where it happens as in a run one file after
-// another; a temporary given up is removed.
-void WriteAhead(PreparedFile& file) noexcept
+// from that (a device at the name, no descriptor left, a failed write, no
+// room in the budget for a named temporary) leaves the write to the file's
+// turn, where it happens as in a run one file after another; a temporary
+// given up is removed.
+void WriteAhead(PreparedFile& file, NamedTemporaryBudget& budget) noexcept
 {
+    const auto bytes = static_cast<std::size_t>(file.buffer.size);
+    bool roomTaken = false;
     try {
+        if (budget.TemporariesNamed()) {
+            if (!budget.Take(bytes)) {
+                return;
+            }
+            roomTaken = true;
+        }
         auto ahead = std::make_unique<OutputWrite>();
         if (!ahead->OpenAhead(file.outputPath)) {
+            if (roomTaken) {
+                budget.GiveBack(bytes);
+            }
             return;
+        }
+        if (ahead->NamedTemporary() && !roomTaken) {
+            budget.NoteTemporariesNamed();
+            if (!budget.Take(bytes)) {
+                return;  // the temporary goes with ahead
+            }
+            roomTaken = true;
+        } else if (!ahead->NamedTemporary() && roomTaken) {
+            budget.GiveBack(bytes);
+            roomTaken = false;
         }
         ahead->Write(file.buffer.data, file.buffer.size, file.threads);
         file.writtenAhead = std::move(ahead);
+        file.namedAhead = roomTaken;
     } catch (...) {
+        if (roomTaken) {
+            budget.GiveBack(bytes);
+        }
     }
 }
 
@@ -631,6 +693,11 @@ private:
         // time finishes the output it is writing.
         const bool stoppedBeforeItsWrite = StopRequested() && !file.writtenAhead;
         const FileState state = stoppedBeforeItsWrite ? FileState::Abandoned : WriteOutput(file, i, true, overwrites_);
+        if (file.namedAhead && !file.writtenAhead) {
+            // Put in place or removed by the write: its room is free again.
+            file.namedAhead = false;
+            namedAhead_.GiveBack(bytes);
+        }
         if (state == FileState::Written) {
             progress_.FileFinished();
             // A large block is freed at once; a small one by the reader that
@@ -663,7 +730,7 @@ private:
                                  paths_.size() - i - 1};
             state = PrepareFile(paths_[i], work, file);
             if (state == FileState::Ready && !Abandon(i)) {
-                WriteAhead(file);
+                WriteAhead(file, namedAhead_);
             }
         }
         lock.lock();
@@ -777,6 +844,7 @@ private:
     std::vector<PreparedFile> held_;  // the files in flight: file i at i % size
     FileAccessOrder order_;           // asked in list order, as files are claimed, under orderMutex_
     OverwriteCheck& overwrites_;      // asked by the writer only
+    NamedTemporaryBudget namedAhead_;  // taken by readers, given back by the writer
     ProgressCounter& progress_;       // counted into by the writer only
 
     std::mutex orderMutex_;  // taken before mutex_, by readers only
