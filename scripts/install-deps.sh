@@ -47,6 +47,9 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
+# What changes the system makes files every user can read, whatever the
+# caller's umask (sudo keeps it): apt's lists, the locale archive.
+umask 022
 
 missing=()
 for package in "${packages[@]}"; do
