@@ -214,8 +214,6 @@ inline constexpr std::size_t kMostNamedBytesAhead = std::size_t{16} << 20;
 // one input per reader, one temporary per file in flight, and the old file of
 // the output being put in place.
 inline constexpr std::size_t kMostOldFilesClosing = 4;
-// Blocks the buffer pool remembers; a run holds one at a time.
-inline constexpr std::size_t kPoolSlots = 256;
 // Files prepared at once (readers of a run), at most, when a run is asked for
 // more.
 inline constexpr std::size_t kMaxJobs = 256;

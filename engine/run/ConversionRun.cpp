@@ -1,6 +1,5 @@
 #include "run/ConversionRun.h"
 
-#include "files/FileTransfer.h"
 #include "platform/LeftoverTemporaries.h"
 #include "platform/PathRules.h"
 #include "platform/Runtime.h"
@@ -19,11 +18,7 @@ namespace {
 class RunScope {
 public:
     RunScope() = default;
-    ~RunScope()
-    {
-        PoolBuffer(0);
-        ClearStopRequest();
-    }
+    ~RunScope() { ClearStopRequest(); }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 };

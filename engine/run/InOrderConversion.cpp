@@ -65,7 +65,7 @@ bool Settled(FileState state)
 // none. Nothing here allocates on a failure, so that a reader can record one
 // when memory has run out.
 struct PreparedFile {
-    OwnedBlock block;              // the buffer's memory when the file is held beside others
+    OwnedBlock block;              // the buffer's memory
     GuardedBuffer buffer;
     std::size_t threads = 1;       // the threads its read took, for its write
     std::string outputPath;
@@ -75,6 +75,7 @@ struct PreparedFile {
     std::unique_ptr<OutputWrite> writtenAhead;
     bool namedAhead = false;       // and that temporary has a name: it counts in NamedTemporaryBudget
     MessageText text;              // a failure's text
+    FileErrorCause openCause = FileErrorCause::None;  // with it: why the file could not be opened or created
     bool noMemory = false;         // or: memory ran out
     std::exception_ptr exception;  // or: the exception a step raised
 
@@ -82,6 +83,7 @@ struct PreparedFile {
     void ClearFailure()
     {
         text.clear();
+        openCause = FileErrorCause::None;
         noMemory = false;
         exception = nullptr;
     }
@@ -98,9 +100,9 @@ bool MayComeFromOthers(FileErrorCause cause)
 // What the one preparing a file (a reader, or the run in order) brings to it.
 struct Workspace {
     LevelOffsetLists& lists;  // the preparer's own, reused from file to file
-    BlockStore& store;        // where the file's block goes
-    ReadWanted wanted;        // asked between the read's requests and by the scan and the rescale,
-                              // from any of their threads
+    OwnedBlock& block;        // where the file's bytes go
+    StopAsked stopAsked;      // asked between the read's requests and by the scan and the rescale,
+                              // from any of their threads: true once the file is no longer wanted
     bool othersInFlight;      // other files are held beside this one
     std::size_t readers;      // preparers of the run
     std::size_t threads;      // the threads the run may keep busy at once
@@ -135,13 +137,14 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             file.text = kNotMidiNameText;
             return FileState::Failed;
         }
-        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.store, work.wanted, ThreadsForLargeFile(work));
+        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.block, work.stopAsked, ThreadsForLargeFile(work));
         if (loaded.abandoned) {
             return FileState::Abandoned;
         }
         if (!loaded.text.empty()) {
             const bool mayRetry = loaded.text == kNoMemoryText || MayComeFromOthers(loaded.openCause);
             file.text = std::move(loaded.text);
+            file.openCause = loaded.openCause;
             return work.othersInFlight && mayRetry ? FileState::RetryPrepare : FileState::Failed;
         }
         file.buffer = loaded.buffer;
@@ -149,8 +152,8 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
         const std::size_t threads = ScanThreadsFor(file.buffer.size, work);
         // The scan and the rescale of a large file take seconds: they end
         // early when the file is no longer wanted, as the read does.
-        const StopAsked unwanted = [&work] { return work.wanted && !work.wanted(); };
-        file.text = ConvertBuffer(file.buffer.data, file.buffer.size, work.lists, threads, Split::WhenLarge, unwanted);
+        file.text =
+            ConvertBuffer(file.buffer.data, file.buffer.size, work.lists, threads, Split::WhenLarge, work.stopAsked);
         if (file.text == kStoppedText) {
             file.text.clear();
             return FileState::Abandoned;
@@ -178,12 +181,9 @@ bool RanOutSpreadOut(const PreparedFile& file, const Workspace& work)
 }
 
 // The same file prepared again on one thread, with the block and the lists of
-// the failed try given back first (the blocks the pool held before that try
-// stay: a run one thread at a time would have them too).
-FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, BufferPool& pool, std::size_t blocksBefore,
-                                  PreparedFile& file)
+// the failed try given back first.
+FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, PreparedFile& file)
 {
-    pool.FreeAllBut(blocksBefore);
     work.lists.Release();
     file = {};
     work.threads = 1;
@@ -233,8 +233,8 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
         } else {
             // A stop ends a write that waits for a FIFO's reader or a device
             // for ever; a regular output is always finished.
-            SaveResult saved = SaveFileWhileWanted(file.outputPath, file.buffer.data, file.buffer.size,
-                                                   overwrites.Flush(), file.threads, [] { return !StopRequested(); });
+            SaveResult saved = SaveFileUnlessStopped(file.outputPath, file.buffer.data, file.buffer.size,
+                                                     overwrites.Flush(), file.threads, [] { return StopRequested(); });
             if (saved.abandoned) {
                 return FileState::Abandoned;
             }
@@ -245,6 +245,7 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
             overwrites.NoteReplaced(i);
             return FileState::Written;
         }
+        file.openCause = cause;
         return othersInFlight && MayComeFromOthers(cause) ? FileState::RetryWrite : FileState::Failed;
     } catch (const std::bad_alloc&) {
         file.noMemory = true;
@@ -389,23 +390,19 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
                       std::size_t threads, OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     LevelOffsetLists lists;
-    BufferPool& pool = ProgramPool();
-    const Workspace work{lists, pool, [] { return !StopRequested(); }, false, 1, threads, 0};
     for (std::size_t i = from; i < paths.size(); ++i) {
         if (StopRequested()) {
             return Outcome::Stop();
         }
         PreparedFile file;
-        Workspace fileWork = work;
-        fileWork.filesAfter = paths.size() - i - 1;
+        Workspace fileWork{lists, file.block, [] { return StopRequested(); }, false, 1, threads, paths.size() - i - 1};
         FileState state = FileState::Ready;
         if (i == from && prepared) {
             file = std::move(*prepared);
         } else {
-            const std::size_t blocksBefore = pool.BlockCount();
             state = PrepareFile(paths[i], fileWork, file);
             if (state == FileState::Failed && RanOutSpreadOut(file, fileWork)) {
-                state = PrepareAgainOnOneThread(paths[i], fileWork, pool, blocksBefore, file);
+                state = PrepareAgainOnOneThread(paths[i], fileWork, file);
             }
         }
         // The stop is looked at once more just before the write begins.
@@ -417,7 +414,7 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
             const ListsGivenBackAside aside(lists, lastLargeFile);
             state = WriteOutput(file, i, false, overwrites);
         }
-        pool.FreeAll();
+        file.block.Free();  // its bytes are done with, whatever its outcome
         if (state == FileState::Abandoned) {
             return Outcome::Stop();
         }
@@ -726,7 +723,7 @@ private:
         lock.unlock();
         file = {};  // the earlier file held in this place goes, and its block
         if (state == FileState::Preparing) {
-            const Workspace work{lists, file.block, [this, i] { return !Abandon(i); }, true, readers_, threads_,
+            const Workspace work{lists, file.block, [this, i] { return Abandon(i); }, true, readers_, threads_,
                                  paths_.size() - i - 1};
             state = PrepareFile(paths_[i], work, file);
             if (state == FileState::Ready && !Abandon(i)) {
@@ -901,7 +898,8 @@ Outcome RunConcurrently(std::span<const std::string> paths, std::size_t readers,
 RunOutcome FailedOutcome(std::size_t at, PreparedFile& failure)
 {
     if (!failure.exception) {
-        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt};
+        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt,
+                failure.openCause};
     }
     try {
         std::rethrow_exception(failure.exception);
