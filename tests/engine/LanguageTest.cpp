@@ -69,6 +69,7 @@ const std::vector<std::string_view> kProgramTexts = {
     kFileListTooltipText,   kOpenFilesCaption, kOpenFoldersCaption, kMidiFilesFilter,
     kVolumeKindText,   kExpressionKindText,    kNoteOnKindText,  kNoteOffKindText,  kLevelCountText,
     kLevelLargestText, kLevelsBeforeText,      kLevelsAfterText, kQuietNoteOnsKeptText,
+    kLevelsTitleText,  kShowLevelsMenuText,    kCloseText,
 };
 
 TEST(LanguageTest, EveryTextHasItsOwnEnglishTranslation)
