@@ -249,7 +249,7 @@ void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
     run_.Start(
         *this,
         [paths = std::span<const std::string>(paths_), progress = &runProgress_] {
-            return mivo::ConvertPaths(paths, mivo::RunJobs::Default(), mivo::OutputFlush::None, progress);
+            return mivo::ConvertAll(paths, {.progress = progress});
         },
         [this](mivo::RunOutcome outcome, std::exception_ptr failure) { OnRunEnded(std::move(outcome), failure); });
     UpdateDropAcceptance();  // busy now
@@ -263,13 +263,16 @@ void CVolumeConverterDlg::OnRunEnded(mivo::RunOutcome outcome, std::exception_pt
         return;
     }
     ShowFailedFile(outcome.failedIndex);
-    if (!failure) {
-        failure = outcome.fileException;
-    }
     if (failure) {
-        // A file exception passes on to the application object, which reports it.
+        // An exception that escaped the run passes on to the application
+        // object, which reports it.
         const DropsRefused meanwhile(*this);
         ReportOnUiThread(failure);
+        return;
+    }
+    if (outcome.fileError) {
+        const DropsRefused meanwhile(*this);
+        mivo::app::ShowFileErrorBox(this, outcome.fileError->what());
         return;
     }
     ShowBox(outcome.text);

@@ -73,8 +73,7 @@ enum class ReportFormat { Text, Json };
 struct Options {
     enum class Action { Convert, Report, Help, Version, BadJobs, Unknown } action = Action::Convert;
     ReportFormat report = ReportFormat::Text;
-    std::optional<std::size_t> jobs;  // nothing: the run's default
-    mivo::OutputFlush flush = mivo::OutputFlush::None;
+    mivo::RunOptions run;  // the run's defaults but for what the options say
     int firstPath = 1;
     std::string_view offending;  // the option a bad action comes from
 };
@@ -131,7 +130,7 @@ Options ParseOptions(int argc, char** argv)
             break;
         }
         if (arg == "--sync") {
-            options.flush = mivo::OutputFlush::BeforeRename;
+            options.run.flush = mivo::OutputFlush::BeforeRename;
             continue;
         }
         if (arg == "--report" || arg == "--report=text" || arg == "--report=json") {
@@ -155,7 +154,7 @@ Options ParseOptions(int argc, char** argv)
         if (!jobs) {
             return fail(Options::Action::BadJobs, arg);
         }
-        options.jobs = jobs;
+        options.run.jobs = mivo::RunJobs::Exactly(*jobs);
     }
     options.firstPath = at;
     return options;
@@ -186,13 +185,8 @@ void PrintDiagnostic(std::initializer_list<std::string_view> parts)
 // quoted for the line, any other text as the user's language shows it.
 std::string DiagnosticText(const mivo::RunOutcome& outcome, const mivo::ShownTexts& shown)
 {
-    if (outcome.fileException) {
-        try {
-            std::rethrow_exception(outcome.fileException);
-        } catch (const mivo::platform::FileException& failure) {
-            return mivo::FileErrorForLine(failure);
-        } catch (...) {
-        }
+    if (outcome.fileError) {
+        return mivo::FileErrorForLine(*outcome.fileError);
     }
     return std::string(shown(outcome.text));
 }
@@ -201,7 +195,7 @@ std::string DiagnosticText(const mivo::RunOutcome& outcome, const mivo::ShownTex
 // for the line, any other text in the user's language.
 std::string FailureText(const mivo::FileLevels& file, const mivo::ShownTexts& shown)
 {
-    return DiagnosticText({.text = file.text, .failedIndex = {}, .fileException = file.fileException}, shown);
+    return DiagnosticText({.text = file.text, .failedIndex = {}, .fileError = file.fileError}, shown);
 }
 
 // The run's outcome: its text on standard output and, when a file failed,
@@ -210,23 +204,22 @@ std::string FailureText(const mivo::FileLevels& file, const mivo::ShownTexts& sh
 // The run's texts are the program's own (Japanese) until they are printed.
 int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths, const mivo::ShownTexts& shown)
 {
-    if (!outcome.fileException) {
+    if (!outcome.fileError) {
         PrintLine(stdout, shown(outcome.text));
     }
     const std::string diagnostic = DiagnosticText(outcome, shown);
     if (outcome.failedIndex) {
         PrintDiagnostic({mivo::PathForLine(paths[*outcome.failedIndex]), diagnostic});
-    } else if (outcome.fileException) {
+    } else if (outcome.fileError) {
         PrintDiagnostic({diagnostic});
     }
     return outcome.text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
 }
 
-// Converts the listed paths with the jobs and the flush the options ask for.
+// Converts the listed paths as the options ask.
 int ConvertListed(std::span<const std::string> paths, const Options& options, const mivo::ShownTexts& shown)
 {
-    const mivo::RunJobs jobs = options.jobs ? mivo::RunJobs::Exactly(*options.jobs) : mivo::RunJobs::Default();
-    return Report(mivo::ConvertPaths(paths, jobs, options.flush), paths, shown);
+    return Report(mivo::ConvertAll(paths, options.run), paths, shown);
 }
 
 // One file's part of a report, on standard output.
@@ -251,7 +244,7 @@ int ReportListed(std::span<const std::string> paths, const Options& options, con
         PrintLine(stdout, shown(mivo::kNoFilesText));
         return kExitFailure;
     }
-    const std::size_t threads = options.jobs ? *options.jobs : mivo::RunJobs::Default().threads;
+    const std::size_t threads = options.run.jobs.threads;
     // Far too large for the stack; reused from file to file.
     static mivo::LevelOffsetLists lists;
     bool allConvert = true;

@@ -9,8 +9,8 @@ larger by the window manager, with a drop of 40 files in its list; then
 docs/screenshot-levels.png: the levels window of a song over the list
 (Ctrl+I on its row). Run it in
 a Japanese session, as the README's are:
-LC_ALL=ja_JP.UTF-8 (with LOCPATH=build/tests/app/locale where the system has
-no such locale; the GUI tests make it there). Given "en" after the program,
+LC_ALL=ja_JP.UTF-8 (the system's locale, which scripts/install-deps.sh
+makes). Given "en" after the program,
 it takes docs/screenshot-en.png, docs/screenshot-en-progress.png,
 docs/screenshot-en-resized.png and docs/screenshot-en-levels.png in an
 English session instead (LANG=en_US.UTF-8, the other locale variables unset).

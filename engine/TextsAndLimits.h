@@ -43,6 +43,26 @@ inline constexpr std::string_view kOpenFilesCaption = "MIDIファイルを開く
 inline constexpr std::string_view kOpenFoldersCaption = "フォルダを開く";
 inline constexpr std::string_view kMidiFilesFilter = "MIDIファイル (*.mid)|*.mid;*.MID;*.Mid|すべてのファイル|*";
 
+// --- Texts of the browser page (web/) ------------------------------------------
+// The buttons, the title and the drop label are the window's (res/IDD_MAIN_DIALOG.xrc);
+// the file chooser's label is kOpenFilesCaption, the folder picker's kOpenFoldersCaption.
+// The drop area, which takes folders too.
+inline constexpr std::string_view kPageDropText = "ここにMIDIファイルやフォルダをドロップ";
+// Said once under the title: the conversion happens in the browser.
+inline constexpr std::string_view kPageLocalOnlyText = "ファイルはこのコンピュータの外へ送られません";
+// Where the outputs go when the browser can write into a folder.
+inline constexpr std::string_view kPageWritesBesideText = "出力はフォルダ内の元のファイルの隣に保存されます";
+// Where the outputs go elsewhere: downloads (several as one zip).
+inline constexpr std::string_view kPageDownloadsText = "出力はダウンロードされます (複数のときは zip にまとめて)";
+// The list's caption and its two columns.
+inline constexpr std::string_view kPageListCaption = "変換するファイル";
+inline constexpr std::string_view kPageFileColumn = "ファイル";
+inline constexpr std::string_view kPageResultColumn = "結果";
+// The result of a row whose output was written or handed over.
+inline constexpr std::string_view kPageConvertedText = "変換済み";
+// The name of the zip that carries several outputs as one download.
+inline constexpr std::string_view kPageZipName = "Mivo_MIDI.zip";
+
 // --- Texts of the look at a file's loudness data ------------------------------
 // The four kinds, as a report and the levels window name them.
 inline constexpr std::string_view kVolumeKindText = "音量";
@@ -167,14 +187,6 @@ inline constexpr std::size_t kOffsetListCapacity = std::size_t{1} << 24;
 // scan is given more than one; below it, starting threads costs more than the
 // split saves (bench/RESULTS.md).
 inline constexpr std::int32_t kConcurrentScanMinBytes = 1 << 20;
-// Lists holding this many entries in all, or more, are rescaled by several
-// threads when the rescale is given more than one.
-inline constexpr std::int64_t kConcurrentRescaleMinEntries = 1 << 18;
-// A file from this size up is read by several threads, each a range of it,
-// when the read is given more than one; the ranges start at multiples of the
-// alignment.
-inline constexpr std::size_t kConcurrentReadMinBytes = std::size_t{8} << 20;
-inline constexpr std::size_t kConcurrentReadAlignBytes = std::size_t{1} << 16;
 // The scan and the rescale of a large file ask whether they are still wanted
 // (a stop, an earlier file's failure) after about this many bytes: a few
 // milliseconds of work, so a stop ends them at once, and a cost lost against
@@ -188,13 +200,6 @@ inline constexpr std::int64_t kStopCheckBytes = std::int64_t{4} << 20;
 inline constexpr int kStreamWaitMilliseconds = 50;
 inline constexpr int kStreamStallMilliseconds = 200;
 static_assert(kStreamStallMilliseconds % kStreamWaitMilliseconds == 0);
-// An output from this size up is written by several threads, each a range of
-// it, when the write is given more than one.
-inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
-// Pool blocks of this size or more start at a page boundary: the kernel
-// copies a read into such a block markedly faster than into one a few bytes
-// past a page start, where the C heap puts large blocks.
-inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
 // Replaced old outputs whose descriptors wait to be closed, off the writer's
 // path, at most. They count among the descriptors a run holds: beside them
 // one input per reader, one temporary per file in flight, and the old file of

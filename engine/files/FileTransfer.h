@@ -93,7 +93,7 @@ struct LoadResult {
     bool abandoned = false;  // the read was given up on request: text and buffer mean nothing
 };
 
-// Asked before each request of a read; true gives the read up.
+// Asked before each request of a read; false gives the read up.
 using ReadWanted = std::function<bool()>;
 
 // Reads the file at `path` whole into a block of `store` with `guard` bytes
@@ -110,6 +110,10 @@ using ReadWanted = std::function<bool()>;
 // Asked while a write to an output that is not a regular file waits for room
 // (platform::File::WriteWhileWanted); false gives the write up.
 using WriteWanted = std::function<bool()>;
+
+// An output from this size up is written by several threads, each a range of
+// it, when the write is given more than one.
+inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
 
 // An output on its way to its name: opened (the old file at the name locked
 // and a temporary beside it created), written, then committed, which puts the

@@ -82,7 +82,7 @@ FileLevels ReadFileLevels(const std::string& path, LevelOffsetLists& lists, std:
         file.text = kNoMemoryText;
     } catch (const platform::FileException& failure) {
         file.text = failure.what();
-        file.fileException = std::current_exception();
+        file.fileError = failure;
     }
     return file;
 }

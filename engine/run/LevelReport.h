@@ -6,10 +6,11 @@
 #include "TextsAndLimits.h"
 #include "language/MessageCatalog.h"
 #include "midi/LevelStatistics.h"
+#include "platform/File.h"
 
 #include <array>
 #include <cstddef>
-#include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,9 +23,9 @@ struct FileLevels {
     MessageText text;
     // Its values when text is empty.
     LevelStatistics levels;
-    // The file's platform::FileException, when it failed with one (text is
-    // then its what()).
-    std::exception_ptr fileException;
+    // The file's file error, when it failed with one (text is then its
+    // what()).
+    std::optional<platform::FileException> fileError;
 };
 
 // Reads the file at `path` as a run reads it (its name, its bytes) and

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -612,6 +613,83 @@ TEST(MivoConvertReplacement, CarriesTheOldOutputsExtendedAttributesOver)
             EXPECT_EQ(after.find("user:65534"), std::string::npos) << after;
         } else {
             EXPECT_EQ(after, before);
+        }
+    }
+}
+
+// The program run in cwd as a user other than root: as nobody through
+// setpriv when the tests run as root, as itself otherwise; nothing when
+// setpriv is missing.
+std::optional<ProcessResult> RunAsOrdinaryUser(const std::vector<std::string>& args, const fs::path& cwd)
+{
+    if (::geteuid() != 0) {
+        return RunProgram(args, cwd);
+    }
+    if (!fs::exists("/usr/bin/setpriv")) {
+        return std::nullopt;
+    }
+    std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups", kProgram};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProcess("/usr/bin/setpriv", command, {.workingDirectory = cwd.string(), .limits = {}, .environment = {}});
+}
+
+// A folder the user may not add files to leaves no room for a temporary: an
+// old output there that the user may write is rewritten in place, as in its
+// turn when it would have been written ahead; one the user may not write is
+// refused as before. Nothing else appears in the folder.
+TEST(MivoConvertReplacement, RewritesAWritableOldOutputInAFolderThatRefusesNewFiles)
+{
+    struct FolderCase {
+        const char* name;
+        std::vector<std::string> jobs;
+        bool oldOutputWritable;
+        int exitStatus;
+    };
+    const std::vector<FolderCase> cases = {
+        {"one job", {"-j", "1"}, true, 0},
+        {"written ahead", {"-j", "8"}, true, 0},
+        {"old output not writable", {"-j", "8"}, false, 1},
+    };
+    for (const FolderCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const mivo::test::TempDirectory dir;
+        fs::create_directory(dir.Path("d"));
+        std::vector<std::string> args = test.jobs;
+        for (const char* name : {"a.mid", "b.mid", "c.mid"}) {
+            dir.Write(std::string("d/") + name, kSong);
+            dir.Write(std::string("d/Mivo_") + name, kFormat2);
+            args.push_back(std::string("d/") + name);
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown(dir.Path(std::string("d/Mivo_") + name).c_str(), 65534, 65534), 0);
+            }
+        }
+        if (!test.oldOutputWritable) {
+            fs::permissions(dir.Path("d/Mivo_b.mid"), fs::perms::owner_read | fs::perms::group_read |
+                                                          fs::perms::others_read);
+        }
+        fs::permissions(dir.Path(""), fs::perms::all);
+        fs::permissions(dir.Path("d"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        const std::vector<std::string> namesBefore = NamesIn(dir.Path("d"));
+        const std::optional<ProcessResult> result = RunAsOrdinaryUser(args, dir.Path(""));
+        fs::permissions(dir.Path("d"), fs::perms::owner_all);
+        if (!result) {
+            GTEST_SKIP() << "root writes in every folder, and setpriv is not there to run as another user";
+        }
+        EXPECT_EQ(result->exitStatus, test.exitStatus) << result->err;
+        EXPECT_EQ(NamesIn(dir.Path("d")), namesBefore);
+        EXPECT_EQ(dir.Read("d/Mivo_a.mid"), kConvertedSong);
+        if (test.oldOutputWritable) {
+            EXPECT_EQ(result->out, Line(Shown(mivo::kFinishedText)));
+            EXPECT_EQ(dir.Read("d/Mivo_b.mid"), kConvertedSong);
+            EXPECT_EQ(dir.Read("d/Mivo_c.mid"), kConvertedSong);
+        } else {
+            EXPECT_EQ(result->err, FailedAt("d/b.mid", mivo::kCannotCreateText));
+            EXPECT_EQ(dir.Read("d/Mivo_b.mid"), kFormat2);
+            EXPECT_EQ(dir.Read("d/Mivo_c.mid"), kFormat2);
+        }
+        for (const char* name : {"a.mid", "b.mid", "c.mid"}) {
+            EXPECT_EQ(dir.Read(std::string("d/") + name), kSong);
         }
     }
 }

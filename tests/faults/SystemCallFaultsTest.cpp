@@ -235,7 +235,7 @@ TEST_P(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
 {
     const std::string input = Input("close-in.mid", WorkedSong());
     Arm(Call::Close, input);
-    const platform::FileException failure = ExpectBatchThrows(input);
+    const platform::FileException failure = ExpectBatchFileError(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
     EXPECT_EQ(failure.FullPath(), input);
     EXPECT_EQ(std::string(failure.what()), "A hardware I/O error was reported while accessing " + input + ".");
@@ -253,7 +253,7 @@ TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAndKeepsTh
             dir_.Write(fs::path(output).filename().string(), Filler(300, 'o'));
         }
         ArmTemporaryIn(input, 1);  // the batch's first file is written before it
-        const platform::FileException failure = ExpectBatchThrows(input);
+        const platform::FileException failure = ExpectBatchFileError(input);
         EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
         EXPECT_EQ(failure.FullPath(), output);
         if (oldOutput) {
@@ -319,7 +319,7 @@ TEST_P(SystemCallFault, ARerunOverOldOutputsWaitsForSlowClosesUnderALowDescripto
         outcome = Run(inputs);
     }
     fault.slowOldCloses = false;
-    ASSERT_FALSE(outcome.failure) << outcome.failure->what();
+    ASSERT_FALSE(outcome.fileError) << outcome.fileError->what();
     EXPECT_EQ(outcome.text, kFinishedText);
     for (int i = 0; i < kFiles; ++i) {
         ExpectOutput("rerun" + std::to_string(i) + ".mid", ConvertedWorkedSong());

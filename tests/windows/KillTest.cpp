@@ -184,6 +184,7 @@ TEST_P(Terminate, AtAnyMomentLeavesEachOutputOldOrWholeNew)
         outcomes += moment.Name() + ": " + (look.largeWhole ? "whole" : "old") + " after " +
                     std::to_string(lasted.count()) + " ms" + (terminated ? "; " : " (had ended); ");
     }
+    KilledWriteScene::ExpectOldAndWholeSeen(old, whole);
     RecordProperty("old", old);
     RecordProperty("whole", whole);
     RecordProperty("ended", ended);

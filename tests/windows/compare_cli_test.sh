@@ -23,7 +23,7 @@ trap 'rm -rf "$windows_dir" "$linux_dir" "$results"' EXIT
 
 # The locale of both programs: Linux reads the variables, Wine makes the
 # user's interface language from them (English where it has no such locale).
-japanese=(env LOCPATH="$MIVO_WINE_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 LANGUAGE=)
+japanese=(env LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 LANGUAGE=)
 english=(env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 LANGUAGE=)
 session=("${japanese[@]}")
 language=Japanese
@@ -39,11 +39,28 @@ fail() {
 compare() {
   local label=$1
   shift
+  compare_spelt "$label" "$@" "$windows_spelling" "$@"
+}
+
+# The same, with the Windows program given its own spelling of the
+# arguments: compare_spelt LABEL LINUX_ARGUMENTS... "$windows_spelling"
+# WINDOWS_ARGUMENTS...
+windows_spelling=':windows spelling:'
+compare_spelt() {
+  local label=$1
+  shift
+  local linux_arguments=() windows_arguments=()
+  while [ "$1" != "$windows_spelling" ]; do
+    linux_arguments+=("$1")
+    shift
+  done
+  shift
+  windows_arguments=("$@")
   local linux_status=0 windows_status=0
-  (cd "$linux_dir" && "${session[@]}" "$linux_program" "$@" >"$results/linux.out" 2>"$results/linux.err") ||
-    linux_status=$?
-  (cd "$windows_dir" && "${session[@]}" wine "$windows_exe" "$@" >"$results/windows.out" 2>"$results/windows.err") ||
-    windows_status=$?
+  (cd "$linux_dir" && "${session[@]}" "$linux_program" "${linux_arguments[@]}" >"$results/linux.out" \
+    2>"$results/linux.err") || linux_status=$?
+  (cd "$windows_dir" && "${session[@]}" wine "$windows_exe" "${windows_arguments[@]}" >"$results/windows.out" \
+    2>"$results/windows.err") || windows_status=$?
   [ "$linux_status" = "$windows_status" ] || fail "$label: exit status $linux_status on Linux, $windows_status under Wine"
   cmp -s "$results/linux.out" "$results/windows.out" || fail "$label: standard output differs:" \
     "$(od -c "$results/linux.out" | head -3)" "/" "$(od -c "$results/windows.out" | head -3)"
@@ -106,6 +123,12 @@ for sample in "$samples"/*.mid; do
   compare "$name" "$name"
   count=$((count + 1))
 done
+
+# A drive-relative name: C:NAME is NAME in drive C's current folder, which
+# is the Windows folder here, and its output is Mivo_NAME there, as NAME
+# alone gives on Linux (not a file "Mivo_C" with a stream NAME).
+fresh_folders "$samples/test-c-major-scale.mid"
+compare_spelt "a drive-relative name" test-c-major-scale.mid "$windows_spelling" C:test-c-major-scale.mid
 
 # All samples in one run: it stops at the same first failure on both.
 fresh_folders "$samples"/*.mid

@@ -401,6 +401,31 @@ void CarryPermissionsOver(const struct stat& old, int oldDescriptor, int newDesc
     }
 }
 
+// Whether a temporary could not be created because the folder does not let
+// this user add files to it (its permissions, or a policy), where the old
+// output itself may still be written.
+bool FolderRefusesNewFiles(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+// An old output in a folder that refuses new files, open for writing and
+// locked: there is no room beside it for a temporary, so it is emptied and
+// written through the descriptor that locked it, as a program that writes in
+// place would. This is the one output a kill can leave cut: the old bytes are
+// gone before the new ones are all there.
+FileErrorCause RewriteInPlace(int old, SystemFile& system)
+{
+    if (::ftruncate(old, 0) != 0) {
+        const FileErrorCause cause = CauseFromErrno(errno);
+        ::close(old);
+        return cause;
+    }
+    system.descriptor = old;
+    system.inPlace = true;
+    return FileErrorCause::None;
+}
+
 // Repeats a transfer that a signal interrupted before it moved any byte.
 template <typename Transfer>
 ssize_t Uninterrupted(Transfer transfer)
@@ -534,8 +559,12 @@ FileErrorCause File::OpenOutput(const std::string& path)
     FileErrorCause cause = FollowLinksAtName(entry);
     const int temporary = cause == FileErrorCause::None ? OpenTemporaryFor(entry, system_.temporary) : -1;
     if (temporary < 0) {
+        const int error = errno;
+        if (cause == FileErrorCause::None && old >= 0 && FolderRefusesNewFiles(error)) {
+            return RewriteInPlace(old, system_);
+        }
         if (cause == FileErrorCause::None) {
-            cause = CauseFromErrno(errno);
+            cause = CauseFromErrno(error);
         }
         if (old >= 0) {
             ::close(old);
@@ -676,6 +705,12 @@ void File::Close()
 FileErrorCause File::Commit(bool flush)
 {
     if (!system_.replacing) {
+        if (system_.inPlace && flush && ::fdatasync(system_.descriptor) != 0) {
+            const int error = errno;
+            Discard();
+            errno = error;
+            ThrowLastError();
+        }
         Close();
         return FileErrorCause::None;
     }

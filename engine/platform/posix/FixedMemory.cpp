@@ -1,7 +1,5 @@
 #include "platform/FixedMemory.h"
 
-#include "TextsAndLimits.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
