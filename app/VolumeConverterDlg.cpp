@@ -335,8 +335,8 @@ void CVolumeConverterDlg::ShowLevelsOfSelectedFile()
     UpdateDropAcceptance();  // busy now
 }
 
-// A file that would not convert shows its text, as a run would; a file
-// error goes to the application object.
+// A file that would not convert shows its text, and a file error its error
+// box, as a run's would.
 void CVolumeConverterDlg::OnLevelsRead(std::size_t row, mivo::FileLevels file, std::exception_ptr failure)
 {
     EndBusy();
@@ -344,12 +344,14 @@ void CVolumeConverterDlg::OnLevelsRead(std::size_t row, mivo::FileLevels file, s
         EndModal(wxID_CANCEL);
         return;
     }
-    if (!failure) {
-        failure = file.fileException;
-    }
     if (failure) {
         const DropsRefused meanwhile(*this);
         ReportOnUiThread(failure);
+        return;
+    }
+    if (file.fileError) {
+        const DropsRefused meanwhile(*this);
+        mivo::app::ShowFileErrorBox(this, file.fileError->what());
         return;
     }
     if (!file.text.empty()) {
