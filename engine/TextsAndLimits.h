@@ -167,6 +167,12 @@ inline constexpr std::string_view kTemporaryPrefix = ".Mivo_";
 inline constexpr std::string_view kTemporarySuffix = ".tmp";
 
 // --- Limits ------------------------------------------------------------------
+// A temporary of the program's name is taken for a killed run's leftover, and
+// removed by a later run, only when no program holds it and nothing has
+// written to it for this long: a writer takes its hold a moment after it
+// creates the file, and that moment must not look like a leftover however
+// busy the machine is.
+inline constexpr long long kLeftoverTemporaryMinAgeSeconds = 10;
 // Bytes after the file data in every loaded buffer. The scan reads past the
 // end of short or broken files into this area instead of testing each read.
 inline constexpr std::int32_t kGuardSize = 0x10000;
@@ -200,13 +206,19 @@ inline constexpr std::int64_t kStopCheckBytes = std::int64_t{4} << 20;
 inline constexpr int kStreamWaitMilliseconds = 50;
 inline constexpr int kStreamStallMilliseconds = 200;
 static_assert(kStreamStallMilliseconds % kStreamWaitMilliseconds == 0);
+// Outputs a run writes ahead of their turn to a temporary with a name of its
+// own (where the file system has no unnamed files, and on Windows), at most,
+// and the bytes they hold in all: a kill leaves each such temporary behind,
+// so they are bounded by a few files instead of by the files in flight. A
+// file beyond the bytes alone is written in its turn, into the one temporary
+// of the run's writer.
+inline constexpr std::size_t kMostNamedTemporariesAhead = 4;
+inline constexpr std::size_t kMostNamedBytesAhead = std::size_t{16} << 20;
 // Replaced old outputs whose descriptors wait to be closed, off the writer's
 // path, at most. They count among the descriptors a run holds: beside them
 // one input per reader, one temporary per file in flight, and the old file of
 // the output being put in place.
 inline constexpr std::size_t kMostOldFilesClosing = 4;
-// Blocks the buffer pool remembers; a run holds one at a time.
-inline constexpr std::size_t kPoolSlots = 256;
 // Files prepared at once (readers of a run), at most, when a run is asked for
 // more.
 inline constexpr std::size_t kMaxJobs = 256;

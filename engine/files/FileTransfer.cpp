@@ -17,10 +17,6 @@ namespace {
 using platform::File;
 using platform::FileErrorCause;
 
-// Trivially destructible, so it is ready before any code runs and needs
-// nothing at exit.
-constinit BufferPool programPool;
-
 MessageText OpenFailureText(FileErrorCause cause)
 {
     return MessageText(cause == FileErrorCause::FileNotFound ? kFileNotFoundText : kCannotOpenText);
@@ -76,25 +72,6 @@ void WriteConcurrently(const File& file, const std::uint8_t* data, std::size_t b
 
 }  // namespace
 
-void* BufferPool::Allocate(std::size_t bytes)
-{
-    if (used_ == blocks_.size()) {
-        return nullptr;
-    }
-    void* block = platform::AllocateFixedBlock(bytes);
-    blocks_[used_++] = block;
-    return block;
-}
-
-void BufferPool::FreeAllBut(std::size_t kept)
-{
-    while (used_ > kept) {
-        --used_;
-        platform::FreeFixedBlock(blocks_[used_]);
-        blocks_[used_] = nullptr;
-    }
-}
-
 OwnedBlock& OwnedBlock::operator=(OwnedBlock&& other) noexcept
 {
     if (this != &other) {
@@ -119,26 +96,7 @@ void OwnedBlock::Free() noexcept
     }
 }
 
-BufferPool& ProgramPool()
-{
-    return programPool;
-}
-
-void* PoolBuffer(std::size_t bytes)
-{
-    if (bytes == 0) {
-        programPool.FreeAll();
-        return nullptr;
-    }
-    return programPool.Allocate(bytes);
-}
-
-std::size_t PoolBlockCount()
-{
-    return programPool.BlockCount();
-}
-
-LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BlockStore& store, const ReadWanted& wanted,
+LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedBlock& block, const ReadWanted& wanted,
                              std::size_t threads)
 {
     File file;
@@ -154,10 +112,10 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BlockS
         return {MessageText(kNoMemoryText), {}};
     }
     const auto size = static_cast<std::int32_t>(length);
-    // An empty file without a guard still gets a block: asking the pool for
-    // zero bytes would empty it instead.
+    // An empty file without a guard still gets a block of its own: one of
+    // zero bytes may come back null, which would read as no memory.
     const std::size_t blockBytes = std::max<std::size_t>(1, static_cast<std::size_t>(size) + static_cast<std::size_t>(guard));
-    auto* data = static_cast<std::uint8_t*>(store.Allocate(blockBytes));
+    auto* data = static_cast<std::uint8_t*>(block.Allocate(blockBytes));
     if (data == nullptr) {
         file.Close();
         return {MessageText(kNoMemoryText), {}};
@@ -170,11 +128,6 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BlockS
     }
     MessageText text = got == static_cast<std::size_t>(size) ? MessageText() : MessageText(kReadErrorText);
     return {std::move(text), {data, size}};
-}
-
-LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
-{
-    return LoadFileWithGuard(path, guard, programPool, {}, 1);
 }
 
 MessageText OutputWrite::Open(const std::string& path, FileErrorCause& openCause)
@@ -241,12 +194,6 @@ MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int
     SaveResult result = SaveFileWhileWanted(path, data, size, flush, threads, {});
     openCause = result.openCause;
     return std::move(result.text);
-}
-
-MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size)
-{
-    FileErrorCause ignored = FileErrorCause::None;
-    return SaveFile(path, data, size, ignored);
 }
 
 }  // namespace mivo

@@ -1,11 +1,10 @@
-// Whole-file transfer between disk and memory, through pools of fixed blocks
-// that are emptied in one call.
+// Whole-file transfer between disk and memory, each file in a fixed block of
+// its own.
 #pragma once
 
 #include "TextsAndLimits.h"
 #include "platform/File.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,50 +13,16 @@
 
 namespace mivo {
 
-// A file's bytes followed by a guard area, in one pool block:
+// A file's bytes followed by a guard area, in one block:
 // data[0 .. size-1] is the file, data[size .. size+guard-1] the guard.
 struct GuardedBuffer {
     std::uint8_t* data = nullptr;
     std::int32_t size = 0;
 };
 
-// Where a load puts its file's block.
-class BlockStore {
-public:
-    // A fixed block of `bytes`, or null when none can be had.
-    [[nodiscard]] virtual void* Allocate(std::size_t bytes) = 0;
-
-protected:
-    BlockStore() = default;
-    ~BlockStore() = default;
-    BlockStore(const BlockStore&) = default;
-    BlockStore& operator=(const BlockStore&) = default;
-};
-
-// Fixed blocks remembered in order, so that one call frees them all. A pool
-// has one user at a time; its owner empties it before letting it go (it has
-// no destructor of its own, so that the program's pool needs no exit-time
-// registration).
-class BufferPool final : public BlockStore {
-public:
-    // Allocates a fixed block of `bytes`, remembers it in the next free slot (also when
-    // the allocation failed) and returns it, or null. When all slots are taken
-    // nothing is allocated and null is returned.
-    [[nodiscard]] void* Allocate(std::size_t bytes) override;
-    // Frees every remembered block, last first.
-    void FreeAll() { FreeAllBut(0); }
-    // Frees the blocks remembered after the first kept, last first.
-    void FreeAllBut(std::size_t kept);
-    [[nodiscard]] std::size_t BlockCount() const { return used_; }
-
-private:
-    std::array<void*, kPoolSlots> blocks_{};
-    std::size_t used_ = 0;
-};
-
-// One fixed block of one file, freed with its owner: the block of a file
-// the run holds beside others.
-class OwnedBlock final : public BlockStore {
+// One fixed block of one file, freed with its owner: every file a run holds
+// has its own, as has whoever else loads a file.
+class OwnedBlock final {
 public:
     OwnedBlock() = default;
     OwnedBlock(OwnedBlock&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
@@ -66,25 +31,14 @@ public:
     OwnedBlock& operator=(const OwnedBlock&) = delete;
     ~OwnedBlock() { Free(); }
 
-    // Frees the block held, if any, and takes a new one of `bytes`.
-    [[nodiscard]] void* Allocate(std::size_t bytes) override;
+    // Frees the block held, if any, and takes a new one of `bytes`, or null
+    // when none can be had.
+    [[nodiscard]] void* Allocate(std::size_t bytes);
     void Free() noexcept;
 
 private:
     void* block_ = nullptr;
 };
-
-// The program's pool, used by a run that converts one file at a time and by
-// whoever calls PoolBuffer. A run with several files at once gives each of its
-// files a block of its own.
-[[nodiscard]] BufferPool& ProgramPool();
-
-// The program's pool as one function: with `bytes` != 0 Allocate, with
-// `bytes` == 0 FreeAll (returning null).
-void* PoolBuffer(std::size_t bytes);
-
-// Number of blocks the program's pool remembers now.
-[[nodiscard]] std::size_t PoolBlockCount();
 
 struct LoadResult {
     MessageText text;  // empty on success
@@ -96,16 +50,14 @@ struct LoadResult {
 // Asked before each request of a read; false gives the read up.
 using ReadWanted = std::function<bool()>;
 
-// Reads the file at `path` whole into a block of `store` with `guard` bytes
+// Reads the file at `path` whole into `block` with `guard` bytes
 // after it, which it leaves as they are (the run lays them out for the
 // scan), in requests of at most kReadChunkBytes (`threads` such requests at
 // once, for a large file: ConcurrentRead.h); before each, a read that
-// `wanted` no longer wants is given up (the block stays in the store). Throws platform::FileException when
+// `wanted` no longer wants is given up (the block stays taken). Throws platform::FileException when
 // the open file cannot be measured, read or closed.
-[[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BlockStore& store,
+[[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedBlock& block,
                                            const ReadWanted& wanted, std::size_t threads);
-// The same into the program's pool, read to the end.
-[[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
 
 // Asked while a write to an output that is not a regular file waits for room
 // (platform::File::WriteWhileWanted); false gives the write up.
@@ -141,6 +93,9 @@ public:
     // platform::FileException after discarding it when that fails.
     [[nodiscard]] MessageText Commit(bool flush, FileErrorCause& openCause);
     void Discard() noexcept { file_.Discard(); }
+    // Whether what is written so far lies in a temporary with a name of its
+    // own, which a kill would leave behind (File::HasNamedTemporary).
+    [[nodiscard]] bool NamedTemporary() const { return file_.HasNamedTemporary(); }
 
 private:
     platform::File file_;
@@ -155,7 +110,6 @@ private:
 // created, `openCause` says why.
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size,
                                    FileErrorCause& openCause, bool flush = false, std::size_t threads = 1);
-[[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);
 
 struct SaveResult {
     MessageText text;  // empty on success, and when abandoned

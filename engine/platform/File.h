@@ -130,6 +130,10 @@ public:
     // which has no offsets to write ranges at (WriteAt): always false on
     // Windows, which opens disk files only.
     [[nodiscard]] bool IsStream() const;
+    // Whether the open output is written to a temporary that has a name in
+    // its folder already, one a kill would leave behind (an unnamed one on
+    // Linux gets its name only as it is put in place).
+    [[nodiscard]] bool HasNamedTemporary() const;
     // Closes an input, or a device written as an output.
     void Close();
     // Puts a written output in place: flushed to the disk first when flush is

@@ -1,4 +1,4 @@
-// Fixed (non-moving) memory blocks for the buffer pool.
+// Fixed (non-moving) memory blocks: the blocks files are read into.
 #pragma once
 
 #include <cstddef>
