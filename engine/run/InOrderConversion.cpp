@@ -75,6 +75,7 @@ struct PreparedFile {
     std::unique_ptr<OutputWrite> writtenAhead;
     bool namedAhead = false;       // and that temporary has a name: it counts in NamedTemporaryBudget
     MessageText text;              // a failure's text
+    FileErrorCause openCause = FileErrorCause::None;  // with it: why the file could not be opened or created
     bool noMemory = false;         // or: memory ran out
     std::exception_ptr exception;  // or: the exception a step raised
 
@@ -82,6 +83,7 @@ struct PreparedFile {
     void ClearFailure()
     {
         text.clear();
+        openCause = FileErrorCause::None;
         noMemory = false;
         exception = nullptr;
     }
@@ -142,6 +144,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
         if (!loaded.text.empty()) {
             const bool mayRetry = loaded.text == kNoMemoryText || MayComeFromOthers(loaded.openCause);
             file.text = std::move(loaded.text);
+            file.openCause = loaded.openCause;
             return work.othersInFlight && mayRetry ? FileState::RetryPrepare : FileState::Failed;
         }
         file.buffer = loaded.buffer;
@@ -242,6 +245,7 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
             overwrites.NoteReplaced(i);
             return FileState::Written;
         }
+        file.openCause = cause;
         return othersInFlight && MayComeFromOthers(cause) ? FileState::RetryWrite : FileState::Failed;
     } catch (const std::bad_alloc&) {
         file.noMemory = true;
@@ -894,7 +898,8 @@ Outcome RunConcurrently(std::span<const std::string> paths, std::size_t readers,
 RunOutcome FailedOutcome(std::size_t at, PreparedFile& failure)
 {
     if (!failure.exception) {
-        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt};
+        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt,
+                failure.openCause};
     }
     try {
         std::rethrow_exception(failure.exception);
