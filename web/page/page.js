@@ -7,9 +7,10 @@
 
 // A listed file: `path` as the list shows it (relative to what was dropped),
 // `name` its own name, `open()` gives its File, `folder` the folder handle
-// its output is written into (nothing: the output is downloaded).
-function listedFile(path, name, open, folder) {
-  return { path, name, open, folder };
+// its output is written into (nothing: the output is downloaded), `size`
+// where it is known before the file is opened.
+function listedFile(path, name, open, folder, size = undefined) {
+  return { path, name, open, folder, size };
 }
 
 // Byte order of the UTF-8 names, as the programs sort a folder.
@@ -126,7 +127,7 @@ async function listDropped(engine, sources) {
       await listing.addFolderEntry(source.entry, source.entry.name + '/');
     } else if (source.file) {
       const file = source.file;
-      listing.add(listedFile(file.name, file.name, async () => file, null));
+      listing.add(listedFile(file.name, file.name, async () => file, null, file.size));
     }
     if (listing.tooMany) {
       break;
@@ -162,8 +163,8 @@ class Converter {
     return this.worker;
   }
 
-  // The bytes are handed over (the buffer is the worker's afterwards).
-  // Resolves with { text, output } or { stopped: true }.
+  // Resolves with the worker's answer ({ text, output, kept },
+  // { readFailure }, { blob }) or { stopped: true }.
   request(message, transfer) {
     const worker = this.start();
     const id = this.nextId++;
@@ -173,15 +174,35 @@ class Converter {
     });
   }
 
-  convert(bytes) {
-    return this.request({ bytes }, [bytes]);
+  // The File is handed over as it is: the worker reads it. With `keep` the
+  // output stays in the worker until collect() (a run that ends in a zip).
+  convert(file, keep) {
+    return this.request({ file, keep }, []);
   }
 
-  zip(outputs) {
-    return this.request({ zip: outputs }, outputs.map((output) => output.bytes.buffer));
+  // A run begins: no output is kept from before.
+  begin() {
+    this.start().postMessage({ begin: true });
   }
 
-  stop() {
+  // The kept outputs under their paths: { blob } (one as itself, several
+  // as a zip) or { stopped: true }.
+  collect(paths) {
+    return this.request({ collect: paths }, []);
+  }
+
+  // Tells the worker the size of the largest file to come, so that its
+  // memory is ready before the run.
+  prepare(size) {
+    this.start().postMessage({ prepare: size });
+  }
+
+  // Ends the worker and the file in hand, unless the worker keeps outputs of
+  // the run (`keepWorker`): then the file in hand is finished.
+  stop(keepWorker) {
+    if (keepWorker) {
+      return;
+    }
     if (this.worker) {
       this.worker.terminate();
       this.worker = null;
@@ -195,14 +216,14 @@ class Converter {
 
 // --- The outputs -----------------------------------------------------------------
 
-// Writes the output into the folder of its input: the writable stream
-// replaces the file only when it is closed, so a failed write leaves the old
-// file as it was.
-async function writeBeside(folder, name, bytes) {
+// Writes the output (a Blob) into the folder of its input: the writable
+// stream replaces the file only when it is closed, so a failed write leaves
+// the old file as it was.
+async function writeBeside(folder, name, blob) {
   const handle = await folder.getFileHandle(name, { create: true });
   const writable = await handle.createWritable();
   try {
-    await writable.write(bytes);
+    await writable.write(blob);
     await writable.close();
   } catch (error) {
     await writable.abort().catch(() => {});
@@ -210,7 +231,9 @@ async function writeBeside(folder, name, bytes) {
   }
 }
 
+// The moment of the hand-over is marked for the benchmarks (User Timing).
 function download(name, blob) {
+  performance.mark('mivo-download');
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);
   link.download = name;
@@ -222,12 +245,13 @@ function download(name, blob) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
-// The text of a failed read, as the engine's loader names the cause.
-function readFailureText(error, programTexts) {
-  if (error && error.name === 'NotFoundError') {
+// The text of a failed open or read (the name of its DOMException), as the
+// engine's loader names the cause.
+function readFailureText(name, programTexts) {
+  if (name === 'NotFoundError') {
     return programTexts.fileNotFound;
   }
-  if (error && error.name === 'NotReadableError') {
+  if (name === 'NotReadableError') {
     return programTexts.readError;
   }
   return programTexts.cannotOpen;
@@ -304,7 +328,7 @@ class Page {
     input.addEventListener('change', () => {
       const listing = new Listing(this.engine);
       for (const file of input.files) {
-        listing.add(listedFile(file.name, file.name, async () => file, null));
+        listing.add(listedFile(file.name, file.name, async () => file, null, file.size));
         if (listing.tooMany) {
           break;
         }
@@ -326,7 +350,7 @@ class Page {
     this.element('convert').addEventListener('click', () => this.run());
     this.element('stop').addEventListener('click', () => {
       this.stopRequested = true;
-      this.converter.stop();
+      this.converter.stop(this.keepingOutputs);
     });
   }
 
@@ -348,6 +372,21 @@ class Page {
     }));
     this.showOutputNote();
     this.showResult(listing.tooMany ? this.texts.tooManyFiles : '', null);
+    this.prepareWorker(this.files);
+  }
+
+  // The sizes are known at once for chosen and dropped files; a folder's
+  // files are opened to learn theirs only when the run comes.
+  prepareWorker(files) {
+    let largest = 0;
+    for (const file of files) {
+      if (file.size !== undefined && file.size > largest && !this.engine.textOfSize(file.size)) {
+        largest = file.size;
+      }
+    }
+    if (largest > 0) {
+      this.converter.prepare(largest);
+    }
   }
 
   showResult(text, failedFile) {
@@ -379,55 +418,62 @@ class Page {
 
   // One file of the run: its text, empty when its output was written or
   // kept for the download. `writable` holds the folders the page may write.
-  async convertFile(file, writable, downloads) {
+  async convertFile(file, writable, downloads, keep) {
     const programTexts = this.programTexts;
     const nameText = this.engine.textOfName(file.name);
     if (nameText) {
       return nameText;
     }
-    let bytes;
+    let opened;
     try {
-      const opened = await file.open();
-      const sizeText = this.engine.textOfSize(opened.size);
-      if (sizeText) {
-        return sizeText;
-      }
-      bytes = await opened.arrayBuffer();
+      opened = await file.open();
     } catch (error) {
-      return readFailureText(error, programTexts);
+      return readFailureText(error && error.name, programTexts);
+    }
+    const sizeText = this.engine.textOfSize(opened.size);
+    if (sizeText) {
+      return sizeText;
     }
     if (this.stopRequested) {
       return programTexts.stopped;
     }
-    const converted = await this.converter.convert(bytes);
+    const beside = file.folder && writable.has(file.folder);
+    const converted = await this.converter.convert(opened, keep && !beside);
     if (converted.stopped) {
       return programTexts.stopped;
+    }
+    if (converted.readFailure) {
+      return readFailureText(converted.readFailure, programTexts);
     }
     if (converted.text) {
       return converted.text;
     }
-    const output = new Uint8Array(converted.output);
-    if (file.folder && writable.has(file.folder)) {
+    if (beside) {
       try {
-        await writeBeside(file.folder, this.engine.outputName(file.name), output);
+        await writeBeside(file.folder, this.engine.outputName(file.name), converted.output);
       } catch (error) {
         return programTexts.cannotCreate;
       }
     } else {
-      downloads.push({ path: this.engine.outputName(file.path), bytes: output });
+      downloads.push({ path: this.engine.outputName(file.path), blob: converted.output });
     }
     return '';
   }
 
-  // The outputs kept for download: one file as itself, several as one zip.
-  async offerDownloads(downloads) {
-    if (downloads.length === 1) {
-      download(downloads[0].path.split('/').pop(), new Blob([downloads[0].bytes], { type: 'audio/midi' }));
-    } else if (downloads.length > 1) {
-      const zipped = await this.converter.zip(downloads);
-      if (zipped.zip) {
-        download(this.texts.zipName, new Blob([zipped.zip], { type: 'application/zip' }));
-      }
+  // The outputs for download: one file as itself, several as one zip; those
+  // of a run that kept them in the worker are collected from there.
+  async offerDownloads(downloads, kept) {
+    if (downloads.length === 0) {
+      return;
+    }
+    const name = downloads.length === 1 ? downloads[0].path.split('/').pop() : this.texts.zipName;
+    if (!kept) {
+      download(name, downloads[0].blob);
+      return;
+    }
+    const collected = await this.converter.collect(downloads.map((output) => output.path));
+    if (collected.blob) {
+      download(name, collected.blob);
     }
   }
 
@@ -437,6 +483,7 @@ class Page {
     if (this.running) {
       return;
     }
+    performance.mark('mivo-run');
     const files = this.files;
     const rows = this.element('file-rows').rows;
     for (const row of rows) {
@@ -452,11 +499,15 @@ class Page {
     this.stopRequested = false;
     this.setRunning(true);
     const writable = await writableFolders(files);
+    // Several downloads end in one zip: their outputs stay in the worker.
+    const keep = files.filter((file) => !(file.folder && writable.has(file.folder))).length > 1;
+    this.keepingOutputs = keep;
+    this.converter.begin();
     const downloads = [];
     let failure = null;
     for (let index = 0; index < files.length && !failure; index++) {
       this.showProgress(index, files.length, files[index]);
-      const text = this.stopRequested ? this.programTexts.stopped : await this.convertFile(files[index], writable, downloads);
+      const text = this.stopRequested ? this.programTexts.stopped : await this.convertFile(files[index], writable, downloads, keep);
       if (text === this.programTexts.stopped) {
         failure = { text, file: null };
       } else if (text) {
@@ -468,9 +519,12 @@ class Page {
       } else {
         rows[index].classList.add('converted');
         rows[index].cells[1].textContent = this.texts.converted;
+        if (this.stopRequested && index + 1 < files.length) {
+          failure = { text: this.programTexts.stopped, file: null };
+        }
       }
     }
-    await this.offerDownloads(downloads);
+    await this.offerDownloads(downloads, keep);
     this.setRunning(false);
     this.showResult(failure ? this.shown(failure.text) : this.texts.finished, failure ? failure.file : null);
   }
@@ -478,6 +532,8 @@ class Page {
 
 createMivoEngine().then((engine) => {
   const page = new Page(engine);
+  // The worker and its engine get ready while the user picks the files.
+  page.converter.start();
   page.showTexts();
   page.listen();
   document.body.dataset.ready = 'true';
