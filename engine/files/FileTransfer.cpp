@@ -23,14 +23,14 @@ MessageText OpenFailureText(FileErrorCause cause)
 }
 
 // Reads size bytes into data, a request of at most kReadChunkBytes at a time
-// (with several threads, one such request each, at once), while the read is
-// wanted. Returns the bytes read; a request that reads short ends the read.
-std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, const ReadWanted& wanted,
+// (with several threads, one such request each, at once), until a stop is
+// asked. Returns the bytes read; a request that reads short ends the read.
+std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, const StopAsked& stopAsked,
                            std::size_t threads, bool& abandoned)
 {
     std::size_t got = 0;
     while (got < size) {
-        if (wanted && !wanted()) {
+        if (stopAsked && stopAsked()) {
             abandoned = true;
             return got;
         }
@@ -96,7 +96,7 @@ void OwnedBlock::Free() noexcept
     }
 }
 
-LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedBlock& block, const ReadWanted& wanted,
+LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedBlock& block, const StopAsked& stopAsked,
                              std::size_t threads)
 {
     File file;
@@ -121,7 +121,7 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedB
         return {MessageText(kNoMemoryText), {}};
     }
     bool abandoned = false;
-    const std::size_t got = ReadInRequests(file, data, static_cast<std::size_t>(size), wanted, std::max<std::size_t>(threads, 1), abandoned);
+    const std::size_t got = ReadInRequests(file, data, static_cast<std::size_t>(size), stopAsked, std::max<std::size_t>(threads, 1), abandoned);
     file.Close();
     if (abandoned) {
         return {{}, {}, FileErrorCause::None, true};
@@ -138,12 +138,12 @@ MessageText OutputWrite::Open(const std::string& path, FileErrorCause& openCause
     return {};
 }
 
-bool OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const WriteWanted& wanted)
+bool OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const StopAsked& stopAsked)
 {
     const auto bytes = static_cast<std::size_t>(size);
     // A device or FIFO takes its bytes in order, in one stream.
     if (threads <= 1 || bytes < kConcurrentWriteMinBytes || file_.IsStream()) {
-        return file_.WriteWhileWanted(data, bytes, wanted);
+        return file_.WriteUnlessStopped(data, bytes, stopAsked);
     }
     WriteConcurrently(file_, data, bytes, threads);
     return true;
@@ -161,8 +161,8 @@ MessageText OutputWrite::Commit(bool flush, FileErrorCause& openCause)
     return openCause == FileErrorCause::None ? MessageText() : MessageText(kCannotCreateText);
 }
 
-SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size, bool flush,
-                               std::size_t threads, const WriteWanted& wanted)
+SaveResult SaveFileUnlessStopped(const std::string& path, const std::uint8_t* data, std::int32_t size, bool flush,
+                                 std::size_t threads, const StopAsked& stopAsked)
 {
     SaveResult result;
     OutputWrite output;
@@ -174,7 +174,7 @@ SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data
     // then reported as it is. A write given up on request is discarded in
     // the same way (a device keeps what it took).
     try {
-        if (!output.Write(data, size, threads, wanted)) {
+        if (!output.Write(data, size, threads, stopAsked)) {
             output.Discard();
             result.abandoned = true;
             return result;
@@ -191,7 +191,7 @@ SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data
 MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause,
                      bool flush, std::size_t threads)
 {
-    SaveResult result = SaveFileWhileWanted(path, data, size, flush, threads, {});
+    SaveResult result = SaveFileUnlessStopped(path, data, size, flush, threads, {});
     openCause = result.openCause;
     return std::move(result.text);
 }

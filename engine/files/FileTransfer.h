@@ -2,12 +2,12 @@
 // its own.
 #pragma once
 
+#include "TaskThreads.h"
 #include "TextsAndLimits.h"
 #include "platform/File.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -47,21 +47,14 @@ struct LoadResult {
     bool abandoned = false;  // the read was given up on request: text and buffer mean nothing
 };
 
-// Asked before each request of a read; false gives the read up.
-using ReadWanted = std::function<bool()>;
-
-// Reads the file at `path` whole into `block` with `guard` bytes
-// after it, which it leaves as they are (the run lays them out for the
-// scan), in requests of at most kReadChunkBytes (`threads` such requests at
-// once, for a large file: ConcurrentRead.h); before each, a read that
-// `wanted` no longer wants is given up (the block stays taken). Throws platform::FileException when
-// the open file cannot be measured, read or closed.
+// Reads the file at `path` whole into `block` with `guard` bytes after it,
+// which it leaves as they are (the run lays them out for the scan), in
+// requests of at most kReadChunkBytes (`threads` such requests at once, for a
+// large file: ConcurrentRead.h); `stopAsked` is asked before each, and a stop
+// gives the read up (the block stays taken). Throws platform::FileException
+// when the open file cannot be measured, read or closed.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedBlock& block,
-                                           const ReadWanted& wanted, std::size_t threads);
-
-// Asked while a write to an output that is not a regular file waits for room
-// (platform::File::WriteWhileWanted); false gives the write up.
-using WriteWanted = std::function<bool()>;
+                                           const StopAsked& stopAsked, std::size_t threads);
 
 // An output from this size up is written by several threads, each a range of
 // it, when the write is given more than one.
@@ -84,9 +77,9 @@ public:
     // Writes the `size` bytes from `data`, in one request, or with `threads`
     // > 1 in that many ranges written at once. Throws platform::FileException when a
     // write fails or is short. A device or FIFO that waits for room is
-    // written as File::WriteWhileWanted does: false when `wanted` gave it up
-    // (never without it).
-    bool Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const WriteWanted& wanted = {});
+    // written as File::WriteUnlessStopped does: false when `stopAsked` gave
+    // it up (never without it).
+    bool Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const StopAsked& stopAsked = {});
     // Puts the output in place, flushed to the disk first with `flush`. An
     // output opened ahead whose old file may not be replaced is discarded
     // and gives kCannotCreateText, with `openCause` saying why. Throws
@@ -119,10 +112,10 @@ struct SaveResult {
 
 // SaveFile for a run that can be stopped: an output that is not a regular
 // file (a FIFO nobody reads, a stalled device) may wait for room for ever, and
-// once it has taken no byte for a while such a wait is given up when wanted
-// says no; the output is then closed as it is. A regular output is written
-// whole, as by SaveFile.
-[[nodiscard]] SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size,
-                                             bool flush, std::size_t threads, const WriteWanted& wanted);
+// once it has taken no byte for a while such a wait is given up when
+// `stopAsked` says stop; the output is then closed as it is. A regular
+// output is written whole, as by SaveFile.
+[[nodiscard]] SaveResult SaveFileUnlessStopped(const std::string& path, const std::uint8_t* data, std::int32_t size,
+                                               bool flush, std::size_t threads, const StopAsked& stopAsked);
 
 }  // namespace mivo

@@ -164,8 +164,8 @@ std::int32_t LargestSeen(const std::array<bool, 256>& seen)
     return 1;
 }
 
-// Hands the one-thread walk's tally to the lists: counts and largest values.
-void HandOver(const Tally& tally, LevelOffsetLists& lists)
+// Gives the lists the one-thread walk's tally: counts and largest values.
+void FillListsFromTally(const Tally& tally, LevelOffsetLists& lists)
 {
     for (const LevelKindRule& rule : kLevelKinds) {
         OffsetList& list = lists.*rule.list;
@@ -496,7 +496,7 @@ MessageText ScanWhole(const std::uint8_t* buffer, std::int32_t size, LevelOffset
     Tally tally(lists, 0);
     const std::string_view failure = Walk(buffer, size, tally, stopAsked);
     // However the walk ended, the lists say what it recorded.
-    HandOver(tally, lists);
+    FillListsFromTally(tally, lists);
     return MessageText(failure);
 }
 

@@ -75,6 +75,7 @@ struct PreparedFile {
     std::unique_ptr<OutputWrite> writtenAhead;
     bool namedAhead = false;       // and that temporary has a name: it counts in NamedTemporaryBudget
     MessageText text;              // a failure's text
+    FileErrorCause openCause = FileErrorCause::None;  // with it: why the file could not be opened or created
     bool noMemory = false;         // or: memory ran out
     std::exception_ptr exception;  // or: the exception a step raised
 
@@ -82,6 +83,7 @@ struct PreparedFile {
     void ClearFailure()
     {
         text.clear();
+        openCause = FileErrorCause::None;
         noMemory = false;
         exception = nullptr;
     }
@@ -99,8 +101,8 @@ bool MayComeFromOthers(FileErrorCause cause)
 struct Workspace {
     LevelOffsetLists& lists;  // the preparer's own, reused from file to file
     OwnedBlock& block;        // where the file's bytes go
-    ReadWanted wanted;        // asked between the read's requests and by the scan and the rescale,
-                              // from any of their threads
+    StopAsked stopAsked;      // asked between the read's requests and by the scan and the rescale,
+                              // from any of their threads: true once the file is no longer wanted
     bool othersInFlight;      // other files are held beside this one
     std::size_t readers;      // preparers of the run
     std::size_t threads;      // the threads the run may keep busy at once
@@ -135,13 +137,14 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             file.text = kNotMidiNameText;
             return FileState::Failed;
         }
-        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.block, work.wanted, ThreadsForLargeFile(work));
+        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.block, work.stopAsked, ThreadsForLargeFile(work));
         if (loaded.abandoned) {
             return FileState::Abandoned;
         }
         if (!loaded.text.empty()) {
             const bool mayRetry = loaded.text == kNoMemoryText || MayComeFromOthers(loaded.openCause);
             file.text = std::move(loaded.text);
+            file.openCause = loaded.openCause;
             return work.othersInFlight && mayRetry ? FileState::RetryPrepare : FileState::Failed;
         }
         file.buffer = loaded.buffer;
@@ -149,8 +152,8 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
         const std::size_t threads = ScanThreadsFor(file.buffer.size, work);
         // The scan and the rescale of a large file take seconds: they end
         // early when the file is no longer wanted, as the read does.
-        const StopAsked unwanted = [&work] { return work.wanted && !work.wanted(); };
-        file.text = ConvertBuffer(file.buffer.data, file.buffer.size, work.lists, threads, Split::WhenLarge, unwanted);
+        file.text =
+            ConvertBuffer(file.buffer.data, file.buffer.size, work.lists, threads, Split::WhenLarge, work.stopAsked);
         if (file.text == kStoppedText) {
             file.text.clear();
             return FileState::Abandoned;
@@ -230,8 +233,8 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
         } else {
             // A stop ends a write that waits for a FIFO's reader or a device
             // for ever; a regular output is always finished.
-            SaveResult saved = SaveFileWhileWanted(file.outputPath, file.buffer.data, file.buffer.size,
-                                                   overwrites.Flush(), file.threads, [] { return !StopRequested(); });
+            SaveResult saved = SaveFileUnlessStopped(file.outputPath, file.buffer.data, file.buffer.size,
+                                                     overwrites.Flush(), file.threads, [] { return StopRequested(); });
             if (saved.abandoned) {
                 return FileState::Abandoned;
             }
@@ -242,6 +245,7 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
             overwrites.NoteReplaced(i);
             return FileState::Written;
         }
+        file.openCause = cause;
         return othersInFlight && MayComeFromOthers(cause) ? FileState::RetryWrite : FileState::Failed;
     } catch (const std::bad_alloc&) {
         file.noMemory = true;
@@ -391,7 +395,7 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
             return Outcome::Stop();
         }
         PreparedFile file;
-        Workspace fileWork{lists, file.block, [] { return !StopRequested(); }, false, 1, threads, paths.size() - i - 1};
+        Workspace fileWork{lists, file.block, [] { return StopRequested(); }, false, 1, threads, paths.size() - i - 1};
         FileState state = FileState::Ready;
         if (i == from && prepared) {
             file = std::move(*prepared);
@@ -719,7 +723,7 @@ private:
         lock.unlock();
         file = {};  // the earlier file held in this place goes, and its block
         if (state == FileState::Preparing) {
-            const Workspace work{lists, file.block, [this, i] { return !Abandon(i); }, true, readers_, threads_,
+            const Workspace work{lists, file.block, [this, i] { return Abandon(i); }, true, readers_, threads_,
                                  paths_.size() - i - 1};
             state = PrepareFile(paths_[i], work, file);
             if (state == FileState::Ready && !Abandon(i)) {
@@ -894,7 +898,8 @@ Outcome RunConcurrently(std::span<const std::string> paths, std::size_t readers,
 RunOutcome FailedOutcome(std::size_t at, PreparedFile& failure)
 {
     if (!failure.exception) {
-        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt};
+        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt,
+                failure.openCause};
     }
     try {
         std::rethrow_exception(failure.exception);
