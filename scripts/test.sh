@@ -13,9 +13,12 @@ ctest --preset default -j"$(nproc)"
 # program; any other failure fails at once (scripts/lib/ctest-under-wine.sh).
 bash scripts/build-windows.sh
 bash scripts/lib/ctest-under-wine.sh --preset windows
-# The release's artefacts, built into dist/ and checked as a user meets them,
-# then built once more from the commit as a stranger would (another folder,
-# home and cache, umask, half the CPUs) and compared byte for byte: this
+# The release's artefacts, built into dist/ and checked as a user meets them
+# (the installer under Wine, the source package built with
+# dpkg-buildpackage), then built once more from the commit as a packager who
+# is not root would (a user of its own with sudo, umask 077, a git archive
+# tarball in a folder named with "(" and a space, dpkg-buildflags exported,
+# another home and cache, half the CPUs) and compared byte for byte: this
 # builds wxMSW once more, into the stranger's cache.
 bash scripts/release.sh
 bash tests/package/release_test.sh
