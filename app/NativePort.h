@@ -31,6 +31,11 @@ void PrepareFileList(wxListBox& list);
 // Once: the list is named by its label for screen readers.
 void NameByLabel(wxListBox& list, wxStaticText& label);
 
+// Once: window (a control drawn by the program) is named for screen readers
+// by name: its accessible name on GTK (AT-SPI), its window text on Windows,
+// which is its accessible name there.
+void NameForScreenReaders(wxWindow& window, const wxString& name);
+
 // Once: a text that labels no control (the progress window's file and count)
 // is never taken as the label of the control after it, which a screen reader
 // would then read in that control's place.

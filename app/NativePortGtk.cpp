@@ -227,6 +227,11 @@ void NameByLabel(wxListBox& list, wxStaticText& label)
     atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(TreeView(list))), label.GetLabel().utf8_str());
 }
 
+void NameForScreenReaders(wxWindow& window, const wxString& name)
+{
+    atk_object_set_name(gtk_widget_get_accessible(window.GetHandle()), name.utf8_str());
+}
+
 // wxGTK sets the mnemonic widget again whenever it lays out the tab order.
 void KeepUnrelated(wxStaticText& text)
 {

@@ -40,6 +40,13 @@ void PrepareFileList(wxListBox&) {}
 // in the window order, which the layout gives it.
 void NameByLabel(wxListBox&, wxStaticText&) {}
 
+// The system's accessible object of a window of its own class takes its
+// name from the window text.
+void NameForScreenReaders(wxWindow& window, const wxString& name)
+{
+    ::SetWindowTextW(window.GetHWND(), name.wc_str());
+}
+
 // There a static text names only a control without text of its own after it
 // (the bar, named by the file's path), never a button.
 void KeepUnrelated(wxStaticText&) {}

@@ -1,6 +1,7 @@
 #include "VolumeConverterDlg.h"
 
 #include "EngineStrings.h"
+#include "LevelsView.h"
 #include "MessageBoxes.h"
 #include "NativePort.h"
 #include "Resources.h"
@@ -15,7 +16,9 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/filename.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
 #include <wx/xrc/xmlres.h>
@@ -34,6 +37,7 @@ constexpr int kProgressPollMilliseconds = 100;
 enum : int {
     ID_PROGRESS_DELAY = 2000,
     ID_PROGRESS_POLL,
+    ID_SHOW_LEVELS,
 };
 
 // One of the program's texts as the user reads it: in the user's language.
@@ -74,6 +78,10 @@ wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     EVT_SIZE(CVolumeConverterDlg::OnSize)
     EVT_TIMER(ID_PROGRESS_DELAY, CVolumeConverterDlg::OnProgressDelay)
     EVT_TIMER(ID_PROGRESS_POLL, CVolumeConverterDlg::OnProgressPoll)
+    // The levels window of a row: its menu, Ctrl+I (OnCharHook) and a double
+    // click (bound to the list in the constructor).
+    EVT_CONTEXT_MENU(CVolumeConverterDlg::OnContextMenu)
+    EVT_MENU(ID_SHOW_LEVELS, CVolumeConverterDlg::OnShowLevels)
 wxEND_EVENT_TABLE()
 
 CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString> files)
@@ -87,6 +95,7 @@ CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString>
     mivo::app::PrepareFileList(*fileList_);
     mivo::app::NameByLabel(*fileList_, *XRCCTRL(*this, "IDC_DROP_LABEL", wxStaticText));
     fileList_->SetToolTip(Shown(mivo::kFileListTooltipText));
+    fileList_->Bind(wxEVT_LEFT_DCLICK, &CVolumeConverterDlg::OnFileListDoubleClick, this);
     // The template's size was measured in the default font; measure it again
     // in the dialog's own. It is also the least size.
     designedSize_ = ConvertDialogToPixels(mivo::app::TemplateSizeInDialogUnits(mivo::app::kMainDialogName));
@@ -269,6 +278,91 @@ void CVolumeConverterDlg::OnRunEnded(mivo::RunOutcome outcome, std::exception_pt
     ShowBox(outcome.text);
 }
 
+// The mouse's own double click on a row, not the list's activation, which
+// GTK also gives for Enter: Enter in the list ends the program.
+void CVolumeConverterDlg::OnFileListDoubleClick(wxMouseEvent& event)
+{
+    event.Skip();
+    if (fileList_->HitTest(event.GetPosition()) != wxNOT_FOUND) {
+        CallAfter([this] { ShowLevelsOfSelectedFile(); });
+    }
+}
+
+// The list's menu, for the row under the pointer (selected first), or for
+// the selected row when the menu key opened it.
+void CVolumeConverterDlg::OnContextMenu(wxContextMenuEvent& event)
+{
+    if (event.GetEventObject() != fileList_ || Busy()) {
+        event.Skip();
+        return;
+    }
+    if (event.GetPosition() != wxDefaultPosition) {
+        const int row = fileList_->HitTest(fileList_->ScreenToClient(event.GetPosition()));
+        if (row == wxNOT_FOUND) {
+            return;
+        }
+        fileList_->SetSelection(row);
+    }
+    if (fileList_->GetSelection() == wxNOT_FOUND) {
+        return;
+    }
+    wxMenu menu;
+    menu.Append(ID_SHOW_LEVELS, Shown(mivo::kShowLevelsMenuText) + "\tCtrl+I");
+    PopupMenu(&menu);
+}
+
+void CVolumeConverterDlg::OnShowLevels(wxCommandEvent&)
+{
+    ShowLevelsOfSelectedFile();
+}
+
+void CVolumeConverterDlg::ShowLevelsOfSelectedFile()
+{
+    const int row = fileList_->GetSelection();
+    if (Busy() || mivo::app::AnyBoxOpen() || row == wxNOT_FOUND || static_cast<std::size_t>(row) >= paths_.size()) {
+        return;
+    }
+    BeginBusy();
+    levels_.Start(
+        *this,
+        [path = paths_[static_cast<std::size_t>(row)]] {
+            mivo::LevelOffsetLists lists;
+            return mivo::ReadFileLevels(path, lists, mivo::RunJobs::Default().threads);
+        },
+        [this, row](mivo::FileLevels file, std::exception_ptr failure) {
+            OnLevelsRead(static_cast<std::size_t>(row), std::move(file), failure);
+        });
+    UpdateDropAcceptance();  // busy now
+}
+
+// A file that would not convert shows its text, and a file error its error
+// box, as a run's would.
+void CVolumeConverterDlg::OnLevelsRead(std::size_t row, mivo::FileLevels file, std::exception_ptr failure)
+{
+    EndBusy();
+    if (endWhenDone_) {
+        EndModal(wxID_CANCEL);
+        return;
+    }
+    if (failure) {
+        const DropsRefused meanwhile(*this);
+        ReportOnUiThread(failure);
+        return;
+    }
+    if (file.fileError) {
+        const DropsRefused meanwhile(*this);
+        mivo::app::ShowFileErrorBox(this, file.fileError->what());
+        return;
+    }
+    if (!file.text.empty()) {
+        ShowBox(file.text);
+        return;
+    }
+    const DropsRefused meanwhile(*this);
+    CLevelsDlg view(this, wxFileName(fileList_->GetString(static_cast<unsigned>(row))).GetFullName(), file.levels);
+    view.ShowModal();
+}
+
 CVolumeConverterDlg::DropsRefused::DropsRefused(CVolumeConverterDlg& dialog) : dialog_(dialog)
 {
     ++dialog_.refusingDrops_;
@@ -445,6 +539,10 @@ void CVolumeConverterDlg::OnCharHook(wxKeyEvent& event)
     }
     if (event.GetModifiers() == wxMOD_CONTROL && key == 'O') {
         OpenFiles();
+        return;
+    }
+    if (event.GetModifiers() == wxMOD_CONTROL && key == 'I') {
+        ShowLevelsOfSelectedFile();
         return;
     }
     if (event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'O') {

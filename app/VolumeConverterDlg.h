@@ -19,6 +19,7 @@
 #include "TextsAndLimits.h"
 #include "files/DroppedPaths.h"
 #include "run/DroppedFileList.h"
+#include "run/LevelReport.h"
 #include "run/RunOutcome.h"
 #include "run/RunProgress.h"
 
@@ -50,7 +51,7 @@ public:
     // The progress window while it is open, else null.
     [[nodiscard]] CRunProgressDlg* ProgressWindow() const { return progress_; }
     // Whether a run or a listing is in progress.
-    [[nodiscard]] bool Busy() const { return run_.Running() || listing_.Running(); }
+    [[nodiscard]] bool Busy() const { return run_.Running() || listing_.Running() || levels_.Running(); }
 
     // Lists paths as a drop of them would be, unless the dialog is busy or a
     // box is open; returns whether it took them.
@@ -60,6 +61,10 @@ public:
     // Ctrl+O, Ctrl+Shift+O: the files or folders chosen, taken as a drop of them.
     void OpenFiles();
     void OpenFolders();
+    // Ctrl+I, a double click on a row or the row's menu: the levels window
+    // of the selected file, read off the UI thread, unless busy or a box is
+    // open.
+    void ShowLevelsOfSelectedFile();
 
 private:
     void OnInitDialog(wxInitDialogEvent& event);
@@ -71,10 +76,14 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnProgressDelay(wxTimerEvent& event);
     void OnProgressPoll(wxTimerEvent& event);
+    void OnFileListDoubleClick(wxMouseEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnShowLevels(wxCommandEvent& event);
 
     void ListDroppedPaths(const std::vector<wxString>& paths);
     void OnListed(mivo::ExpandResult listed, std::exception_ptr failure);
     void OnRunEnded(mivo::RunOutcome outcome, std::exception_ptr failure);
+    void OnLevelsRead(std::size_t row, mivo::FileLevels file, std::exception_ptr failure);
     void BeginBusy();
     void EndBusy();
     void UpdateProgress();
@@ -123,6 +132,7 @@ private:
     // Last, so that their threads end before anything they use or report to goes.
     mivo::app::OffUiThread<mivo::ExpandResult> listing_;
     mivo::app::OffUiThread<mivo::RunOutcome> run_;
+    mivo::app::OffUiThread<mivo::FileLevels> levels_;
 
     wxDECLARE_EVENT_TABLE();
 };

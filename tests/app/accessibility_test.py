@@ -8,7 +8,8 @@ GTK starts the accessibility bus. Every control of the dialog must have its
 role and name, idle and during a run, and the progress window's too: the
 list named by its label, the bar a progress bar with the run's value, and no
 label related to a control it does not label (a screen reader reads such a
-label in the control's place).
+label in the control's place). The levels window names each kind's count
+and largest value, in a label and in its histogram's name.
 """
 
 import os
@@ -90,6 +91,25 @@ def check_progress(window, title, shown_file, count, fraction):
     assert found == expected, f"the progress window's controls are {found}"
 
 
+def check_levels(app, program, box_count):
+    """The levels window of the first row (the worked song): each kind's
+    figures, count and largest value, as a label and as the name of its
+    histogram."""
+    e2e.click(program.window, e2e.row_point(program.window, 0))
+    e2e.press(program.window, "ctrl+i")
+    e2e.wait_for_levels_window("first.mid")
+    e2e.wait_for("the levels window's tree", lambda: len(windows(app)) == box_count + 1)
+    view = windows(app)[-1]
+    assert view.get_name() == e2e.levels_title("first.mid"), f"the levels window is named {view.get_name()!r}"
+    entries = tree(view)
+    for kind, count, largest in [("音量", 0, 0), ("エクスプレッション", 0, 0), ("ノートオン", 2, 100),
+                                 ("ノートオフ", 2, 64)]:
+        figures = f"{e2e.shown(kind)}: {e2e.shown('個数')} {count}, {e2e.shown('最大')} {largest}"
+        roles = sorted(entry[0] for entry in entries if entry[1] == figures)
+        assert "label" in roles and len(roles) == 2, f"{figures!r} is read as {roles} in {entries}"
+    e2e.close_levels_window(program, "first.mid")
+
+
 def main():
     program_path = pathlib.Path(sys.argv[1]).resolve()
     assert os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "run under dbus-run-session"
@@ -112,6 +132,9 @@ def main():
             check_dialog(dialog, program.name, paths)
             check_progress(progress, program.name, paths[1], "2 / 3", 1 / 3)
             assert run.let_go(program) == e2e.long_song(127)
+            box = e2e.wait_for("the run's box", lambda: len(windows(app)) == 2 and program.windows())
+            program.close_box(box.pop())
+            check_levels(app, program, 1)
         finally:
             program.kill()
     print("accessibility: 1 passed, 0 failed")
