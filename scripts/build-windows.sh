@@ -16,9 +16,10 @@
 # sources: scripts/build-windows-deps.sh does that once into a cache outside
 # the clone and prints the prefix as its last line.
 #
-# The Windows tests run with `ctest --test-dir build-windows` (under Wine,
-# scripts/lib/wine-env.sh). When the Linux build is there (build/, made by
-# scripts/build.sh), mivo-convert.exe is also compared with it.
+# The Windows tests run with `ctest --preset windows` (under Wine,
+# scripts/lib/wine-env.sh; scripts/test.sh runs them through
+# scripts/lib/ctest-under-wine.sh). When the Linux build is there (build/,
+# made by scripts/build.sh), mivo-convert.exe is also compared with it.
 #
 # MIVO_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail

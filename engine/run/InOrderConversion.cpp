@@ -4,6 +4,8 @@
 #include "files/OutputNaming.h"
 #include "midi/ConvertBuffer.h"
 #include "platform/File.h"
+#include "platform/FixedMemory.h"
+#include "platform/OwnStackThread.h"
 #include "run/RunControl.h"
 #include "run/SameFileRules.h"
 
@@ -173,20 +175,25 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
     }
 }
 
-// Whether a file spread over several threads failed for want of memory: the
-// threads' own lists and stacks may be what it ran out of, where one thread
-// would have done.
-bool RanOutSpreadOut(const PreparedFile& file, const Workspace& work)
+// Whether a file failed for want of memory, where a try with nothing else
+// held may not: what it ran out of may be the lists and stacks of the threads
+// it was spread over, the room the preparer's lists keep from earlier files,
+// or what the heap kept of the files in flight before.
+bool RanOutOfMemory(const PreparedFile& file)
 {
-    return (file.noMemory || file.text == kNoMemoryText) && ThreadsForLargeFile(work) > 1;
+    return file.noMemory || file.text == kNoMemoryText;
 }
 
-// The same file prepared again on one thread, with the block and the lists of
-// the failed try given back first.
-FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, PreparedFile& file)
+// The same file prepared again on one thread with nothing of the failed try
+// and of earlier files kept: its block, the lists and the heap's free room
+// given back first. So whether a file fits depends on the file, not on what
+// was converted before it or how: a run that goes on one file at a time after
+// memory ran out with other files in flight ends where one job ends.
+FileState PrepareAgainWithNothingKept(const std::string& path, Workspace& work, PreparedFile& file)
 {
     work.lists.Release();
     file = {};
+    platform::ReturnFreedMemory();
     work.threads = 1;
     return PrepareFile(path, work, file);
 }
@@ -411,8 +418,8 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
             file = std::move(*prepared);
         } else {
             state = PrepareFile(paths[i], fileWork, file);
-            if (state == FileState::Failed && RanOutSpreadOut(file, fileWork)) {
-                state = PrepareAgainOnOneThread(paths[i], fileWork, file);
+            if (state == FileState::Failed && RanOutOfMemory(file)) {
+                state = PrepareAgainWithNothingKept(paths[i], fileWork, file);
             }
         }
         // The stop is looked at once more just before the write begins.
@@ -540,7 +547,10 @@ public:
     }
 
 private:
-    // The reader threads, joined however the writer's part ends.
+    // The reader threads, joined however the writer's part ends. Their
+    // stacks go when they are joined: where memory ran out, the files from
+    // there on are converted one after another in the address space a run
+    // one file at a time has.
     class ReaderThreads {
     public:
         explicit ReaderThreads(FilesInFlight& run) : run_(run) {}
@@ -569,15 +579,15 @@ private:
                 return;
             }
             run_.EndReads();
-            for (std::thread& thread : threads_) {
-                thread.join();
+            for (platform::OwnStackThread& thread : threads_) {
+                thread.Join();
             }
             threads_.clear();
         }
 
     private:
         FilesInFlight& run_;
-        std::vector<std::thread> threads_;
+        std::vector<platform::OwnStackThread> threads_;
     };
 
     PreparedFile& HeldFile(std::size_t i) { return held_[i % held_.size()]; }
