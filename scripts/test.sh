@@ -4,6 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 ctest --preset default -j"$(nproc)"
+# The engine on POSIX alone (platform/linux/ left out), as a port to another
+# POSIX system would build it, and its tests: what Linux adds stays in
+# platform/linux/. It needs nothing scripts/build.sh has not installed.
+cmake --preset posix-generic
+cmake --build --preset posix-generic -j"$(nproc)"
+ctest --preset posix-generic -j"$(nproc)"
 # The Windows build (cross-built, the zip packed) and its tests under Wine,
 # one at a time: a Wine program that outlives its test (the desktop process
 # a GUI test's program starts) holds that test's output open for as long as

@@ -217,6 +217,37 @@ const scenes = {
     await context.close();
   },
 
+  async 'a row\'s loudness data, before and after, as the report counts them'(browser) {
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    await page.setInputFiles('#file-input', [good[2], broken]);
+    await page.keyboard.press('Tab');
+    await page.click('#file-rows tr:first-child button');
+    await page.waitForSelector('#levels figcaption');
+    const report = JSON.parse(childProcess.spawnSync(given.convert, ['--report=json', '--', good[2]],
+                                                     { encoding: 'utf8' }).stdout);
+    const names = ['音量', 'エクスプレッション', 'ノートオン', 'ノートオフ'];
+    const expected = Object.values(report.kinds).map((kind, i) => `${names[i]}: 個数 ${kind.count}, 最大 ${kind.max}`);
+    assert.deepStrictEqual(await page.locator('#levels figcaption').allTextContents(), expected);
+    // Each histogram is named by its figures, and has a column for every value that occurs.
+    assert.deepStrictEqual(await page.locator('#levels svg').evaluateAll((all) => all.map((svg) =>
+      svg.getAttribute('aria-label'))), expected);
+    const columns = Object.values(report.kinds).reduce((sum, kind) =>
+      sum + kind.before.slice(0, 128).filter((count) => count > 0).length + kind.after.filter((count) => count > 0).length, 0);
+    assert.strictEqual(await page.locator('#levels rect').count(), columns);
+    // Esc closes it and gives the focus back to the row's button.
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'levels-close');
+    await page.keyboard.press('Escape');
+    assert(await page.locator('#levels').isHidden());
+    assert.strictEqual(await page.evaluate(() => document.activeElement.closest('tr') ===
+                                                 document.querySelector('#file-rows tr:first-child')), true);
+    // A file that would not convert shows its text instead.
+    await page.click('#file-rows tr:nth-child(2) button');
+    await page.waitForSelector('#levels .levels-failure');
+    assert.strictEqual(await page.textContent('#levels .levels-failure'), cli(broken).text);
+    check();
+    await context.close();
+  },
+
   async 'axe-core finds no A or AA violation'(browser) {
     // The test's own script is let in past the page's policy.
     const { page, check, context } = await openPage(browser, pageFolderPrefix, pageUrl, { bypassCSP: true });
@@ -233,6 +264,9 @@ const scenes = {
     await page.setInputFiles('#file-input', [good[0], broken]);
     await convertAndCatch(page, () => page.click('#convert'));
     await audit('after a failed run');
+    await page.click('#file-rows tr:first-child button');
+    await page.waitForSelector('#levels figcaption');
+    await audit('with a file\'s loudness data shown');
     check();
     await context.close();
   },
