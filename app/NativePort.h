@@ -36,9 +36,21 @@ void NameByLabel(wxListBox& list, wxStaticText& label);
 // would then read in that control's place.
 void KeepUnrelated(wxStaticText& text);
 
-// Puts the list in room (the dialog's client coordinates) showing whole rows
-// only, whatever room's height.
+// Puts the list in room (the dialog's client coordinates), as tall as the
+// whole rows that fit in room's height, its frame and any horizontal scroll
+// bar included: no part of a row shows, whatever room's height.
 void PlaceFileList(wxListBox& list, const wxRect& room);
+
+// Gives the list the keyboard with row as its current row, selected alone and
+// in view: a screen reader then reads that row.
+void FocusRow(wxListBox& list, unsigned int row);
+
+// Selects every row of the list (Ctrl+A), in one call.
+void SelectAllRows(wxListBox& list);
+
+// Once: the name a screen reader gives a control without text of its own
+// (the progress bar).
+void NameForScreenReaders(wxWindow& control, const wxString& name);
 
 // The files (and folders) copied to the clipboard in the file manager, in
 // their order; none when it holds no files.
@@ -65,8 +77,11 @@ void ReplaceListItems(wxListBox& list, std::size_t count, const wxString* items)
 enum class BoxIcon { None, Stop };
 
 // A modal message box owned by and centred on owner, with an OK button only,
-// at least wide enough for its whole caption.
-void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon);
+// at least wide enough for its whole caption. description, when not empty,
+// is the box's description for screen readers (the file a failure is
+// about), read with its text; the box shows text alone.
+void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon,
+             const wxString& description);
 
 // The progress of a run on the window's taskbar button, where the desktop
 // has one that shows it; Clear ends the display.

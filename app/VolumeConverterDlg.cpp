@@ -8,6 +8,7 @@
 
 #include "TextsAndLimits.h"
 #include "files/DroppedPaths.h"
+#include "files/FileListView.h"
 #include "files/PathDisplay.h"
 #include "run/ConversionRun.h"
 #include "run/RunControl.h"
@@ -16,6 +17,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
 #include <wx/xrc/xmlres.h>
@@ -34,6 +36,7 @@ constexpr int kProgressPollMilliseconds = 100;
 enum : int {
     ID_PROGRESS_DELAY = 2000,
     ID_PROGRESS_POLL,
+    ID_REMOVE_ROWS,
 };
 
 // One of the program's texts as the user reads it: in the user's language.
@@ -74,6 +77,7 @@ wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     EVT_SIZE(CVolumeConverterDlg::OnSize)
     EVT_TIMER(ID_PROGRESS_DELAY, CVolumeConverterDlg::OnProgressDelay)
     EVT_TIMER(ID_PROGRESS_POLL, CVolumeConverterDlg::OnProgressPoll)
+    EVT_MENU(ID_REMOVE_ROWS, CVolumeConverterDlg::OnRemoveRows)
 wxEND_EVENT_TABLE()
 
 CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString> files)
@@ -87,6 +91,9 @@ CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString>
     mivo::app::PrepareFileList(*fileList_);
     mivo::app::NameByLabel(*fileList_, *XRCCTRL(*this, "IDC_DROP_LABEL", wxStaticText));
     fileList_->SetToolTip(Shown(mivo::kFileListTooltipText));
+    // The list's own events: its rows' tooltips and its context menu.
+    fileList_->Bind(wxEVT_MOTION, &CVolumeConverterDlg::OnListMotion, this);
+    fileList_->Bind(wxEVT_CONTEXT_MENU, &CVolumeConverterDlg::OnListContextMenu, this);
     // The template's size was measured in the default font; measure it again
     // in the dialog's own. It is also the least size.
     designedSize_ = ConvertDialogToPixels(mivo::app::TemplateSizeInDialogUnits(mivo::app::kMainDialogName));
@@ -134,7 +141,7 @@ void CVolumeConverterDlg::OnDropFiles(wxDropFilesEvent& event)
 // refuses a drop on a window its box disables).
 bool CVolumeConverterDlg::TakePaths(const std::vector<wxString>& paths)
 {
-    if (Busy() || mivo::app::AnyBoxOpen()) {
+    if (Busy() || mivo::app::AnyBoxOpen() || paths.empty()) {
         return false;
     }
     ListDroppedPaths(paths);
@@ -193,9 +200,17 @@ void CVolumeConverterDlg::ListDroppedPaths(const std::vector<wxString>& paths)
         bytes.push_back(mivo::WithSystemSeparators(mivo::app::PathBytes(path)));
     }
     BeginBusy();
+    listedCount_ = 0;
+    listingStopRequested_ = false;
     // Off the UI thread: a dropped folder may have a large tree to list.
     listing_.Start(
-        *this, [dropped = std::move(bytes)] { return mivo::ExpandDroppedPaths(dropped); },
+        *this,
+        [dropped = std::move(bytes), count = &listedCount_, stop = &listingStopRequested_] {
+            const mivo::ExpandWatch watch{
+                [stop] { return stop->load(std::memory_order_relaxed); },
+                [count](std::size_t listed) { count->store(listed, std::memory_order_relaxed); }};
+            return mivo::ExpandDroppedPaths(dropped, watch);
+        },
         [this](mivo::ExpandResult listed, std::exception_ptr failure) { OnListed(std::move(listed), failure); });
     UpdateDropAcceptance();  // busy now
 }
@@ -212,21 +227,107 @@ void CVolumeConverterDlg::OnListed(mivo::ExpandResult listed, std::exception_ptr
         ReportOnUiThread(failure);
         return;
     }
-    if (listed.outcome == mivo::ExpandOutcome::TooMany) {
-        paths_.clear();
-        mivo::app::ReplaceListItems(*fileList_, 0, nullptr);
-        LayOut();
+    // A drop that is refused, finds nothing or is stopped leaves the list as
+    // it was: the user's list is not lost to a mistaken drop.
+    switch (listed.outcome) {
+    case mivo::ExpandOutcome::TooMany:
         ShowBox(mivo::kTooManyFilesText);
+        return;
+    case mivo::ExpandOutcome::Stopped:
+        return;
+    case mivo::ExpandOutcome::Complete:
+        break;
+    }
+    if (listed.paths.empty()) {
+        ShowBox(mivo::kNothingToListText);
         return;
     }
     paths_ = std::move(listed.paths);
-    std::vector<wxString> shown;
-    shown.reserve(paths_.size());
+    ShowRows();
+}
+
+// Each path as its row reads: the name first, then the folder.
+void CVolumeConverterDlg::ShowRows()
+{
+    std::vector<wxString> rows;
+    rows.reserve(paths_.size());
     for (const std::string& path : paths_) {
-        shown.push_back(mivo::app::PathString(path));
+        // The buffer points into the string, which must outlive it.
+        const wxString shown = mivo::app::PathString(path);
+        const wxScopedCharBuffer utf8 = shown.utf8_str();
+        const std::string row = mivo::RowText(std::string_view(utf8.data(), utf8.length()));
+        rows.push_back(wxString::FromUTF8(row.data(), row.size()));
     }
-    mivo::app::ReplaceListItems(*fileList_, shown.size(), shown.data());
+    mivo::app::ReplaceListItems(*fileList_, rows.size(), rows.data());
+    ShowRowTooltip(wxNOT_FOUND);
     LayOut();  // a horizontal scroll bar may have come or gone
+}
+
+void CVolumeConverterDlg::RemoveSelectedRows()
+{
+    wxArrayInt selected;
+    if (Busy() || fileList_->GetSelections(selected) == 0) {
+        return;
+    }
+    const std::vector<std::size_t> rows(selected.begin(), selected.end());
+    mivo::RowsRemoved left = mivo::RemoveRows(std::move(paths_), rows);
+    paths_ = std::move(left.paths);
+    ShowRows();
+    if (left.selectAfter) {
+        mivo::app::FocusRow(*fileList_, static_cast<unsigned>(*left.selectAfter));
+    }
+}
+
+void CVolumeConverterDlg::OnRemoveRows(wxCommandEvent&)
+{
+    RemoveSelectedRows();
+}
+
+// A right click on a row not selected selects it alone first, as file
+// managers do; the menu acts on the selection.
+void CVolumeConverterDlg::OnListContextMenu(wxContextMenuEvent& event)
+{
+    if (Busy()) {
+        return;
+    }
+    const wxPoint at = event.GetPosition();
+    if (at != wxDefaultPosition) {
+        const int row = fileList_->HitTest(fileList_->ScreenToClient(at));
+        if (row != wxNOT_FOUND && !fileList_->IsSelected(row)) {
+            fileList_->DeselectAll();
+            fileList_->SetSelection(row);
+        }
+    }
+    wxArrayInt selected;
+    wxMenu menu;
+    menu.Append(ID_REMOVE_ROWS, Shown(mivo::kRemoveRowsText));
+    menu.Enable(ID_REMOVE_ROWS, fileList_->GetSelections(selected) > 0);
+    const DropsRefused meanwhile(*this);
+    PopupMenu(&menu);
+}
+
+// The row under the pointer names its whole path; elsewhere the list tells
+// the ways of adding files.
+void CVolumeConverterDlg::OnListMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    ShowRowTooltip(fileList_->HitTest(event.GetPosition()));
+}
+
+void CVolumeConverterDlg::ShowRowTooltip(int row)
+{
+    if (!tooltipsShown_) {
+        return;
+    }
+    if (row != wxNOT_FOUND && static_cast<std::size_t>(row) >= paths_.size()) {
+        row = wxNOT_FOUND;
+    }
+    if (row == tooltipRow_ && fileList_->GetToolTip() != nullptr) {
+        return;
+    }
+    tooltipRow_ = row;
+    fileList_->SetToolTip(row == wxNOT_FOUND ? Shown(mivo::kFileListTooltipText)
+                                             : mivo::app::PathString(paths_[static_cast<std::size_t>(row)]));
 }
 
 void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
@@ -258,31 +359,50 @@ void CVolumeConverterDlg::OnRunEnded(mivo::RunOutcome outcome, std::exception_pt
         failure = outcome.fileException;
     }
     if (failure) {
-        // A file exception passes on to the application object, which reports it.
-        const DropsRefused meanwhile(*this);
-        ReportOnUiThread(failure);
-        return;
+        // A file exception passes on to the application object, which
+        // reports it (its text holds the path).
+        {
+            const DropsRefused meanwhile(*this);
+            ReportOnUiThread(failure);
+        }
+    } else {
+        // The box's text is the run's; the file it is about is told to
+        // screen readers with it.
+        const bool aboutFile = outcome.failedIndex && *outcome.failedIndex < paths_.size();
+        ShowBox(outcome.text, aboutFile ? mivo::app::PathString(paths_[*outcome.failedIndex]) : wxString());
     }
-    ShowBox(outcome.text);
+    // The failing row takes the keyboard once the box has closed, so that a
+    // screen reader reads which file it was.
+    if (const auto row = mivo::RowToShowAfterRun(outcome.failedIndex, fileList_->GetCount())) {
+        mivo::app::FocusRow(*fileList_, static_cast<unsigned>(*row));
+    }
 }
 
+// Nor does the list show its tooltip meanwhile: the pointer may rest on
+// the list as the box opens, and the tooltip would cover the box.
 CVolumeConverterDlg::DropsRefused::DropsRefused(CVolumeConverterDlg& dialog) : dialog_(dialog)
 {
-    ++dialog_.refusingDrops_;
+    if (dialog_.refusingDrops_++ == 0) {
+        dialog_.tooltipsShown_ = false;
+        dialog_.fileList_->UnsetToolTip();
+    }
     dialog_.UpdateDropAcceptance();
 }
 
 CVolumeConverterDlg::DropsRefused::~DropsRefused()
 {
-    --dialog_.refusingDrops_;
+    if (--dialog_.refusingDrops_ == 0) {
+        dialog_.tooltipsShown_ = true;
+        dialog_.ShowRowTooltip(wxNOT_FOUND);
+    }
     dialog_.UpdateDropAcceptance();
 }
 
 // A box, during which drops are refused.
-void CVolumeConverterDlg::ShowBox(std::string_view text)
+void CVolumeConverterDlg::ShowBox(std::string_view text, const wxString& aboutFile)
 {
     const DropsRefused meanwhile(*this);
-    mivo::app::ShowMessageBox(this, text);
+    mivo::app::ShowMessageBox(this, text, aboutFile);
 }
 
 // While busy or a box is open the window takes no drop, so that the drag
@@ -328,6 +448,7 @@ void CVolumeConverterDlg::ShowFailedFile(std::optional<std::size_t> failedIndex)
 {
     if (const auto row = mivo::RowToShowAfterRun(failedIndex, fileList_->GetCount())) {
         const int index = static_cast<int>(*row);
+        fileList_->DeselectAll();
         fileList_->SetSelection(index);
         fileList_->EnsureVisible(index);
     }
@@ -370,6 +491,8 @@ void CVolumeConverterDlg::OnProgressDelay(wxTimerEvent&)
     std::function<void()> stop;
     if (run_.Running()) {
         stop = [] { mivo::RequestStop(); };
+    } else {
+        stop = [this] { listingStopRequested_ = true; };
     }
     progress_ = new CRunProgressDlg(this, std::move(stop));
     UpdateProgress();
@@ -390,13 +513,12 @@ void CVolumeConverterDlg::UpdateProgress()
         return;
     }
     if (!run_.Running()) {
-        progress_->ShowActivity();
+        progress_->ShowListing(Shown(mivo::kListingText), listedCount_.load(std::memory_order_relaxed));
         return;
     }
     const mivo::RunProgress progress = runProgress_.Read();
     const auto current = mivo::CurrentFileIndex(progress);
-    const wxString file =
-        current && *current < fileList_->GetCount() ? fileList_->GetString(static_cast<unsigned>(*current)) : "";
+    const wxString file = current && *current < paths_.size() ? mivo::app::PathString(paths_[*current]) : "";
     progress_->ShowRun(progress.finished, progress.total, mivo::app::MessageString(mivo::ProgressCountText(progress)),
                        file);
     mivo::app::ShowTaskbarProgress(*this, progress.finished, progress.total);
@@ -429,11 +551,22 @@ void CVolumeConverterDlg::OnCharHook(wxKeyEvent& event)
     const int key = event.GetKeyCode();
     const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
     if (Busy() && (key == WXK_ESCAPE || enter)) {
-        // Esc stops a run, as in the progress window; neither key ends the
-        // dialog or reaches a box that is yet to open.
+        // Esc stops a run or a listing, as in the progress window; neither
+        // key ends the dialog or reaches a box that is yet to open.
         if (key == WXK_ESCAPE && run_.Running()) {
             mivo::RequestStop();
+        } else if (key == WXK_ESCAPE) {
+            listingStopRequested_ = true;
         }
+        return;
+    }
+    const bool inList = FindFocus() == fileList_ || (FindFocus() != nullptr && FindFocus()->GetParent() == fileList_);
+    if (event.GetModifiers() == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE) && inList) {
+        RemoveSelectedRows();
+        return;
+    }
+    if (event.GetModifiers() == wxMOD_CONTROL && key == 'A' && inList) {
+        mivo::app::SelectAllRows(*fileList_);
         return;
     }
     if (event.GetModifiers() == wxMOD_CONTROL && key == 'V') {
