@@ -341,7 +341,7 @@ void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
     run_.Start(
         *this,
         [paths = std::span<const std::string>(paths_), progress = &runProgress_] {
-            return mivo::ConvertPaths(paths, mivo::RunJobs::Default(), mivo::OutputFlush::None, progress);
+            return mivo::ConvertAll(paths, {.progress = progress});
         },
         [this](mivo::RunOutcome outcome, std::exception_ptr failure) { OnRunEnded(std::move(outcome), failure); });
     UpdateDropAcceptance();  // busy now
@@ -355,21 +355,22 @@ void CVolumeConverterDlg::OnRunEnded(mivo::RunOutcome outcome, std::exception_pt
         return;
     }
     ShowFailedFile(outcome.failedIndex);
-    if (!failure) {
-        failure = outcome.fileException;
-    }
     if (failure) {
-        // A file exception passes on to the application object, which
-        // reports it (its text holds the path).
-        {
-            const DropsRefused meanwhile(*this);
-            ReportOnUiThread(failure);
-        }
+        // An exception that escaped the run passes on to the application
+        // object, which reports it.
+        const DropsRefused meanwhile(*this);
+        ReportOnUiThread(failure);
+        return;
+    }
+    // The box's text is the run's; the file it is about is told to screen
+    // readers with it.
+    const bool aboutFile = outcome.failedIndex && *outcome.failedIndex < paths_.size();
+    const wxString failedFile = aboutFile ? mivo::app::PathString(paths_[*outcome.failedIndex]) : wxString();
+    if (outcome.fileError) {
+        const DropsRefused meanwhile(*this);
+        mivo::app::ShowFileErrorBox(this, outcome.fileError->what(), failedFile);
     } else {
-        // The box's text is the run's; the file it is about is told to
-        // screen readers with it.
-        const bool aboutFile = outcome.failedIndex && *outcome.failedIndex < paths_.size();
-        ShowBox(outcome.text, aboutFile ? mivo::app::PathString(paths_[*outcome.failedIndex]) : wxString());
+        ShowBox(outcome.text, failedFile);
     }
     // The failing row takes the keyboard once the box has closed, so that a
     // screen reader reads which file it was.

@@ -21,6 +21,7 @@
 
 #include "TextsAndLimits.h"
 #include "files/DroppedPaths.h"
+#include "run/DroppedFileList.h"
 #include "run/RunOutcome.h"
 #include "run/RunProgress.h"
 
@@ -49,7 +50,7 @@ public:
     [[nodiscard]] wxListBox* FileList() const { return fileList_; }
     // The listed paths as the run takes them: bytes in the file-name
     // encoding, one per row of the list box.
-    [[nodiscard]] const std::vector<std::string>& Paths() const { return paths_; }
+    [[nodiscard]] const mivo::DroppedFileList& Paths() const { return paths_; }
     // The progress window while it is open, else null.
     [[nodiscard]] CRunProgressDlg* ProgressWindow() const { return progress_; }
     // Whether a run or a listing is in progress.
@@ -132,7 +133,7 @@ private:
     bool endWhenDone_ = false;
     // What the last accepted drop listed; a run reads it on its own thread,
     // and nothing changes it while the dialog is busy.
-    std::vector<std::string> paths_;
+    mivo::DroppedFileList paths_;
     // How far the run has come: counted by the run, polled by the progress
     // window's timer.
     mivo::ProgressCounter runProgress_;

@@ -11,6 +11,7 @@
 #include "platform/Multibyte.h"
 #include "platform/Runtime.h"
 #include "run/ConversionRun.h"
+#include "run/LevelReport.h"
 #include "run/RunControl.h"
 
 #include <charconv>
@@ -32,17 +33,18 @@ constexpr std::string_view kProgramName = "mivo-convert";
 // The usage: in Japanese, the program's own text, followed by its English
 // translation (from the catalog); an English session gets the English alone.
 constexpr std::string_view kUsageText =
-    "使い方: mivo-convert [-j N] [--sync] [--] ファイルまたはフォルダ...\n"
+    "使い方: mivo-convert [オプション]... [--] ファイルまたはフォルダ...\n"
     "標準MIDIファイル (フォーマット0と1) の音量 (コントロール7)、エクスプレッション\n"
     "(コントロール11)、ノートオンとノートオフのベロシティを種類ごとに二乗則で\n"
     "変換して最大値を127にし、元と同じフォルダに Mivo_<名前>.mid として保存します。\n"
     "元のファイルは変更しません。フォルダはその中とサブフォルダの .mid ファイル\n"
-    "(Mivo_ で始まるものを除く) を名前順に表します。最初に失敗したファイルで止まり、\n"
-    "そのパスを標準エラーに示します。中断 (Ctrl+C) は書き込み中のファイルを\n"
+    "(Mivo_ で始まるものを除く) を名前順に表します。失敗したファイルのパスは\n"
+    "標準エラーに示し、最初の失敗で止まります。中断 (Ctrl+C) は書き込み中のファイルを\n"
     "仕上げてから止まります。結果は -j N によらず同じです。\n";
 constexpr std::string_view kOptionsText =
     "  -j, --jobs N  up to N files at once (default: a few); same outcome for any N\n"
     "  --sync        flush each output to the disk before it replaces the old one\n"
+    "  --report[=text|json]  show each file's values per kind instead; writes nothing\n"
     "  --            end of the options (for a file named -x.mid)\n"
     "  -h, --help    show this text (also /? on Windows); --version: the version\n";
 
@@ -64,11 +66,14 @@ const std::string kBadJobsText = "--jobs needs a whole number from 1 to " + std:
 constexpr std::string_view kUnknownOptionText = "unknown option (a file named so goes after --)";
 constexpr std::string_view kStdoutFailedText = "standard output: write error";
 
+// How --report tells what it found.
+enum class ReportFormat { Text, Json };
+
 // What the leading options ask for, and where the paths begin.
 struct Options {
-    enum class Action { Convert, Help, Version, BadJobs, Unknown } action = Action::Convert;
-    std::optional<std::size_t> jobs;  // nothing: the run's default
-    mivo::OutputFlush flush = mivo::OutputFlush::None;
+    enum class Action { Convert, Report, Help, Version, BadJobs, Unknown } action = Action::Convert;
+    ReportFormat report = ReportFormat::Text;
+    mivo::RunOptions run;  // the run's defaults but for what the options say
     int firstPath = 1;
     std::string_view offending;  // the option a bad action comes from
 };
@@ -96,7 +101,8 @@ bool IsHelpOption(std::string_view arg)
 
 // The options are the leading arguments that begin with "-", up to "--" or
 // the first path: "--jobs N", "-j N", "--jobs=N", "-jN", "--sync", "-h", "--help",
-// "--version" (and "/?" on Windows). A lone "-" is a path.
+// "--version" (and "/?" on Windows), "--report",
+// "--report=text", "--report=json". A lone "-" is a path.
 Options ParseOptions(int argc, char** argv)
 {
     Options options;
@@ -124,7 +130,12 @@ Options ParseOptions(int argc, char** argv)
             break;
         }
         if (arg == "--sync") {
-            options.flush = mivo::OutputFlush::BeforeRename;
+            options.run.flush = mivo::OutputFlush::BeforeRename;
+            continue;
+        }
+        if (arg == "--report" || arg == "--report=text" || arg == "--report=json") {
+            options.action = Options::Action::Report;
+            options.report = arg == "--report=json" ? ReportFormat::Json : ReportFormat::Text;
             continue;
         }
         std::optional<std::string_view> jobsValue;
@@ -143,7 +154,7 @@ Options ParseOptions(int argc, char** argv)
         if (!jobs) {
             return fail(Options::Action::BadJobs, arg);
         }
-        options.jobs = jobs;
+        options.run.jobs = mivo::RunJobs::Exactly(*jobs);
     }
     options.firstPath = at;
     return options;
@@ -174,15 +185,17 @@ void PrintDiagnostic(std::initializer_list<std::string_view> parts)
 // quoted for the line, any other text as the user's language shows it.
 std::string DiagnosticText(const mivo::RunOutcome& outcome, const mivo::ShownTexts& shown)
 {
-    if (outcome.fileException) {
-        try {
-            std::rethrow_exception(outcome.fileException);
-        } catch (const mivo::platform::FileException& failure) {
-            return mivo::FileErrorForLine(failure);
-        } catch (...) {
-        }
+    if (outcome.fileError) {
+        return mivo::FileErrorForLine(*outcome.fileError);
     }
     return std::string(shown(outcome.text));
+}
+
+// A file's failure as a report shows it: a file error with its path quoted
+// for the line, any other text in the user's language.
+std::string FailureText(const mivo::FileLevels& file, const mivo::ShownTexts& shown)
+{
+    return DiagnosticText({.text = file.text, .failedIndex = {}, .fileError = file.fileError}, shown);
 }
 
 // The run's outcome: its text on standard output and, when a file failed,
@@ -191,27 +204,65 @@ std::string DiagnosticText(const mivo::RunOutcome& outcome, const mivo::ShownTex
 // The run's texts are the program's own (Japanese) until they are printed.
 int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths, const mivo::ShownTexts& shown)
 {
-    if (!outcome.fileException) {
+    if (!outcome.fileError) {
         PrintLine(stdout, shown(outcome.text));
     }
     const std::string diagnostic = DiagnosticText(outcome, shown);
     if (outcome.failedIndex) {
         PrintDiagnostic({mivo::PathForLine(paths[*outcome.failedIndex]), diagnostic});
-    } else if (outcome.fileException) {
+    } else if (outcome.fileError) {
         PrintDiagnostic({diagnostic});
     }
     return outcome.text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
 }
 
-// Converts the listed paths with the jobs and the flush the options ask for.
+// Converts the listed paths as the options ask.
 int ConvertListed(std::span<const std::string> paths, const Options& options, const mivo::ShownTexts& shown)
 {
-    const mivo::RunJobs jobs = options.jobs ? mivo::RunJobs::Exactly(*options.jobs) : mivo::RunJobs::Default();
-    return Report(mivo::ConvertPaths(paths, jobs, options.flush), paths, shown);
+    return Report(mivo::ConvertAll(paths, options.run), paths, shown);
+}
+
+// One file's part of a report, on standard output.
+void ReportFile(const std::string& path, const mivo::FileLevels& file, ReportFormat format,
+                const mivo::ShownTexts& shown)
+{
+    if (format == ReportFormat::Json) {
+        // The program's own text: the same key for scripts in any language.
+        mivo::cli::WriteText(stdout, mivo::JsonReport(mivo::platform::PathAsText(path), file.text, file));
+        return;
+    }
+    const std::string failure = file.text.empty() ? std::string() : FailureText(file, shown);
+    mivo::cli::WriteText(stdout, mivo::TextReport(mivo::PathForLine(path), failure, file, shown));
+}
+
+// Every listed file read and converted in memory, one after another, and
+// reported in list order; nothing is written. A stop request ends it between
+// two files.
+int ReportListed(std::span<const std::string> paths, const Options& options, const mivo::ShownTexts& shown)
+{
+    if (paths.empty()) {
+        PrintLine(stdout, shown(mivo::kNoFilesText));
+        return kExitFailure;
+    }
+    const std::size_t threads = options.run.jobs.threads;
+    // Far too large for the stack; reused from file to file.
+    static mivo::LevelOffsetLists lists;
+    bool allConvert = true;
+    for (const std::string& path : paths) {
+        if (mivo::StopRequested()) {
+            PrintLine(stdout, shown(mivo::kStoppedText));
+            return kExitFailure;
+        }
+        const mivo::FileLevels file = mivo::ReadFileLevels(path, lists, threads);
+        allConvert = allConvert && file.text.empty();
+        ReportFile(path, file, options.report, shown);
+    }
+    return allConvert ? kExitSuccess : kExitFailure;
 }
 
 // The paths from the arguments, each folder expanded as a dropped one is,
-// then converted; too many are refused before anything is converted.
+// then converted or reported; too many are refused before anything is
+// converted.
 int ListAndConvert(int argc, char** argv, const Options& options, const mivo::ShownTexts& shown)
 {
     const std::vector<std::string> arguments = std::vector<std::string>(argv + options.firstPath, argv + argc);
@@ -222,6 +273,9 @@ int ListAndConvert(int argc, char** argv, const Options& options, const mivo::Sh
     if (listed.outcome == mivo::ExpandOutcome::TooMany) {
         PrintLine(stdout, shown(mivo::kTooManyFilesText));
         return kExitFailure;
+    }
+    if (options.action == Options::Action::Report) {
+        return ReportListed(listed.paths, options, shown);
     }
     return ConvertListed(listed.paths, options, shown);
 }
@@ -250,6 +304,7 @@ int Run(int argc, char** argv, mivo::Language language)
         PrintDiagnostic({mivo::QuotedForLine(options.offending), kUnknownOptionText});
         return kExitFailure;
     case Options::Action::Convert:
+    case Options::Action::Report:
         break;
     }
     return ConvertArguments(argc, argv, options, mivo::ShownTexts(language));

@@ -57,6 +57,42 @@ inline constexpr std::string_view kOpenFilesCaption = "MIDIファイルを開く
 inline constexpr std::string_view kOpenFoldersCaption = "フォルダを開く";
 inline constexpr std::string_view kMidiFilesFilter = "MIDIファイル (*.mid)|*.mid;*.MID;*.Mid|すべてのファイル|*";
 
+// --- Texts of the browser page (web/) ------------------------------------------
+// The buttons, the title and the drop label are the window's (res/IDD_MAIN_DIALOG.xrc);
+// the file chooser's label is kOpenFilesCaption, the folder picker's kOpenFoldersCaption.
+// The drop area, which takes folders too.
+inline constexpr std::string_view kPageDropText = "ここにMIDIファイルやフォルダをドロップ";
+// Said once under the title: the conversion happens in the browser.
+inline constexpr std::string_view kPageLocalOnlyText = "ファイルはこのコンピュータの外へ送られません";
+// Where the outputs go when the browser can write into a folder.
+inline constexpr std::string_view kPageWritesBesideText = "出力はフォルダ内の元のファイルの隣に保存されます";
+// Where the outputs go elsewhere: downloads (several as one zip).
+inline constexpr std::string_view kPageDownloadsText = "出力はダウンロードされます (複数のときは zip にまとめて)";
+// The list's caption and its two columns.
+inline constexpr std::string_view kPageListCaption = "変換するファイル";
+inline constexpr std::string_view kPageFileColumn = "ファイル";
+inline constexpr std::string_view kPageResultColumn = "結果";
+// The result of a row whose output was written or handed over.
+inline constexpr std::string_view kPageConvertedText = "変換済み";
+// The name of the zip that carries several outputs as one download.
+inline constexpr std::string_view kPageZipName = "Mivo_MIDI.zip";
+
+// --- Texts of the look at a file's loudness data ------------------------------
+// The four kinds, as a report and the levels window name them.
+inline constexpr std::string_view kVolumeKindText = "音量";
+inline constexpr std::string_view kExpressionKindText = "エクスプレッション";
+inline constexpr std::string_view kNoteOnKindText = "ノートオン";
+inline constexpr std::string_view kNoteOffKindText = "ノートオフ";
+// Before the number of values of a kind, and before its largest value.
+inline constexpr std::string_view kLevelCountText = "個数";
+inline constexpr std::string_view kLevelLargestText = "最大";
+// Before the sketch of the values as the file holds them, and as converted.
+inline constexpr std::string_view kLevelsBeforeText = "変換前";
+inline constexpr std::string_view kLevelsAfterText = "変換後";
+// Before the number of quiet note-ons that the rescale keeps at velocity 1
+// where the square law alone would make them note-offs.
+inline constexpr std::string_view kQuietNoteOnsKeptText = "ベロシティ1に保つノートオン";
+
 // --- Texts of file transfer ------------------------------------------------
 inline constexpr std::string_view kFileNotFoundText = "ファイルが見つかりません";
 inline constexpr std::string_view kCannotOpenText = "ファイルをオープンできません";
@@ -188,6 +224,11 @@ inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
 // copies a read into such a block markedly faster than into one a few bytes
 // past a page start, where the C heap puts large blocks.
 inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
+// Replaced old outputs whose descriptors wait to be closed, off the writer's
+// path, at most. They count among the descriptors a run holds: beside them
+// one input per reader, one temporary per file in flight, and the old file of
+// the output being put in place.
+inline constexpr std::size_t kMostOldFilesClosing = 4;
 // Blocks the buffer pool remembers; a run holds one at a time.
 inline constexpr std::size_t kPoolSlots = 256;
 // Files prepared at once (readers of a run), at most, when a run is asked for

@@ -27,6 +27,12 @@ packages=(
   openbox x11-utils
   # the end-to-end tests' files copied to the clipboard, as a file manager does
   xclip
+  # the replacement tests: an old output's extended attributes and access list
+  attr acl
+  # the browser page (web/, built by the Linux build's tests too): the engine
+  # compiled to WebAssembly, Node for the build and its tests, and the
+  # browser the page is tested in
+  emscripten nodejs chromium
 )
 
 # Given package names, it installs those that are missing instead.
@@ -52,6 +58,12 @@ fi
 # of other scripts name their own packages).
 if [ "$#" -eq 0 ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
   "${sudo[@]}" localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
+fi
+
+# The page's packages from npm (web/package-lock.json): its zip writer and
+# the browser test's tools (only when every package is asked for).
+if [ "$#" -eq 0 ]; then
+  bash "$(dirname "$0")/lib/web-npm.sh"
 fi
 
 # In a clone, commit messages are checked as the project writes them

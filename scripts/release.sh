@@ -4,7 +4,8 @@
 #   MivoChord_Volume_Converter-<version>-win64.zip        the Windows programs
 #   MivoChord_Volume_Converter-<version>-win64-setup.exe  their installer
 #   mivochord-volume-converter_<version>_amd64.deb         the Linux package
-#   SHA256SUMS                                             of the three
+#   MivoChord_Volume_Converter-<version>-web.zip           the browser page
+#   SHA256SUMS                                             of the four
 # Installs what it needs on a fresh Debian 12 machine (root, or sudo), like
 # the other commands.
 #
@@ -48,6 +49,9 @@ cp "$linux"/packages/*.deb dist/
 
 # --- Windows: the zip and the installer --------------------------------------
 MIVO_RELEASE=ON MIVO_JOBS="$jobs" bash scripts/build-windows.sh
+
+# --- The browser page: its zip ------------------------------------------------
+MIVO_JOBS="$jobs" bash scripts/pack-web.sh
 
 # --- The sums ---------------------------------------------------------------
 (cd dist && sha256sum -- *.zip *-setup.exe *.deb >SHA256SUMS)

@@ -54,7 +54,7 @@ private:
 
     static bool IsListedFile(const FolderEntry& entry)
     {
-        return entry.kind == EntryKind::File && !entry.name.starts_with(kOutputPrefix) && HasMidiName(entry.name);
+        return entry.kind == EntryKind::File && IsListedInFolder(entry.name);
     }
 
     // The folder's MIDI files, then its subfolders, each group in byte order

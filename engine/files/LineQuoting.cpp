@@ -129,6 +129,33 @@ std::string QuotedForLine(std::string_view text)
     return quoted;
 }
 
+std::string JsonQuoted(std::string_view text)
+{
+    constexpr std::string_view hex = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (std::size_t at = 0; at < text.size();) {
+        const Sequence sequence = SequenceAt(text, at);
+        if (sequence.length == 0) {
+            quoted += "\xEF\xBF\xBD";
+            ++at;
+            continue;
+        }
+        const char32_t c = sequence.codePoint;
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(c);
+        } else if (IsControl(c)) {
+            quoted += "\\u00";
+            quoted += hex[c >> 4];
+            quoted += hex[c & 0xF];
+        } else {
+            quoted += text.substr(at, sequence.length);
+        }
+        at += sequence.length;
+    }
+    return quoted + "\"";
+}
+
 std::string PathForLine(const std::string& path)
 {
     return QuotedForLine(platform::PathAsText(path));

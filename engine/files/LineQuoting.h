@@ -20,6 +20,11 @@ namespace mivo {
 // invalid UTF-8; valid characters other than controls stay as they are.
 [[nodiscard]] std::string QuotedForLine(std::string_view text);
 
+// text (UTF-8) as a JSON string, in its quotes: '"' and '\\' escaped, every
+// control character (C0, DEL, C1) as \uXXXX, and each byte of invalid UTF-8
+// as U+FFFD, so that the line is valid JSON whatever bytes a name holds.
+[[nodiscard]] std::string JsonQuoted(std::string_view text);
+
 // The path as a line shows it: the path as text, quoted for the line.
 [[nodiscard]] std::string PathForLine(const std::string& path);
 

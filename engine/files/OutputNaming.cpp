@@ -53,6 +53,11 @@ bool HasMidiName(const std::string& path)
     return LowerCased(trimmed.substr(trimmed.size() - tail)) == kMidiExtension;
 }
 
+bool IsListedInFolder(std::string_view name)
+{
+    return !name.starts_with(kOutputPrefix) && HasMidiName(std::string(name));
+}
+
 std::string MakeOutputPath(const std::string& path)
 {
     const std::string_view base = std::string_view(path).substr(0, path.size() - std::min(path.size(), kMidiExtension.size()));

@@ -53,6 +53,14 @@ Language LanguageOfLocale(const LocaleVariables& variables)
     return anyPreference ? Language::English : OfLanguageName(LanguagePart(locale));
 }
 
+Language LanguageOfLanguageTag(std::string_view tag)
+{
+    const std::string_view primary = tag.substr(0, tag.find_first_of("-_"));
+    const bool japanese = primary.size() == 2 && (primary[0] == 'j' || primary[0] == 'J') &&
+                          (primary[1] == 'a' || primary[1] == 'A');
+    return japanese ? Language::Japanese : Language::English;
+}
+
 Language LanguageOfUiLanguageId(std::uint16_t languageId)
 {
     // PRIMARYLANGID: the low ten bits; LANG_JAPANESE is 0x11.

@@ -27,6 +27,11 @@ struct LocaleVariables {
 // gives English. Without LANGUAGE the locale's language decides.
 [[nodiscard]] Language LanguageOfLocale(const LocaleVariables& variables);
 
+// A browser: from its interface language, a BCP 47 tag (navigator.language,
+// "ja-JP", "en-US"); Japanese only where its primary language is Japanese,
+// since a browser always names a language.
+[[nodiscard]] Language LanguageOfLanguageTag(std::string_view tag);
+
 // Windows: from the user's interface language (a LANGID, as
 // GetUserDefaultUILanguage gives it).
 [[nodiscard]] Language LanguageOfUiLanguageId(std::uint16_t languageId);

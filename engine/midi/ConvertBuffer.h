@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace mivo {
 
@@ -21,8 +22,11 @@ namespace mivo {
 // caller's, reused from file to file: afterwards it holds where the
 // loudness data bytes lie and each kind's largest value before the rescale.
 // `threads` and `split` are those of ScanMidi and RescaleLevels.
+// `scanned`, when given, looks at the buffer and the lists between a scan
+// that passed and the rescale: the values as the file holds them.
+using ScannedLook = std::function<void(const std::uint8_t* buffer, const LevelOffsetLists& lists)>;
 [[nodiscard]] MessageText ConvertBuffer(std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
                                         std::size_t threads = 1, Split split = Split::WhenLarge,
-                                        const StopAsked& stopAsked = {});
+                                        const StopAsked& stopAsked = {}, const ScannedLook& scanned = {});
 
 }  // namespace mivo

@@ -19,10 +19,13 @@ struct FileId {
     friend bool operator==(const FileId&, const FileId&) = default;
 };
 
-// What a path names: the full form of the entry the system would open, its
-// folder resolved as the system resolves it (links followed, and on Windows
-// in the long form and with letters folded as NTFS folds them), and the
-// identity of the file found there, when there is one.
+// What a path names: the entry the system would open, as its folder and the
+// name in it, and the identity of the file found there, when there is one.
+// The folder is resolved as the system resolves it: links followed on POSIX
+// systems; on Windows the folder's own identity where it exists (which
+// every drive letter, link and prefix that reaches it shares), and the name
+// with letters folded as NTFS folds them. So a file that is not there yet
+// is still known under each of its spellings.
 struct FileKey {
     std::string entry;
     std::optional<FileId> id;

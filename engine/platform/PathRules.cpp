@@ -7,7 +7,7 @@ namespace mivo::platform {
 
 std::size_t NameStartOf(std::string_view path)
 {
-    std::size_t start = 0;
+    std::size_t start = DriveLengthOf(path);
     ForEachCharacter(path, [&](std::size_t at, std::size_t length) {
         if (length == 1 && IsPathSeparator(path[at])) {
             start = at + 1;

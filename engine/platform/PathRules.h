@@ -31,9 +31,26 @@ inline constexpr char kPathSeparator = '/';
 #endif
 }
 
+// How many bytes of `path` name a drive: 2 for "C:" and its kin on Windows,
+// where "C:a.mid" names a.mid in that drive's current folder; 0 otherwise,
+// and on POSIX systems, where a colon is an ordinary character. A drive
+// letter is ASCII, and ':' is never the second byte of a double-byte
+// character, so no stepping by character is needed.
+[[nodiscard]] constexpr std::size_t DriveLengthOf(std::string_view path)
+{
+#ifdef _WIN32
+    const bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return letter && path.size() >= 2 && path[1] == ':' ? 2 : 0;
+#else
+    static_cast<void>(path);
+    return 0;
+#endif
+}
+
 // Where the last component of `path` starts: just after its last separator
 // character, stepping by character (in code page 932 the second byte of ソ
-// has the value of a backslash). 0 when `path` has no separator.
+// has the value of a backslash), and never inside its drive. 0 when `path`
+// has neither.
 [[nodiscard]] std::size_t NameStartOf(std::string_view path);
 
 // The absolute, lexically normalised form of `path` ("." and ".." resolved,

@@ -9,7 +9,9 @@ namespace mivo::platform {
 // On POSIX systems the C runtime's multibyte routines follow the user's
 // locale, so paths are stepped in the user's encoding, and a write over the
 // file-size limit fails as an error of that write instead of ending the
-// process. On Windows paths are stepped by the ANSI code page, which needs
+// process; a standard descriptor the program was started without is taken
+// by /dev/null, so that no file the run opens becomes standard output. On
+// Windows paths are stepped by the ANSI code page, which needs
 // no preparation.
 void InitialiseRuntime();
 

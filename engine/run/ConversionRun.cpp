@@ -3,7 +3,6 @@
 #include "files/FileTransfer.h"
 #include "platform/Runtime.h"
 #include "run/InOrderConversion.h"
-#include "run/DroppedFileList.h"
 #include "run/RunControl.h"
 
 #include <algorithm>
@@ -26,29 +25,6 @@ public:
     RunScope& operator=(const RunScope&) = delete;
 };
 
-// The dropped-file list held still while a run converts it.
-class BusyScope {
-public:
-    BusyScope()
-    {
-        droppedFileList.ConversionBusy = true;
-    }
-    ~BusyScope() { droppedFileList.ConversionBusy = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-};
-
-MessageText ConvertListed(RunJobs jobs, OutputFlush flush)
-{
-    const BusyScope busy;
-    const std::span<const std::string> listed(droppedFileList.DroppedFiles.data(), droppedFileList.DroppedFileCount);
-    RunOutcome outcome = ConvertPaths(listed, jobs, flush);
-    if (outcome.fileException) {
-        std::rethrow_exception(outcome.fileException);
-    }
-    return std::move(outcome.text);
-}
-
 }  // namespace
 
 std::size_t DefaultJobCount()
@@ -61,37 +37,22 @@ RunJobs RunJobs::Default()
     return {DefaultJobCount(), platform::UsableCpuCount()};
 }
 
-RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs, OutputFlush flush, ProgressCounter* progress)
+RunOutcome ConvertAll(std::span<const std::string> paths, const RunOptions& options)
 {
     const RunScope run;
     ProgressCounter unwatched;
-    ProgressCounter& counted = progress != nullptr ? *progress : unwatched;
+    ProgressCounter& counted = options.progress != nullptr ? *options.progress : unwatched;
     counted.Begin(paths.size());
     if (paths.empty()) {
-        return {MessageText(kNoFilesText), std::nullopt, nullptr};
+        return {MessageText(kNoFilesText), std::nullopt, std::nullopt};
     }
     try {
-        return ConvertInListOrder(paths, jobs.files, jobs.threads, flush, counted);
+        return ConvertInListOrder(paths, options.jobs.files, options.jobs.threads, options.flush, counted);
     } catch (const std::bad_alloc&) {
         // Whatever ran out outside a file's own steps, which report it
         // themselves.
-        return {MessageText(kNoMemoryText), std::nullopt, nullptr};
+        return {MessageText(kNoMemoryText), std::nullopt, std::nullopt};
     }
-}
-
-MessageText ConvertAll()
-{
-    return ConvertListed(RunJobs::Default(), OutputFlush::None);
-}
-
-MessageText ConvertAll(std::size_t jobs)
-{
-    return ConvertListed(RunJobs::Exactly(jobs), OutputFlush::None);
-}
-
-MessageText ConvertAll(RunJobs jobs, OutputFlush flush)
-{
-    return ConvertListed(jobs, flush);
 }
 
 }  // namespace mivo

@@ -32,22 +32,21 @@ struct RunJobs {
     [[nodiscard]] static RunJobs Exactly(std::size_t jobs) { return {jobs, jobs}; }
 };
 
-// Converts `paths` in order, stopping at the first failure, with the outcome
-// of converting them one after another, with `jobs` (RunJobs). No paths
-// gives kNoFilesText. The stop request of RunControl.h is cleared and the
-// pool emptied when it returns. It does not touch the dropped-file list.
-// `flush` says whether each output is flushed to the disk before it is put in
-// place (OutputFlush.h). The run counts its files into `progress` when one is
-// given (the window polls it from its own thread).
-[[nodiscard]] RunOutcome ConvertPaths(std::span<const std::string> paths, RunJobs jobs = RunJobs::Default(),
-                                      OutputFlush flush = OutputFlush::None, ProgressCounter* progress = nullptr);
+// How a run goes: what the window and the command line choose.
+struct RunOptions {
+    RunJobs jobs = RunJobs::Default();
+    // Whether each output is flushed to the disk before it is put in place
+    // (OutputFlush.h).
+    OutputFlush flush = OutputFlush::None;
+    // Counted into as the outputs are put in place, when given (the window
+    // polls it from its own thread).
+    ProgressCounter* progress = nullptr;
+};
 
-// ConvertPaths over the dropped-file list, the program's older face: sets
-// the list's busy flag while it runs and returns the text, or rethrows the
-// file's platform::FileException after the flag has been cleared. The
-// shells call ConvertPaths with lists of their own.
-[[nodiscard]] MessageText ConvertAll();
-[[nodiscard]] MessageText ConvertAll(std::size_t jobs);
-[[nodiscard]] MessageText ConvertAll(RunJobs jobs, OutputFlush flush);
+// Converts `paths` in order, stopping at the first failure, with the outcome
+// of converting them one after another. No paths gives kNoFilesText. The
+// stop request of RunControl.h is cleared when it returns. The window and
+// mivo-convert both run through it, with lists of their own.
+[[nodiscard]] RunOutcome ConvertAll(std::span<const std::string> paths, const RunOptions& options = {});
 
 }  // namespace mivo

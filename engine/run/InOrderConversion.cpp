@@ -400,7 +400,9 @@ struct ConcurrentEnd {
 // the temporary over the name (or writes the output in its turn when it was not
 // written ahead), frees a large block at once, and goes on with the next;
 // anything else ends the concurrent part at that file, and Convert hands the
-// rest to the run one file at a time.
+// rest to the run one file at a time. A stop ends it at the first file not in
+// place, but for the output in its turn whose write had begun when the stop
+// came: that one is finished and put in place first, as with one job.
 //
 // Invariants, everything guarded by mutex_ but order_, which orderMutex_
 // guards (a reader holds it from its claim until its question is answered, so
@@ -605,6 +607,13 @@ private:
                 readerSignal_.notify_all();
                 lock.lock();
             }
+            // A stop that came while that output was put in place ends the run
+            // after it, though the next output may be written ahead already: a
+            // stop finishes the one output in its turn, and no other.
+            if (written_ < paths_.size() && StopRequested()) {
+                CutAt(written_);
+                return {written_, FileState::Abandoned};
+            }
         }
         return {written_, FileState::Written};
     }
@@ -615,7 +624,13 @@ private:
     {
         PreparedFile& file = HeldFile(i);
         const auto bytes = static_cast<std::size_t>(file.buffer.size);
-        const FileState state = StopRequested() ? FileState::Abandoned : WriteOutput(file, i, true, overwrites_);
+        // A stop that came once the earlier files were in place ends the run
+        // here unless this file's write had begun by then: an output written
+        // ahead was begun before the stop (its reader looks at the stop
+        // first), and is finished and put in place, as a run one file at a
+        // time finishes the output it is writing.
+        const bool stoppedBeforeItsWrite = StopRequested() && !file.writtenAhead;
+        const FileState state = stoppedBeforeItsWrite ? FileState::Abandoned : WriteOutput(file, i, true, overwrites_);
         if (state == FileState::Written) {
             progress_.FileFinished();
             // A large block is freed at once; a small one by the reader that
@@ -811,17 +826,24 @@ Outcome RunConcurrently(std::span<const std::string> paths, std::size_t readers,
     return RunOneAtATime(paths, end.at, std::move(end.file), threads, overwrites, progress);
 }
 
-// The text of a file's exception: a file exception's own (what() is the
-// English file-error text with the path); anything else a file's steps could
-// throw is told as a file error of no particular cause.
-MessageText TextOf(const std::exception_ptr& exception)
+// The outcome of a run that failed at file `at`. A file error (a full disk, a
+// failing read) is handed on as the outcome's own value, its what() the
+// English file-error text with the path; anything else a file's steps could
+// throw is told by its text, or as a file error of no particular cause.
+RunOutcome FailedOutcome(std::size_t at, PreparedFile& failure)
 {
+    if (!failure.exception) {
+        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt};
+    }
     try {
-        std::rethrow_exception(exception);
+        std::rethrow_exception(failure.exception);
+    } catch (const platform::FileException& error) {
+        return {error.what(), at, error};
     } catch (const std::exception& thrown) {
-        return thrown.what();
+        return {thrown.what(), at, std::nullopt};
     } catch (...) {
-        return platform::FileErrorText(FileErrorCause::Generic, {});
+        platform::FileException unknown(FileErrorCause::Generic, {});
+        return {unknown.what(), at, std::move(unknown)};
     }
 }
 
@@ -838,17 +860,13 @@ RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jo
                                   : RunOneAtATime(paths, 0, std::nullopt, threads, overwrites, progress);
     switch (outcome.end) {
     case Outcome::End::AllWritten:
-        return {MessageText(kFinishedText), std::nullopt, nullptr};
+        return {MessageText(kFinishedText), std::nullopt, std::nullopt};
     case Outcome::End::Stopped:
-        return {MessageText(kStoppedText), std::nullopt, nullptr};
+        return {MessageText(kStoppedText), std::nullopt, std::nullopt};
     case Outcome::End::Failed:
         break;
     }
-    PreparedFile& failure = outcome.failure;
-    MessageText text = failure.exception ? TextOf(failure.exception)
-                       : failure.noMemory ? MessageText(kNoMemoryText)
-                                          : std::move(failure.text);
-    return {std::move(text), outcome.failedAt, failure.exception};
+    return FailedOutcome(outcome.failedAt, outcome.failure);
 }
 
 }  // namespace mivo

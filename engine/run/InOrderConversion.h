@@ -1,4 +1,4 @@
-// The run behind ConvertPaths: readers that prepare files in list order and
+// The run behind ConvertAll: readers that prepare files in list order and
 // write each output to a temporary beside its name, and the calling thread,
 // which puts the outputs in place in list order, with an outcome that cannot
 // be told from converting them one after another.
@@ -19,7 +19,7 @@ namespace mivo {
 // one file after another, and starts no thread. Returns kFinishedText when
 // all were converted, kStoppedText when a stop was requested first
 // (RunControl.h), or the outcome of the first file in list order that fails:
-// its text, its position and its exception if it threw one. Every file
+// its text, its position and its file error if it had one. Every file
 // before it has its output and no file after it has one; inputs are never
 // written. Nothing the run holds outlives it. threads is how many threads
 // the run may keep busy at once (readers included): a large file's read,

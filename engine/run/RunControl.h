@@ -8,10 +8,10 @@
 namespace mivo {
 
 // Asks the run in progress to stop as an interrupt would: the output being
-// written is completed, no other file is written after it, and ConvertPaths
+// written is completed, no other file is written after it, and ConvertAll
 // returns kStoppedText (unless an earlier file failed, whose text it returns).
 // A request made before a run starts stops it before its first file. The
-// request is cleared when ConvertPaths returns.
+// request is cleared when ConvertAll returns.
 void RequestStop() noexcept;
 
 // Whether a stop has been requested and not yet cleared.

@@ -2,7 +2,6 @@
 #include "DialogDriver.h"
 #include "Resources.h"
 
-#include "EngineState.h"
 #include "ShownText.h"
 #include "TempDirectory.h"
 #include "WorkedSong.h"
@@ -70,7 +69,7 @@ wxString ExecutableName()
 const Bytes kSong = WorkedSong();
 const Bytes kConvertedSong = ConvertedWorkedSong();
 
-class DialogTest : public EngineTest {
+class DialogTest : public testing::Test {
 protected:
     [[nodiscard]] wxString PathOf(const std::string& name) const { return Utf8(dir_.Path(name)); }
 
@@ -824,7 +823,6 @@ TEST_F(DialogTest, DiskFullShowsTheErrorBoxAndTheDialogGoesOn)
         EXPECT_TRUE(box.generic) << "GTK's own box cannot show the stop icon";
         EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_STOP);
         EXPECT_EQ(SelectedRow(dialog), 0);
-        ExpectRunEndedCleanly();
 
         // Still running: the next run goes through.
         ASSERT_TRUE(dialog.IsModal());
@@ -994,7 +992,6 @@ protected:
         EXPECT_TRUE(written.size() <= whole.size() && std::equal(written.begin(), written.end(), whole.begin()))
             << "the FIFO got other bytes than the start of the output";
         EXPECT_FALSE(dir_.Exists("Mivo_after.mid"));
-        ExpectRunEndedCleanly();
     }
 
     int fifo_ = -1;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -235,6 +236,121 @@ TEST(MivoConvertOptions, ABadOptionConvertsNothing)
     }
 }
 
+// The count of each value 0 to 127 as a JSON array, from {value, times}.
+std::string JsonCounts(std::initializer_list<std::pair<int, int>> values)
+{
+    std::vector<int> counts(128, 0);
+    for (const auto& [value, times] : values) {
+        counts[static_cast<std::size_t>(value)] = times;
+    }
+    std::string json = "[";
+    for (std::size_t v = 0; v < counts.size(); ++v) {
+        json += (v == 0 ? "" : ", ") + std::to_string(counts[v]);
+    }
+    return json + "]";
+}
+
+// --report reads every listed file, folders expanded, and writes nothing:
+// one JSON object a line in list order, a refused file with its text (the
+// program's own, in every language) and no kinds, and exit status 1 when
+// any would not convert.
+TEST(MivoConvertReport, JsonGivesEachFileInListOrderAndWritesNothing)
+{
+    const mivo::test::TempDirectory dir;
+    dir.Write("song.mid", kSong);
+    fs::create_directories(dir.Path("d"));
+    dir.Write("d/two.mid", kFormat2);
+    dir.Write("d/Mivo_old.mid", kSong);
+    const ProcessResult result = RunProgram({"--report=json", "song.mid", "d", "a.txt", "song.mid"}, dir.Path(""));
+    const std::string none = JsonCounts({});
+    const std::string noValues = "{\"count\": 0, \"max\": 0, \"before\": " + none + ", \"after\": " + none + "}";
+    const std::string song =
+        "\"result\": \"\", \"kinds\": {\"volume\": " + noValues + ", \"expression\": " + noValues +
+        ", \"note_on\": {\"count\": 2, \"max\": 100, \"before\": " + JsonCounts({{80, 1}, {100, 1}}) +
+        ", \"after\": " + JsonCounts({{81, 1}, {127, 1}}) + "}, \"note_off\": {\"count\": 2, \"max\": 64, \"before\": " +
+        JsonCounts({{32, 1}, {64, 1}}) + ", \"after\": " + JsonCounts({{32, 1}, {127, 1}}) + "}}}\n";
+    EXPECT_EQ(result.out, "{\"path\": \"song.mid\", " + song + "{\"path\": \"d/two.mid\", \"result\": \"" +
+                              std::string(mivo::kUnsupportedFormatText) + "\"}\n{\"path\": \"a.txt\", \"result\": \"" +
+                              std::string(mivo::kNotMidiNameText) + "\"}\n{\"path\": \"song.mid\", " + song);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(NamesIn(dir.Path("")), (std::vector<std::string>{"d/Mivo_old.mid", "d/two.mid", "song.mid"}));
+}
+
+TEST(MivoConvertReport, JsonPathsAreJsonWhateverBytesTheyHold)
+{
+    const mivo::test::TempDirectory dir;
+    const ProcessResult result = RunProgram({"--report=json", "a\"\\\n\xFF.mid"}, dir.Path(""));
+    EXPECT_EQ(result.out, "{\"path\": \"a\\\"\\\\\\u000a\xEF\xBF\xBD.mid\", \"result\": \"" +
+                              std::string(mivo::kFileNotFoundText) + "\"}\n");
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+// The text a person reads: per file its path, then each kind with its count,
+// its largest value and a sketch before and after, in the user's language;
+// a refused file on one line with its text. Everything goes to standard
+// output, and a file that converts leaves the status 0.
+TEST(MivoConvertReport, TextNamesEachKindsCountAndLargestInTheUsersLanguage)
+{
+    const mivo::test::TempDirectory dir;
+    dir.Write("song.mid", kSong);
+    dir.Write("two.mid", kFormat2);
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> split;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            split.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return split;
+    };
+    const ProcessResult one = RunProgram({"--report", "song.mid"}, dir.Path(""));
+    EXPECT_EQ(one.exitStatus, 0);
+    EXPECT_EQ(one.err, "");
+    const std::vector<std::string> shown = lines(one.out);
+    ASSERT_EQ(shown.size(), 5u) << one.out;
+    EXPECT_EQ(shown[0], "song.mid");
+    struct Kind {
+        std::string_view name;
+        int count, largest;
+        std::string_view before, after;  // the sketch: 16 columns of 8 values
+    };
+    const Kind kinds[] = {{mivo::kVolumeKindText, 0, 0, "                ", "                "},
+                          {mivo::kExpressionKindText, 0, 0, "                ", "                "},
+                          {mivo::kNoteOnKindText, 2, 100, "          █ █   ", "          █    █"},
+                          {mivo::kNoteOffKindText, 2, 64, "    █   █       ", "    █          █"}};
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        const std::string& line = shown[k + 1];
+        SCOPED_TRACE(line);
+        const auto has = [&](const std::string& part) { return line.find(part) != std::string::npos; };
+        EXPECT_TRUE(line.starts_with("  " + Shown(kinds[k].name) + " "));
+        EXPECT_TRUE(has(Shown(mivo::kLevelCountText) + " " + std::to_string(kinds[k].count) + " "));
+        EXPECT_TRUE(has(Shown(mivo::kLevelLargestText) + " " + std::string(kinds[k].largest < 100 ? 1 : 0, ' ') +
+                        (kinds[k].largest < 10 ? " " : "") + std::to_string(kinds[k].largest) + " "));
+        EXPECT_TRUE(has(Shown(mivo::kLevelsBeforeText) + " |" + std::string(kinds[k].before) + "|"));
+        EXPECT_TRUE(has(Shown(mivo::kLevelsAfterText) + " |" + std::string(kinds[k].after) + "|"));
+    }
+    const ProcessResult both = RunProgram({"--report=text", "two.mid", "song.mid"}, dir.Path(""));
+    EXPECT_EQ(both.exitStatus, 1);
+    EXPECT_TRUE(both.out.starts_with(Line("two.mid: " + Shown(mivo::kUnsupportedFormatText)) + one.out)) << both.out;
+    EXPECT_EQ(both.err, "");
+    EXPECT_EQ(NamesIn(dir.Path("")), (std::vector<std::string>{"song.mid", "two.mid"}));
+}
+
+TEST(MivoConvertReport, NothingListedOrAnUnknownFormat)
+{
+    const mivo::test::TempDirectory dir;
+    dir.Write("song.mid", kSong);
+    const ProcessResult empty = RunProgram({"--report"}, dir.Path(""));
+    EXPECT_EQ(empty.out, Line(Shown(mivo::kNoFilesText)));
+    EXPECT_EQ(empty.exitStatus, 1);
+    const ProcessResult unknown = RunProgram({"--report=xml", "song.mid"}, dir.Path(""));
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, Line("mivo-convert: --report=xml: unknown option (a file named so goes after --)"));
+    EXPECT_EQ(unknown.exitStatus, 1);
+    EXPECT_EQ(NamesIn(dir.Path("")), std::vector<std::string>{"song.mid"});
+}
+
 TEST(MivoConvertHelp, ExplainsTheProgramInTheUsersLanguageOnOneScreen)
 {
     for (const std::vector<std::string>& args :
@@ -351,6 +467,231 @@ TEST(MivoConvertOutput, AFailedWriteToStandardOutputFailsTheProgram)
     }
     ::close(full);
     ::close(closedPipe[1]);
+}
+
+// The program run in cwd with the standard descriptors in closed closed, the
+// others on files: its exit status and what reached those files.
+ProcessResult RunWithDescriptorsClosed(const std::vector<int>& closed, const std::vector<std::string>& args,
+                                       const fs::path& cwd)
+{
+    const mivo::test::TempDirectory streams;
+    const std::string outPath = streams.Path("out");
+    const std::string errPath = streams.Path("err");
+    std::vector<std::string> argStrings = {kProgram};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argStrings) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::close(out);
+        ::close(err);
+        for (const int descriptor : closed) {
+            ::close(descriptor);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(125);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ProcessResult result;
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    const Bytes out = mivo::test::ReadWholeFile(outPath).value_or(Bytes{});
+    const Bytes err = mivo::test::ReadWholeFile(errPath).value_or(Bytes{});
+    result.out.assign(out.begin(), out.end());
+    result.err.assign(err.begin(), err.end());
+    return result;
+}
+
+// A standard descriptor the program was started without is no slot for its
+// files: the old output (here with a second name, which keeps its bytes when
+// the output is replaced) would otherwise be opened as descriptor 1 or 2 and
+// take the closing text or a diagnostic. A closed standard output still fails
+// the run's report, as any output that cannot be written does.
+TEST(MivoConvertOutput, ClosedStandardDescriptorsReceiveNoFile)
+{
+    struct ClosedCase {
+        std::vector<int> closed;
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    };
+    const std::string finished = Line(Shown(mivo::kFinishedText));
+    const std::string stdoutFailed = Line("mivo-convert: standard output: write error");
+    const std::vector<ClosedCase> cases = {
+        {{0}, {"g.mid"}, 0, finished, ""},
+        {{1}, {"g.mid"}, 1, "", stdoutFailed},
+        {{2}, {"g.mid", "bad.txt"}, 1, Line(Shown(mivo::kNotMidiNameText)), ""},
+        {{0, 1, 2}, {"g.mid"}, 1, "", ""},
+        {{1}, {"-j", "4", "g.mid", "h.mid"}, 1, "", stdoutFailed},
+    };
+    for (const ClosedCase& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(test.closed) + " " + ::testing::PrintToString(test.args));
+        const mivo::test::TempDirectory dir;
+        const Bytes oldOutput = mivo::test::Smf(0, {{0x00, 0xFF, 0x2F, 0x00}});
+        for (const char* name : {"g.mid", "h.mid"}) {
+            dir.Write(name, kSong);
+            dir.Write(std::string("Mivo_") + name, oldOutput);
+            fs::create_hard_link(dir.Path(std::string("Mivo_") + name), dir.Path(std::string("link_") + name));
+        }
+        const ProcessResult result = RunWithDescriptorsClosed(test.closed, test.args, dir.Path(""));
+        EXPECT_EQ(result.exitStatus, test.exitStatus);
+        EXPECT_EQ(result.out, test.out);
+        EXPECT_EQ(result.err, test.err);
+        EXPECT_EQ(dir.Read("Mivo_g.mid"), kConvertedSong);
+        EXPECT_EQ(dir.Read("link_g.mid"), oldOutput);
+        EXPECT_EQ(dir.Read("link_h.mid"), oldOutput);
+    }
+}
+
+// A tool of the attr and acl packages run on a file: its status and output.
+ProcessResult RunTool(const std::string& tool, const std::vector<std::string>& args)
+{
+    return RunProcess("/usr/bin/" + tool, args);
+}
+
+// What getfattr and getfacl show of a file's user attributes and access list.
+std::string AttributesOf(const std::string& path)
+{
+    return RunTool("getfattr", {"--absolute-names", "-d", path}).out +
+           RunTool("getfacl", {"--absolute-names", "--omit-header", "--numeric", path}).out;
+}
+
+// An old output's extended attributes (a user's tag, an access list) go to
+// its replacement as its permission bits do, where the program owns it, both
+// when it is replaced in its turn and when it was written ahead of it; a
+// file of another owner's keeps what a new file gets.
+TEST(MivoConvertReplacement, CarriesTheOldOutputsExtendedAttributesOver)
+{
+    struct AttributeCase {
+        const char* name;
+        std::vector<std::string> jobs;
+        bool otherOwner;
+    };
+    const std::vector<AttributeCase> cases = {
+        {"in its turn", {"-j", "1"}, false},
+        {"written ahead", {"-j", "8"}, false},
+        {"another owner's", {"-j", "1"}, true},
+    };
+    for (const AttributeCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.otherOwner && ::geteuid() != 0) {
+            continue;  // only root can give the old output to another owner
+        }
+        const mivo::test::TempDirectory dir;
+        std::vector<std::string> args = test.jobs;
+        for (const char* name : {"a.mid", "b.mid", "c.mid"}) {
+            dir.Write(name, kSong);
+            args.emplace_back(name);
+        }
+        const std::string old = dir.Write("Mivo_b.mid", kFormat2);
+        if (RunTool("setfattr", {"-n", "user.tag", "-v", "blue", old}).exitStatus != 0) {
+            GTEST_SKIP() << "the temporary folder's file system holds no user attributes";
+        }
+        ASSERT_EQ(RunTool("setfacl", {"-m", "u:65534:r", old}).exitStatus, 0);
+        if (test.otherOwner) {
+            ASSERT_EQ(::chown(old.c_str(), 65534, 65534), 0);
+        }
+        const std::string before = AttributesOf(old);
+        ASSERT_NE(before.find("user.tag=\"blue\""), std::string::npos) << before;
+        ASSERT_NE(before.find("user:65534:r--"), std::string::npos) << before;
+
+        const ProcessResult result = RunProgram(args, dir.Path(""));
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(dir.Read("Mivo_b.mid"), kConvertedSong);
+        const std::string after = AttributesOf(dir.Path("Mivo_b.mid"));
+        if (test.otherOwner) {
+            EXPECT_EQ(after.find("user.tag"), std::string::npos) << after;
+            EXPECT_EQ(after.find("user:65534"), std::string::npos) << after;
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+// The program run in cwd as a user other than root: as nobody through
+// setpriv when the tests run as root, as itself otherwise; nothing when
+// setpriv is missing.
+std::optional<ProcessResult> RunAsOrdinaryUser(const std::vector<std::string>& args, const fs::path& cwd)
+{
+    if (::geteuid() != 0) {
+        return RunProgram(args, cwd);
+    }
+    if (!fs::exists("/usr/bin/setpriv")) {
+        return std::nullopt;
+    }
+    std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups", kProgram};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProcess("/usr/bin/setpriv", command, {.workingDirectory = cwd.string(), .limits = {}, .environment = {}});
+}
+
+// A folder the user may not add files to leaves no room for a temporary: an
+// old output there that the user may write is rewritten in place, as in its
+// turn when it would have been written ahead; one the user may not write is
+// refused as before. Nothing else appears in the folder.
+TEST(MivoConvertReplacement, RewritesAWritableOldOutputInAFolderThatRefusesNewFiles)
+{
+    struct FolderCase {
+        const char* name;
+        std::vector<std::string> jobs;
+        bool oldOutputWritable;
+        int exitStatus;
+    };
+    const std::vector<FolderCase> cases = {
+        {"one job", {"-j", "1"}, true, 0},
+        {"written ahead", {"-j", "8"}, true, 0},
+        {"old output not writable", {"-j", "8"}, false, 1},
+    };
+    for (const FolderCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const mivo::test::TempDirectory dir;
+        fs::create_directory(dir.Path("d"));
+        std::vector<std::string> args = test.jobs;
+        for (const char* name : {"a.mid", "b.mid", "c.mid"}) {
+            dir.Write(std::string("d/") + name, kSong);
+            dir.Write(std::string("d/Mivo_") + name, kFormat2);
+            args.push_back(std::string("d/") + name);
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown(dir.Path(std::string("d/Mivo_") + name).c_str(), 65534, 65534), 0);
+            }
+        }
+        if (!test.oldOutputWritable) {
+            fs::permissions(dir.Path("d/Mivo_b.mid"), fs::perms::owner_read | fs::perms::group_read |
+                                                          fs::perms::others_read);
+        }
+        fs::permissions(dir.Path(""), fs::perms::all);
+        fs::permissions(dir.Path("d"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        const std::vector<std::string> namesBefore = NamesIn(dir.Path("d"));
+        const std::optional<ProcessResult> result = RunAsOrdinaryUser(args, dir.Path(""));
+        fs::permissions(dir.Path("d"), fs::perms::owner_all);
+        if (!result) {
+            GTEST_SKIP() << "root writes in every folder, and setpriv is not there to run as another user";
+        }
+        EXPECT_EQ(result->exitStatus, test.exitStatus) << result->err;
+        EXPECT_EQ(NamesIn(dir.Path("d")), namesBefore);
+        EXPECT_EQ(dir.Read("d/Mivo_a.mid"), kConvertedSong);
+        if (test.oldOutputWritable) {
+            EXPECT_EQ(result->out, Line(Shown(mivo::kFinishedText)));
+            EXPECT_EQ(dir.Read("d/Mivo_b.mid"), kConvertedSong);
+            EXPECT_EQ(dir.Read("d/Mivo_c.mid"), kConvertedSong);
+        } else {
+            EXPECT_EQ(result->err, FailedAt("d/b.mid", mivo::kCannotCreateText));
+            EXPECT_EQ(dir.Read("d/Mivo_b.mid"), kFormat2);
+            EXPECT_EQ(dir.Read("d/Mivo_c.mid"), kFormat2);
+        }
+        for (const char* name : {"a.mid", "b.mid", "c.mid"}) {
+            EXPECT_EQ(dir.Read(std::string("d/") + name), kSong);
+        }
+    }
 }
 
 // A folder that cannot be read stands in the list for itself, and the run

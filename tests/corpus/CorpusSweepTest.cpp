@@ -4,14 +4,13 @@
 // list only; rescaling changes recorded bytes only, leaves each kind at most
 // 127 with its largest at 127; and the run writes exactly the rescaled bytes,
 // same length, without touching the input. A failure names the file.
-#include "EngineState.h"
+#include "JobCounts.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
 #include "TextsAndLimits.h"
 #include "WholeFile.h"
 #include "midi/MidiScan.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +119,7 @@ std::array<NamedList, 4> NamedLists()
              {"NoteOffOffsets", &lists.NoteOffOffsets}}};
 }
 
-class CorpusSweep : public mivo::test::EngineTest, public testing::WithParamInterface<SampleFile> {
+class CorpusSweep : public testing::TestWithParam<SampleFile> {
 protected:
     // Checks the four lists and notes in owner, for every byte, the list that holds its offset.
     void CheckRecordedOffsets(std::int32_t size, std::vector<const char*>& owner)
@@ -144,8 +143,7 @@ protected:
     std::string ConvertCopy(const std::string& name, const Bytes& file)
     {
         const std::string path = dir_.Write(name, file);
-        EXPECT_EQ(mivo::ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), mivo::DropOutcome::Accepted);
-        return mivo::ConvertAll(1);
+        return mivo::ConvertAll(std::vector{path}, mivo::test::AtJobs(1)).text;
     }
 
     mivo::test::TempDirectory dir_;

@@ -1,4 +1,3 @@
-#include "EngineState.h"
 #include "JobCounts.h"
 #include "MidiBytes.h"
 #include "OutputNames.h"
@@ -6,7 +5,6 @@
 #include "WorkedSong.h"
 #include "files/OutputNaming.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 #include "run/RunControl.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +20,19 @@ namespace {
 const Bytes kSong = WorkedSong();
 const Bytes kConvertedSong = ConvertedWorkedSong();
 
-class ConversionRun : public EngineTest, public testing::WithParamInterface<std::size_t> {
+class ConversionRun : public testing::TestWithParam<std::size_t> {
 protected:
-    static void List(const std::vector<std::string>& paths)
-    {
-        ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
-    }
+    void List(std::vector<std::string> paths) { listed_ = std::move(paths); }
 
-    // After every run: not busy, no buffer held.
-    [[nodiscard]] std::string Run() const
+    // The listed paths converted as the shells convert theirs.
+    [[nodiscard]] RunOutcome RunOn(std::span<const std::string> paths) const
     {
-        std::string text = ConvertAll(GetParam());
-        ExpectRunEndedCleanly();
-        return text;
+        return ConvertAll(paths, AtJobs(GetParam()));
     }
+    [[nodiscard]] std::string Run() const { return RunOn(listed_).text; }
 
     TempDirectory dir_;
+    std::vector<std::string> listed_;
 };
 
 TEST_P(ConversionRun, AnEmptyListAsksForFiles)
@@ -45,15 +40,12 @@ TEST_P(ConversionRun, AnEmptyListAsksForFiles)
     EXPECT_EQ(Run(), kNoFilesText);
 }
 
-TEST_P(ConversionRun, WritesTheOutputBesideTheInputAndLeavesInputAndListAlone)
+TEST_P(ConversionRun, WritesTheOutputBesideTheInputAndLeavesTheInputAlone)
 {
-    const std::string input = dir_.Write("SONG.MID", kSong);
-    List({input});
+    List({dir_.Write("SONG.MID", kSong)});
     EXPECT_EQ(Run(), kFinishedText);
     EXPECT_EQ(dir_.Read("Mivo_SONG.mid"), kConvertedSong);
     EXPECT_EQ(dir_.Read("SONG.MID"), kSong);
-    EXPECT_EQ(droppedFileList.DroppedFileCount, 1u);
-    EXPECT_EQ(droppedFileList.DroppedFiles[0], input);
 }
 
 TEST_P(ConversionRun, WritesEachOutputUnderItsNameOnDisk)
@@ -127,13 +119,11 @@ TEST_P(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
     EXPECT_FALSE(dir_.Exists("Mivo_b.mid"));
     EXPECT_FALSE(StopRequested());
     RequestStop();
-    EXPECT_EQ(ConvertPaths(std::span(droppedFileList.DroppedFiles).first(2), RunJobs::Exactly(GetParam())).failedIndex,
-              std::nullopt);
+    EXPECT_EQ(RunOn(listed_).failedIndex, std::nullopt);
     ProgressCounter progress;
-    EXPECT_EQ(ConvertPaths(std::span(droppedFileList.DroppedFiles).first(2), RunJobs::Exactly(GetParam()),
-                           OutputFlush::None, &progress)
-                  .text,
-              kFinishedText);
+    RunOptions watched = AtJobs(GetParam());
+    watched.progress = &progress;
+    EXPECT_EQ(ConvertAll(listed_, watched).text, kFinishedText);
     EXPECT_EQ(progress.Read().finished, 2u);
     EXPECT_EQ(progress.Read().total, 2u);
 }
@@ -142,33 +132,28 @@ TEST_P(ConversionRun, TheFailingFileIsKnownByItsListPosition)
 {
     const std::vector<std::string> paths = {dir_.Write("a.mid", kSong), dir_.Write("b.mid", kSong),
                                             dir_.Path("missing.mid"), dir_.Write("c.mid", kSong)};
-    const RunOutcome failed = ConvertPaths(paths, RunJobs::Exactly(GetParam()));
+    const RunOutcome failed = RunOn(paths);
     EXPECT_EQ(failed.text, kFileNotFoundText);
     EXPECT_EQ(failed.failedIndex, 2u);
-    EXPECT_EQ(ConvertPaths(std::span(paths).first(2), RunJobs::Exactly(GetParam())).failedIndex, std::nullopt);
-    ExpectRunEndedCleanly();
+    EXPECT_EQ(RunOn(std::span(paths).first(2)).failedIndex, std::nullopt);
 }
 
-// The core takes its caller's list and gives the outcome back by value; the
-// dropped-file list plays no part.
-TEST_P(ConversionRun, ConvertPathsConvertsItsOwnListAndReturnsTheFailingPosition)
+// A file the run refuses is no file error: the outcome names its position
+// and text alone.
+TEST_P(ConversionRun, ARefusedFileGivesItsPositionAndNoFileError)
 {
-    List({dir_.Write("listed.mid", kSong)});
     const std::vector<std::string> paths = {dir_.Write("a.mid", kSong), dir_.Write("b.txt", kSong),
                                             dir_.Write("c.mid", kSong)};
-    const RunOutcome failed = ConvertPaths(paths, RunJobs::Exactly(GetParam()));
+    const RunOutcome failed = RunOn(paths);
     EXPECT_EQ(failed.text, kNotMidiNameText);
     EXPECT_EQ(failed.failedIndex, 1u);
-    EXPECT_FALSE(failed.fileException);
+    EXPECT_FALSE(failed.fileError);
     EXPECT_EQ(dir_.Read("Mivo_a.mid"), kConvertedSong);
     EXPECT_FALSE(dir_.Exists("Mivo_c.mid"));
-    EXPECT_FALSE(dir_.Exists("Mivo_listed.mid"));
 
-    const RunOutcome finished = ConvertPaths(std::span(paths).first(1), RunJobs::Exactly(GetParam()));
+    const RunOutcome finished = RunOn(std::span(paths).first(1));
     EXPECT_EQ(finished.text, kFinishedText);
     EXPECT_EQ(finished.failedIndex, std::nullopt);
-    EXPECT_EQ(ConvertPaths({}, RunJobs::Exactly(GetParam())).text, kNoFilesText);
-    ExpectRunEndedCleanly();
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, ConversionRun, testing::ValuesIn(kJobCounts), JobCountName);

@@ -1,6 +1,6 @@
 // One file named two ways: every spelling of a path that the system takes to
 // the same file is that file for the run, at any job count.
-#include "EngineState.h"
+#include "JobCounts.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
@@ -10,7 +10,6 @@
 #include "platform/File.h"
 #include "platform/FileIdentity.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +28,21 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 constexpr bool kWindows = true;
+
+#ifdef MIVO_TEMP_DRIVE
+// The temporary folder under another name, `alias` in place of its path:
+// a drive letter of its own or a folder link to it, which the build's Wine
+// prefix has (tests/windows/spelling_links.sh).
+std::string ThroughTemporaryFolderAlias(const std::string& alias, const std::string& folder)
+{
+    std::string temporary = fs::temp_directory_path().string();
+    while (!temporary.empty() && (temporary.back() == '\\' || temporary.back() == '/')) {
+        temporary.pop_back();
+    }
+    EXPECT_TRUE(folder.starts_with(temporary)) << folder;
+    return alias + folder.substr(temporary.size());
+}
+#endif
 #else
 constexpr bool kWindows = false;
 
@@ -131,6 +145,18 @@ const Spelling kSpellings[] = {
      }},
     {"trailing space", [](const std::string& d, const std::string& f) { return d + f + " "; }},
     {"trailing dot", [](const std::string& d, const std::string& f) { return d + f + "."; }},
+    // The prefixes of long paths and of device paths, which the system
+    // takes off; the same folder through another drive letter or a link.
+    {"long path prefix", [](const std::string& d, const std::string& f) { return "\\\\?\\" + d + f; }},
+    {"device prefix", [](const std::string& d, const std::string& f) { return "\\\\.\\" + d + f; }},
+#ifdef MIVO_TEMP_DRIVE
+    {"second drive",
+     [](const std::string& d, const std::string& f) { return ThroughTemporaryFolderAlias(MIVO_TEMP_DRIVE ":", d) + f; }},
+    {"folder link",
+     [](const std::string& d, const std::string& f) {
+         return ThroughTemporaryFolderAlias("C:\\" MIVO_TEMP_LINK, d) + f;
+     }},
+#endif
 #else
     // Under Wine the temporary folder is on another drive than the working
     // folder, so there is no relative path to it.
@@ -221,23 +247,17 @@ std::map<std::string, std::string> FolderContents(const fs::path& root)
 // fresh folder.
 RunResult RunCase(const Spelling& spelling, const std::string& name, bool oldOutput, std::size_t jobs)
 {
-    ResetEngineState();
     const TempDirectory dir;
     LayOut(dir, oldOutput, spelling, name);
     const std::vector<std::string> paths = {dir.Path("a.mid"), spelling.spell(dir.Path(""), name)};
-    EXPECT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
     RunResult result;
-    try {
-        result.text = ConvertAll(jobs);
-    } catch (const platform::FileException& failure) {
-        result.text = "file exception " + std::to_string(static_cast<int>(failure.Cause()));
-    }
-    ExpectRunEndedCleanly();
+    const RunOutcome outcome = ConvertAll(paths, AtJobs(jobs));
+    result.text = outcome.fileError ? "file exception " + std::to_string(static_cast<int>(outcome.fileError->Cause()))
+                                    : outcome.text;
     result.folder = FolderContents(fs::path(dir.Path("a.mid")).parent_path());
     if (const auto second = ReadWholeFile(MakeOutputPath(paths[1]))) {
         result.secondOutput = AsString(*second);
     }
-    ResetEngineState();
     return result;
 }
 
@@ -332,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Spellings, SpelledTwice, testing::ValuesIn(AllSpellingC
 // "link/.." is the parent of the folder link points to, as the kernel walks
 // it: that is where the input is read and its output written, and a file of
 // the same name beside link is not touched.
-class KernelResolution : public EngineTest {};
+class KernelResolution : public testing::Test {};
 
 TEST_F(KernelResolution, DotDotAfterAFolderLinkLeadsOutOfTheFolderLinkedTo)
 {
@@ -344,8 +364,7 @@ TEST_F(KernelResolution, DotDotAfterAFolderLinkLeadsOutOfTheFolderLinkedTo)
     dir.Write("x.mid", unrelated);
     dir.Write("Mivo_x.mid", unrelated);
     const std::string path = dir.Path("link/../x.mid");
-    ASSERT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), DropOutcome::Accepted);
-    EXPECT_EQ(ConvertAll(1), kFinishedText);
+    EXPECT_EQ(ConvertAll(std::vector{path}, AtJobs(1)).text, kFinishedText);
     EXPECT_EQ(dir.Read("other/Mivo_x.mid"), ConvertedWorkedSong());
     EXPECT_EQ(dir.Read("other/x.mid"), WorkedSong());
     EXPECT_EQ(dir.Read("x.mid"), unrelated);

@@ -1,4 +1,3 @@
-#include "EngineState.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
@@ -20,12 +19,16 @@
 namespace mivo::test {
 namespace {
 
-class FileTransfer : public EngineTest {
+class FileTransfer : public testing::Test {
 protected:
+    void TearDown() override { PoolBuffer(0); }
     TempDirectory dir_;
 };
 
-class BufferPool : public EngineTest {};
+class BufferPool : public testing::Test {
+protected:
+    void TearDown() override { PoolBuffer(0); }
+};
 
 TEST_F(FileTransfer, LoadsTheWholeFileIntoOnePoolBlock)
 {

@@ -61,12 +61,32 @@ TEST(LanguageTest, TheWindowsUserInterfaceLanguage)
     EXPECT_EQ(LanguageOfUiLanguageId(0x0804), Language::English);   // zh-CN
 }
 
+TEST(LanguageTest, TheBrowsersLanguageTag)
+{
+    struct Case {
+        std::string_view tag;
+        Language language;
+    };
+    const Case table[] = {
+        {"ja", Language::Japanese},    {"ja-JP", Language::Japanese}, {"JA-jp", Language::Japanese},
+        {"ja_JP", Language::Japanese}, {"en-US", Language::English},  {"en", Language::English},
+        {"jam", Language::English},    {"de-JA", Language::English},  {"", Language::English},
+    };
+    for (const Case& c : table) {
+        EXPECT_EQ(LanguageOfLanguageTag(c.tag), c.language) << c.tag;
+    }
+}
+
 // Every text the engine hands out for display.
 const std::vector<std::string_view> kProgramTexts = {
     kFinishedText,     kNoFilesText,           kNotMidiNameText, kTooManyFilesText, kStoppedText,
     kFileNotFoundText, kCannotOpenText,        kNoMemoryText,    kReadErrorText,    kCannotCreateText,
     kUnsupportedFormatText, kBadFormatText,    kBadDataText,     kBadLengthText,    kTooManyLevelsText,
     kFileListTooltipText,   kOpenFilesCaption, kOpenFoldersCaption, kMidiFilesFilter,
+    kPageDropText,     kPageLocalOnlyText,     kPageWritesBesideText, kPageDownloadsText,
+    kPageListCaption,  kPageFileColumn,        kPageResultColumn, kPageConvertedText,
+    kVolumeKindText,   kExpressionKindText,    kNoteOnKindText,  kNoteOffKindText,  kLevelCountText,
+    kLevelLargestText, kLevelsBeforeText,      kLevelsAfterText, kQuietNoteOnsKeptText,
 };
 
 TEST(LanguageTest, EveryTextHasItsOwnEnglishTranslation)

@@ -1,13 +1,12 @@
 // Outputs never land on inputs: an output name that is a link or a hard link
 // to the entry's own input, or to any other entry's input, earlier or later,
 // is refused.
-#include "EngineState.h"
+#include "JobCounts.h"
 #include "TempDirectory.h"
 #include "TestNames.h"
 #include "WorkedSong.h"
 #include "files/OutputNaming.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 #include "run/SameFileRules.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Links, OutputOverAnInput, testing::ValuesIn(kProtection
 
 // The run refuses such an output as one it cannot create, before anything
 // is written, and stops there: the input keeps its bytes at any job count.
-class RunOverAnInput : public EngineTest, public testing::WithParamInterface<std::size_t> {};
+class RunOverAnInput : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(RunOverAnInput, RefusesTheOutputAndLeavesEveryInputAsItWas)
 {
@@ -135,7 +134,6 @@ TEST_P(RunOverAnInput, RefusesTheOutputAndLeavesEveryInputAsItWas)
         if (std::find(c.refused.begin(), c.refused.end(), true) == c.refused.end()) {
             continue;
         }
-        ResetEngineState();
         const TempDirectory dir;
         const Bytes other = SingleTrack({0x00, 0x90, 0x3C, 0x20, 0x00, 0xFF, 0x2F, 0x00});
         dir.Write("a.mid", WorkedSong());
@@ -147,12 +145,10 @@ TEST_P(RunOverAnInput, RefusesTheOutputAndLeavesEveryInputAsItWas)
         }
         paths.push_back(dir.Path("later.mid"));
         dir.Write("later.mid", WorkedSong());
-        ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
-        EXPECT_EQ(ConvertAll(GetParam()), kCannotCreateText) << c.what;
+        EXPECT_EQ(ConvertAll(paths, AtJobs(GetParam())).text, kCannotCreateText) << c.what;
         EXPECT_EQ(dir.Read("a.mid"), WorkedSong()) << c.what;
         EXPECT_EQ(dir.Read("b.mid"), other) << c.what;
         EXPECT_FALSE(dir.Exists("Mivo_later.mid")) << c.what;
-        ExpectRunEndedCleanly();
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include "files/OutputNaming.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 
 #include <filesystem>
 #include <fstream>
@@ -74,17 +73,6 @@ protected:
         return paths;
     }
 
-    RunOutcome RunWithJobs(const std::vector<std::string>& paths, std::size_t jobs)
-    {
-        EXPECT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
-        RunOutcome outcome;
-        try {
-            outcome.text = ConvertAll(jobs);
-        } catch (const platform::FileException& failure) {
-            outcome.failure = failure;
-        }
-        return outcome;
-    }
 };
 
 TEST_P(ConcurrentStop, AtTheFirstFailingFileInListOrder)
@@ -99,17 +87,17 @@ TEST_P(ConcurrentStop, AtTheFirstFailingFileInListOrder)
         holder.emplace(paths[kFailing]);
         ASSERT_TRUE(holder->Holding());
     }
-    const RunOutcome outcome = RunWithJobs(paths, jobs);
+    const RunOutcome outcome = ConvertAll(paths, AtJobs(jobs));
 
     if (failure.text.empty()) {
-        ASSERT_TRUE(outcome.failure.has_value()) << "the run returned " << outcome.text;
+        ASSERT_TRUE(outcome.fileError.has_value()) << "the run returned " << outcome.text;
         if (failure.cause) {
-            EXPECT_EQ(outcome.failure->Cause(), *failure.cause);
+            EXPECT_EQ(outcome.fileError->Cause(), *failure.cause);
         }
         const std::string named = failure.exceptionNamesOutput ? MakeOutputPath(paths[kFailing]) : paths[kFailing];
-        EXPECT_EQ(outcome.failure->FullPath(), named);
+        EXPECT_EQ(outcome.fileError->FullPath(), named);
     } else {
-        EXPECT_FALSE(outcome.failure.has_value()) << outcome.failure->what();
+        EXPECT_FALSE(outcome.fileError.has_value()) << outcome.fileError->what();
         EXPECT_EQ(outcome.text, failure.text);
     }
     for (std::size_t i = 0; i < kFiles; ++i) {
@@ -124,7 +112,6 @@ TEST_P(ConcurrentStop, AtTheFirstFailingFileInListOrder)
     }
     ExpectInputsUnchanged();
     ExpectNoTemporaries();
-    ExpectRunEndedCleanly();
 }
 
 std::string CaseName(const testing::TestParamInfo<ConcurrentStop::ParamType>& info)
@@ -148,19 +135,17 @@ TEST_F(FaultTest, RepeatedAndChainedFilesConvertAsInOrder)
         paths.push_back(song);
         paths.push_back(output);
     }
-    ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
     std::vector<std::optional<Bytes>> inOrder;
     for (const std::size_t jobs : {1, 8}) {
         fs::remove(output);
         fs::remove(outputOfOutput);
-        EXPECT_EQ(ConvertAll(jobs), kFinishedText) << jobs << " jobs";
+        EXPECT_EQ(ConvertAll(paths, AtJobs(jobs)).text, kFinishedText) << jobs << " jobs";
         inOrder.push_back(ReadWholeFile(outputOfOutput));
         ExpectOutput("song.mid", ConvertedWorkedSong());
     }
     ASSERT_TRUE(inOrder.front().has_value());
     EXPECT_EQ(inOrder.back(), inOrder.front());
     ExpectInputsUnchanged();
-    ExpectRunEndedCleanly();
 }
 
 }  // namespace

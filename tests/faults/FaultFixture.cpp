@@ -3,7 +3,6 @@
 #include "TextsAndLimits.h"
 #include "files/OutputNaming.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,15 +44,7 @@ void FaultTest::Remember(const std::string& path)
 
 RunOutcome FaultTest::Run(const std::vector<std::string>& paths)
 {
-    const DropOutcome dropped = ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; });
-    EXPECT_EQ(dropped, DropOutcome::Accepted);
-    RunOutcome outcome;
-    try {
-        outcome.text = ConvertAll(jobs_);
-    } catch (const platform::FileException& failure) {
-        outcome.failure = failure;
-    }
-    return outcome;
+    return ConvertAll(paths, AtJobs(jobs_));
 }
 
 void FaultTest::ExpectBatchStopsWith(const std::string& failing, std::string_view text)
@@ -61,13 +52,12 @@ void FaultTest::ExpectBatchStopsWith(const std::string& failing, std::string_vie
     const std::string first = Input("first.mid", WorkedSong());
     const std::string last = Input("last.mid", WorkedSong());
     const RunOutcome outcome = Run({first, failing, last});
-    EXPECT_FALSE(outcome.failure.has_value()) << outcome.failure->what();
+    EXPECT_FALSE(outcome.fileError.has_value()) << outcome.fileError->what();
     EXPECT_EQ(outcome.text, text);
     ExpectOutput("first.mid", ConvertedWorkedSong());
     ExpectNoOutput("last.mid");
     ExpectInputsUnchanged();
     ExpectNoTemporaries();
-    ExpectRunEndedCleanly();
 }
 
 void FaultTest::ExpectNoTemporaries() const
@@ -78,18 +68,17 @@ void FaultTest::ExpectNoTemporaries() const
     }
 }
 
-platform::FileException FaultTest::ExpectBatchThrows(const std::string& failing)
+platform::FileException FaultTest::ExpectBatchFileError(const std::string& failing)
 {
     const std::string first = Input("first.mid", WorkedSong());
     const std::string last = Input("last.mid", WorkedSong());
     const RunOutcome outcome = Run({first, failing, last});
-    EXPECT_TRUE(outcome.failure.has_value()) << "the run returned " << outcome.text;
+    EXPECT_TRUE(outcome.fileError.has_value()) << "the run returned " << outcome.text;
     ExpectOutput("first.mid", ConvertedWorkedSong());
     ExpectNoOutput("last.mid");
     ExpectInputsUnchanged();
     ExpectNoTemporaries();
-    ExpectRunEndedCleanly();
-    return outcome.failure.value_or(platform::FileException(platform::FileErrorCause::None, ""));
+    return outcome.fileError.value_or(platform::FileException(platform::FileErrorCause::None, ""));
 }
 
 void FaultTest::ExpectInputsUnchanged() const

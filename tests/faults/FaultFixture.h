@@ -4,13 +4,13 @@
 #pragma once
 
 #include "ChildProcess.h"
-#include "EngineState.h"
 #include "JobCounts.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "WholeFile.h"
 #include "WorkedSong.h"
 #include "platform/File.h"
+#include "run/RunOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +28,7 @@ namespace mivo::test {
 // A file of about bytes bytes with no loudness data: it converts to itself.
 Bytes TextOnlyInput(std::size_t bytes);
 
-// The outcome of a run that either returned a text or threw.
-struct RunOutcome {
-    std::string text;                                // empty when it threw
-    std::optional<platform::FileException> failure;  // set when it threw
-};
-
-class FaultTest : public EngineTest {
+class FaultTest : public testing::Test {
 protected:
     // Writes name in the temporary directory and remembers its bytes, so that
     // ExpectInputsUnchanged can compare them afterwards.
@@ -42,7 +36,7 @@ protected:
     // Remembers the bytes of a file that the test did not write itself.
     void Remember(const std::string& path);
 
-    // Runs ConvertAll over paths with jobs_ workers, catching a file exception.
+    // Runs ConvertAll over paths with jobs_ files at once.
     RunOutcome Run(const std::vector<std::string>& paths);
     // Runs mivo-convert -j jobs_ on paths in a child process with the given
     // limits and extra environment entries ("NAME=value").
@@ -51,10 +45,10 @@ protected:
 
     // Runs the batch first.mid, failing, last.mid and expects it to stop at
     // failing with text: first.mid converted, last.mid not, every input as
-    // it was, the run ended cleanly.
+    // it was, no temporary left.
     void ExpectBatchStopsWith(const std::string& failing, std::string_view text);
-    // The same for a failure that raises a file exception, which is returned.
-    platform::FileException ExpectBatchThrows(const std::string& failing);
+    // The same for a failure that is a file error, which is returned.
+    platform::FileException ExpectBatchFileError(const std::string& failing);
 
     // Every remembered file has its old bytes.
     void ExpectInputsUnchanged() const;

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -140,6 +141,73 @@ TEST_P(Interrupt, DuringALargeWriteLeavesTheOldOutputOrTheWholeNewOne)
         }
     }
     EXPECT_TRUE(sawStop) << "no interrupt came while the large file was converted";
+}
+
+// The size of the largest temporary the process holds open in dir: a named
+// one beside the outputs, or an unnamed one, which the system shows as
+// "dir/#<number> (deleted)". Nothing when it holds none, or is gone.
+std::optional<std::int64_t> LargestTemporaryHeld(pid_t process, const std::string& dir)
+{
+    const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+    std::error_code error;
+    std::optional<std::int64_t> largest;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        std::error_code linkError;
+        const std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
+        if (linkError || !target.starts_with(dir + "/")) {
+            continue;
+        }
+        const std::string name = target.substr(dir.size() + 1);
+        if (!name.starts_with(kTemporaryPrefix) && !name.starts_with("#")) {
+            continue;
+        }
+        struct stat status {};
+        if (::stat(entry.path().c_str(), &status) == 0) {
+            largest = std::max(largest.value_or(0), static_cast<std::int64_t>(status.st_size));
+        }
+    }
+    return largest;
+}
+
+// Whether the child has not ended yet; an ended one is left to be waited for.
+bool Running(pid_t child)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// A stop while the large output's temporary holds a third of its bytes: that
+// write has begun, so it is finished and put in place, at every job count,
+// and the file after it is not started.
+TEST_P(Interrupt, FinishesTheOutputWhoseWriteHasBegun)
+{
+    const TempDirectory dir;
+    const Bytes input = NoteOnSong(kLargeBytes, 0x40);
+    const Bytes converted = NoteOnSong(kLargeBytes, 0x7F);
+    const std::string big = dir.Write("big.mid", input);
+    const std::string small = dir.Write("small.mid", WorkedSong());
+    const std::string folder = dir.Path("");
+    const std::string dirPath = folder.ends_with('/') ? folder.substr(0, folder.size() - 1) : folder;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        dir.Write("Mivo_big.mid", ConvertedWorkedSong());
+        std::filesystem::remove(MakeOutputPath(small));
+        const pid_t child = StartConverter(dir, {big, small}, GetParam());
+        ASSERT_GE(child, 0);
+        const auto third = static_cast<std::int64_t>(converted.size() / 3);
+        const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        bool reached = false;
+        while (!reached && std::chrono::steady_clock::now() < hangGuard && Running(child)) {
+            reached = LargestTemporaryHeld(child, dirPath).value_or(0) >= third;
+        }
+        ::kill(child, signal);
+        const Interrupted result = AwaitConverter(dir, child);
+        ASSERT_TRUE(reached) << "the large output's temporary was never seen at a third of its bytes";
+        EXPECT_TRUE(dir.Read("Mivo_big.mid") == converted) << "the output being written was not finished";
+        EXPECT_EQ(result.out, std::string(kStoppedText) + "\n");
+        EXPECT_EQ(result.status, 128 + signal);
+        EXPECT_FALSE(dir.Exists("Mivo_small.mid")) << "a file was started after the stop";
+    }
 }
 
 // An output name that is a FIFO whose reader never reads: the write waits

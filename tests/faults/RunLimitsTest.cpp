@@ -6,7 +6,6 @@
 
 #include "files/OutputNaming.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 #include "run/RunControl.h"
 
 #include <fcntl.h>
@@ -259,15 +258,8 @@ TEST_F(RunLimits, AFailureEndsTheReadOfALargeLaterFile)
             }
             ::close(fifo);
         });
-        const mivo::RunOutcome outcome = ConvertPaths(paths, RunJobs::Exactly(jobs));
-        std::optional<platform::FileException> failure;
-        try {
-            if (outcome.fileException) {
-                std::rethrow_exception(outcome.fileException);
-            }
-        } catch (const platform::FileException& thrown) {
-            failure = thrown;
-        }
+        const RunOutcome outcome = ConvertAll(paths, AtJobs(jobs));
+        const std::optional<platform::FileException>& failure = outcome.fileError;
         breakWrite.join();
         ASSERT_TRUE(failure.has_value()) << "the failing write was not reported";
         EXPECT_EQ(failure->FullPath(), held);
@@ -275,7 +267,6 @@ TEST_F(RunLimits, AFailureEndsTheReadOfALargeLaterFile)
         EXPECT_EQ(outcome.failedIndex, 0u);
         ExpectNoOutput("large.mid");
         ExpectNoOutput("after.mid");
-        ExpectRunEndedCleanly();
     }
     std::signal(SIGPIPE, oldPipeAction);
     ExpectInputsUnchanged();

@@ -6,7 +6,6 @@
 
 #include "files/OutputNaming.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 #include "run/RunControl.h"
 
 #include <fcntl.h>
@@ -61,7 +60,9 @@ TEST_P(RunStop, DuringAWriteCompletesThatOutputAndWritesNoOther)
         }
     });
     ProgressCounter progress;
-    const mivo::RunOutcome outcome = ConvertPaths(paths, RunJobs::Exactly(GetParam()), OutputFlush::None, &progress);
+    RunOptions watched = AtJobs(GetParam());
+    watched.progress = &progress;
+    const RunOutcome outcome = ConvertAll(paths, watched);
     const std::string& text = outcome.text;
     drain.join();
     ::close(fifo);
@@ -79,7 +80,6 @@ TEST_P(RunStop, DuringAWriteCompletesThatOutputAndWritesNoOther)
     EXPECT_FALSE(StopRequested()) << "the request outlived its run";
     ExpectInputsUnchanged();
     ExpectNoTemporaries();
-    ExpectRunEndedCleanly();
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, RunStop, testing::Values(1, 2, 8),

@@ -10,6 +10,8 @@
 #include "run/ConversionRun.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -49,12 +52,17 @@ struct Fault {
     std::atomic<bool> temporaryInFolder = false;
     std::atomic<std::size_t> pathLength = 0;
     std::array<std::atomic<char>, PATH_MAX> path{};
+    // Apart from the armed fault: every close of a replaced old output in
+    // the folder path takes kSlowCloseMicroseconds, as on a disk that frees
+    // a large file's blocks slowly.
+    std::atomic<bool> slowOldCloses = false;
 };
 
 Fault fault;
 std::uint32_t armings = 0;  // the test's thread only
 
 constexpr std::uint64_t kPassesMask = 0xffff'ffff;
+constexpr useconds_t kSlowCloseMicroseconds = 20'000;
 
 template <typename Function>
 Function Next(const char* name)
@@ -102,6 +110,17 @@ bool Matches(std::string_view path)
     return (name.starts_with(mivo::kTemporaryPrefix) && !removed) || (name.starts_with("#") && removed);
 }
 
+// Whether path is an old output in the fault's folder that has been replaced.
+bool IsReplacedOldOutput(std::string_view path)
+{
+    const std::size_t length = fault.pathLength.load();
+    if (path.size() <= length || path[length] != '/' || !StartsWithFaultPath(path, length)) {
+        return false;
+    }
+    const std::string_view name = path.substr(length + 1);
+    return name.starts_with(mivo::kOutputPrefix) && name.ends_with(" (deleted)");
+}
+
 // True when this call is the one to fail; disarms the fault then.
 bool FailsNow(Call call, int descriptor)
 {
@@ -130,16 +149,21 @@ bool Disarm()
     return fault.state.exchange(0) != 0;
 }
 
-void ArmFault(Call call, const std::string& path, int passFirst, bool temporaryInFolder)
+void SetFaultPath(const std::string& path)
 {
-    Disarm();
-    fault.call = call;
-    fault.temporaryInFolder = temporaryInFolder;
     const std::size_t length = std::min(path.size(), fault.path.size());
     for (std::size_t i = 0; i < length; ++i) {
         fault.path[i] = path[i];
     }
     fault.pathLength = length;
+}
+
+void ArmFault(Call call, const std::string& path, int passFirst, bool temporaryInFolder)
+{
+    Disarm();
+    fault.call = call;
+    fault.temporaryInFolder = temporaryInFolder;
+    SetFaultPath(path);
     fault.state = (std::uint64_t{++armings} << 32) | static_cast<std::uint32_t>(passFirst);
 }
 
@@ -163,6 +187,12 @@ extern "C" int close(int descriptor)
         next(descriptor);
         errno = EIO;
         return -1;
+    }
+    if (fault.slowOldCloses.load()) {
+        char target[PATH_MAX];
+        if (IsReplacedOldOutput(PathOfDescriptor(descriptor, target))) {
+            ::usleep(kSlowCloseMicroseconds);
+        }
     }
     return next(descriptor);
 }
@@ -205,7 +235,7 @@ TEST_P(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
 {
     const std::string input = Input("close-in.mid", WorkedSong());
     Arm(Call::Close, input);
-    const platform::FileException failure = ExpectBatchThrows(input);
+    const platform::FileException failure = ExpectBatchFileError(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
     EXPECT_EQ(failure.FullPath(), input);
     EXPECT_EQ(std::string(failure.what()), "A hardware I/O error was reported while accessing " + input + ".");
@@ -223,7 +253,7 @@ TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAndKeepsTh
             dir_.Write(fs::path(output).filename().string(), Filler(300, 'o'));
         }
         ArmTemporaryIn(input, 1);  // the batch's first file is written before it
-        const platform::FileException failure = ExpectBatchThrows(input);
+        const platform::FileException failure = ExpectBatchFileError(input);
         EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
         EXPECT_EQ(failure.FullPath(), output);
         if (oldOutput) {
@@ -233,6 +263,69 @@ TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAndKeepsTh
         }
         ExpectNoTemporaries();
     }
+}
+
+// The descriptor limit under which exactly spare descriptors are free: the
+// system gives out the lowest free numbers, and refuses those from the limit
+// up.
+rlim_t LimitLeaving(int spare)
+{
+    int number = 0;
+    for (int free = 0; free < spare; ++number) {
+        if (::fcntl(number, F_GETFD) == -1) {
+            ++free;
+        }
+    }
+    return static_cast<rlim_t>(number);
+}
+
+// The process's descriptor limit lowered, while it lives, to leave spare
+// descriptors free above the ones open now.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int spare)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = LimitLeaving(spare);
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// Replaced old outputs are closed off the writer's path; where their closes
+// are slower than the writes, the descriptors waiting to be closed must not
+// use up the process's limit. With two descriptors to spare (an old output
+// and its temporary) every file of a re-run goes through, at any job count.
+TEST_P(SystemCallFault, ARerunOverOldOutputsWaitsForSlowClosesUnderALowDescriptorLimit)
+{
+    constexpr int kFiles = 12;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "rerun" + std::to_string(i) + ".mid";
+        inputs.push_back(Input(name, WorkedSong()));
+        dir_.Write(MakeOutputPath(name), Filler(300, 'o'));
+    }
+    SetFaultPath(fs::canonical(dir_.Path(".")).string());
+    fault.slowOldCloses = true;
+    RunOutcome outcome;
+    {
+        const DescriptorLimit limit(2);
+        outcome = Run(inputs);
+    }
+    fault.slowOldCloses = false;
+    ASSERT_FALSE(outcome.fileError) << outcome.fileError->what();
+    EXPECT_EQ(outcome.text, kFinishedText);
+    for (int i = 0; i < kFiles; ++i) {
+        ExpectOutput("rerun" + std::to_string(i) + ".mid", ConvertedWorkedSong());
+    }
+    ExpectInputsUnchanged();
+    ExpectNoTemporaries();
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, SystemCallFault, testing::ValuesIn(kJobCounts), JobCountName);

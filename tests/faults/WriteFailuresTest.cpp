@@ -53,33 +53,28 @@ TEST_P(WriteFailure, AFullDiskRaisesTheFileExceptionWithTheOutputsFullPath)
 {
     const std::string input = Input("full.mid", WorkedSong());
     fs::create_symlink("/dev/full", OutputOf("full.mid"));
-    const platform::FileException failure = ExpectBatchThrows(input);
+    const platform::FileException failure = ExpectBatchFileError(input);
     EXPECT_EQ(failure.Cause(), platform::FileErrorCause::DiskFull);
     EXPECT_EQ(failure.FullPath(), OutputOf("full.mid"));
     EXPECT_EQ(std::string(failure.what()), "Disk full while accessing " + OutputOf("full.mid") + ".");
     EXPECT_TRUE(fs::is_symlink(OutputOf("full.mid")));
 }
 
-// The core of the run hands the file exception back with the failing file's
-// position instead of throwing it.
-TEST_P(WriteFailure, ConvertPathsReturnsTheFullDisksExceptionAndPosition)
+// The run hands the file error back as a value, with the failing file's
+// position.
+TEST_P(WriteFailure, TheOutcomeHoldsTheFullDisksErrorAndPosition)
 {
     const std::vector<std::string> paths = {Input("first.mid", WorkedSong()), Input("full.mid", WorkedSong()),
                                             Input("last.mid", WorkedSong())};
     fs::create_symlink("/dev/full", OutputOf("full.mid"));
-    const mivo::RunOutcome outcome = ConvertPaths(paths, RunJobs::Exactly(jobs_));
-    ASSERT_TRUE(outcome.fileException);
+    const RunOutcome outcome = Run(paths);
+    ASSERT_TRUE(outcome.fileError);
     EXPECT_EQ(outcome.failedIndex, 1u);
     EXPECT_EQ(outcome.text, "Disk full while accessing " + OutputOf("full.mid") + ".");
-    try {
-        std::rethrow_exception(outcome.fileException);
-    } catch (const platform::FileException& failure) {
-        EXPECT_EQ(failure.Cause(), platform::FileErrorCause::DiskFull);
-    }
+    EXPECT_EQ(outcome.fileError->Cause(), platform::FileErrorCause::DiskFull);
     ExpectOutput("first.mid", ConvertedWorkedSong());
     ExpectNoOutput("last.mid");
     ExpectInputsUnchanged();
-    ExpectRunEndedCleanly();
 }
 
 // What lies in the output's place before the run: nothing, an old output

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The artefacts scripts/release.sh left in dist/, checked as a user downloading
 # them would, and rebuilt from the same commit in another folder:
-# - dist/ holds the zip, the installer, the .deb and SHA256SUMS, nothing else,
-#   and the sums match;
+# - dist/ holds the zip, the installer, the .deb, the page's zip and
+#   SHA256SUMS, nothing else, and the sums match;
+# - the page's zip: one folder with index.html and the files it loads, the
+#   licences, fixed modes, and no folder of the build machine named;
 # - the .deb: lintian prints no error or warning, and its changelog names
 #   the commit;
 # - the zip: fixed modes, LICENSE.txt, the read-me with a byte-order mark
@@ -38,11 +40,13 @@ name=MivoChord_Volume_Converter-$version-win64
 zip=$name.zip
 setup=$name-setup.exe
 deb=mivochord-volume-converter_${version}_amd64.deb
+web_name=MivoChord_Volume_Converter-$version-web
+web_zip=$web_name.zip
 
 # --- What is there, and its sums ---------------------------------------------
-expected=$(printf '%s\n' SHA256SUMS "$zip" "$setup" "$deb" | LC_ALL=C sort)
+expected=$(printf '%s\n' SHA256SUMS "$zip" "$setup" "$deb" "$web_zip" | LC_ALL=C sort)
 [ "$(cd "$dist" && ls -A | LC_ALL=C sort)" = "$expected" ] ||
-  fail "dist/ holds $(cd "$dist" && ls -A | tr '\n' ' ')instead of the zip, the installer, the .deb and SHA256SUMS"
+  fail "dist/ holds $(cd "$dist" && ls -A | tr '\n' ' ')instead of the zip, the installer, the .deb, the page's zip and SHA256SUMS"
 (cd "$dist" && sha256sum --check --strict SHA256SUMS >/dev/null) || fail "SHA256SUMS does not match"
 
 # --- The .deb ----------------------------------------------------------------
@@ -95,6 +99,16 @@ for program in MivoChord_Volume_Converter mivo-convert; do
   [ -z "$found" ] || fail "$program.exe names folders of the build machine: $found"
 done
 
+# --- The page's zip ----------------------------------------------------------
+unzip -q "$dist/$web_zip" -d "$work/web"
+web_modes=$(zipinfo "$dist/$web_zip" "$web_name/*" | awk '{print $1}' | LC_ALL=C sort -u | tr '\n' ' ')
+[ "$web_modes" = "-rw-r--r-- " ] || fail "the page's zip has the modes $web_modes, not 0644"
+for file in index.html README.txt page.js style.css labels.js mivo-engine.js worker-source.js LICENSE.txt licenses/fflate.txt; do
+  [ -f "$work/web/$web_name/$file" ] || fail "not in the page's zip: $file"
+done
+found=$(grep -lE '/root/|/home/|/tmp/|\.cache/|/work/' -r "$work/web" | head -n 5 || true)
+[ -z "$found" ] || fail "the page's files name folders of the build machine: $found"
+
 # --- The installer, under Wine -----------------------------------------------
 bash "$here/installer_test.sh" "$dist/$setup" || fail "the installer under Wine"
 
@@ -130,13 +144,13 @@ fi
 # A longer folder name, so that no length of a path can agree by chance.
 stranger="$work/a-second-clone-somewhere-else"
 build_clone "$stranger" stranger || fail "release.sh in a clone, as a stranger"
-for file in "$zip" "$setup" "$deb" SHA256SUMS; do
+for file in "$zip" "$setup" "$deb" "$web_zip" SHA256SUMS; do
   cmp -s "$reference/$file" "$stranger/dist/$file" || fail "$file differs between two builds of one commit"
 done
 lintian --fail-on error,warning --tag-display-limit 0 "$stranger/dist/$deb" >"$work/lintian-stranger.log" 2>&1 ||
   { cat "$work/lintian-stranger.log" >&2; fail "lintian reports errors or warnings on the stranger's $deb"; }
 echo "release_test.sh: both builds:"
-(cd "$reference" && sha256sum -- "$zip" "$setup" "$deb")
-(cd "$stranger/dist" && sha256sum -- "$zip" "$setup" "$deb")
+(cd "$reference" && sha256sum -- "$zip" "$setup" "$deb" "$web_zip")
+(cd "$stranger/dist" && sha256sum -- "$zip" "$setup" "$deb" "$web_zip")
 
-finish_checks "release: $zip, $setup and $deb are clean, install and run, and build the same bytes twice"
+finish_checks "release: $zip, $setup, $deb and $web_zip are clean, install and run, and build the same bytes twice"

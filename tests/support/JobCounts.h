@@ -4,6 +4,8 @@
 // runs at both instead of at whatever count the machine would choose.
 #pragma once
 
+#include "run/ConversionRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -17,6 +19,13 @@ inline constexpr std::size_t kJobCounts[] = {1, 8};
 [[nodiscard]] inline std::string JobCountName(const testing::TestParamInfo<std::size_t>& info)
 {
     return "Jobs" + std::to_string(info.param);
+}
+
+// A run's options with exactly `jobs` files at once, as the tests run it
+// (mivo-convert -j N).
+[[nodiscard]] inline RunOptions AtJobs(std::size_t jobs)
+{
+    return {.jobs = RunJobs::Exactly(jobs)};
 }
 
 }  // namespace mivo::test

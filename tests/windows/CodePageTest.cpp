@@ -11,7 +11,6 @@
 #include "platform/File.h"
 #include "platform/WideText.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +89,8 @@ TEST(CodePage, JapaneseNamesConvertBesideTheInput)
         fs::create_directory(folder);
         WriteFile(folder / c.name, kSong);
         const std::string input = EnginePath(folder / c.name);
-        ASSERT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return input; }), DropOutcome::Accepted);
         // One file a run: one worker is all it can use.
-        EXPECT_EQ(ConvertAll(1), kFinishedText);
+        EXPECT_EQ(ConvertAll(std::vector{input}, {.jobs = RunJobs::Exactly(1)}).text, kFinishedText);
         EXPECT_EQ(ReadWholeFile(folder / c.output), kConvertedSong);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
     }
@@ -101,8 +99,7 @@ TEST(CodePage, JapaneseNamesConvertBesideTheInput)
 // Converts the one path and returns the run's text.
 MessageText ConvertOne(const std::string& input)
 {
-    EXPECT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return input; }), DropOutcome::Accepted);
-    return ConvertAll();
+    return ConvertAll(std::vector{input}).text;
 }
 
 // A path under root of exactly units UTF-16 units, all Japanese below root

@@ -2,14 +2,12 @@
 // it: a file held open by another program, both separators, a missing
 // folder, and folders where files are expected. The path limit is the same
 // everywhere and tested with the run (tests/engine/).
-#include "EngineState.h"
 #include "JobCounts.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
 #include "WorkedSong.h"
 #include "run/ConversionRun.h"
-#include "run/DroppedFileList.h"
 
 #include <gtest/gtest.h>
 
@@ -95,22 +93,19 @@ private:
     bool holding_ = false;
 };
 
-class WindowsFileRules : public EngineTest, public testing::WithParamInterface<std::size_t> {
+class WindowsFileRules : public testing::TestWithParam<std::size_t> {
 protected:
     void TearDown() override
     {
         fs::current_path(startFolder_);
-        EngineTest::TearDown();
     }
 
     // Runs the batch first.mid, path, last.mid and expects it to stop at path
-    // with text: first.mid converted, last.mid not, the run ended cleanly.
+    // with text: first.mid converted, last.mid not.
     void ExpectBatchStopsWith(const std::string& path, std::string_view text)
     {
         const std::vector<std::string> paths = {dir.Write("first.mid", kSong), path, dir.Write("last.mid", kSong)};
-        ASSERT_EQ(ReplaceDroppedFiles(paths.size(), [&](std::size_t i) { return paths[i]; }), DropOutcome::Accepted);
-        EXPECT_EQ(ConvertAll(GetParam()), text);
-        ExpectRunEndedCleanly();
+        EXPECT_EQ(ConvertAll(paths, AtJobs(GetParam())).text, text);
         EXPECT_EQ(dir.Read("Mivo_first.mid"), kConvertedSong);
         EXPECT_FALSE(dir.Exists("Mivo_last.mid"));
     }
@@ -124,8 +119,7 @@ protected:
 
     [[nodiscard]] std::string Converted(const std::string& path) const
     {
-        EXPECT_EQ(ReplaceDroppedFiles(1, [&](std::size_t) { return path; }), DropOutcome::Accepted);
-        return ConvertAll(GetParam());
+        return ConvertAll(std::vector{path}, AtJobs(GetParam())).text;
     }
 
     // The path of a name in the temporary folder that has exactly bytes bytes.

@@ -2,7 +2,8 @@
 # mivo-convert.exe under Wine must do exactly what the Linux build does: for
 # every sample file, the same standard output and error, byte for byte, the
 # same exit status and the same output file (or none); the same for a batch
-# of all samples in one run, for a missing file and a name that is not
+# of all samples in one run, for the report of them all (text and JSON), for
+# a missing file and a name that is not
 # ".mid", for --help, -h, --version, an unknown option, a name after --
 # and no arguments. Both programs run in a Japanese session (their own texts)
 # and, for the cases whose texts differ by language, in an English one.
@@ -38,11 +39,28 @@ fail() {
 compare() {
   local label=$1
   shift
+  compare_spelt "$label" "$@" "$windows_spelling" "$@"
+}
+
+# The same, with the Windows program given its own spelling of the
+# arguments: compare_spelt LABEL LINUX_ARGUMENTS... "$windows_spelling"
+# WINDOWS_ARGUMENTS...
+windows_spelling=':windows spelling:'
+compare_spelt() {
+  local label=$1
+  shift
+  local linux_arguments=() windows_arguments=()
+  while [ "$1" != "$windows_spelling" ]; do
+    linux_arguments+=("$1")
+    shift
+  done
+  shift
+  windows_arguments=("$@")
   local linux_status=0 windows_status=0
-  (cd "$linux_dir" && "${session[@]}" "$linux_program" "$@" >"$results/linux.out" 2>"$results/linux.err") ||
-    linux_status=$?
-  (cd "$windows_dir" && "${session[@]}" wine "$windows_exe" "$@" >"$results/windows.out" 2>"$results/windows.err") ||
-    windows_status=$?
+  (cd "$linux_dir" && "${session[@]}" "$linux_program" "${linux_arguments[@]}" >"$results/linux.out" \
+    2>"$results/linux.err") || linux_status=$?
+  (cd "$windows_dir" && "${session[@]}" wine "$windows_exe" "${windows_arguments[@]}" >"$results/windows.out" \
+    2>"$results/windows.err") || windows_status=$?
   [ "$linux_status" = "$windows_status" ] || fail "$label: exit status $linux_status on Linux, $windows_status under Wine"
   cmp -s "$results/linux.out" "$results/windows.out" || fail "$label: standard output differs:" \
     "$(od -c "$results/linux.out" | head -3)" "/" "$(od -c "$results/windows.out" | head -3)"
@@ -106,6 +124,12 @@ for sample in "$samples"/*.mid; do
   count=$((count + 1))
 done
 
+# A drive-relative name: C:NAME is NAME in drive C's current folder, which
+# is the Windows folder here, and its output is Mivo_NAME there, as NAME
+# alone gives on Linux (not a file "Mivo_C" with a stream NAME).
+fresh_folders "$samples/test-c-major-scale.mid"
+compare_spelt "a drive-relative name" test-c-major-scale.mid "$windows_spelling" C:test-c-major-scale.mid
+
 # All samples in one run: it stops at the same first failure on both.
 fresh_folders "$samples"/*.mid
 names=()
@@ -113,9 +137,15 @@ for sample in "$samples"/*.mid; do
   names+=("$(basename "$sample")")
 done
 compare "all samples in one run" "${names[@]}"
+# The report of every sample, which writes nothing, in both forms.
+fresh_folders "$samples"/*.mid
+compare "the report of all samples" --report "${names[@]}"
+compare "the JSON report of all samples" --report=json "${names[@]}"
 language=English session=("${english[@]}")
 fresh_folders "$samples"/*.mid
 compare "all samples in one run" "${names[@]}"
+fresh_folders "$samples"/*.mid
+compare "the report of all samples" --report "${names[@]}"
 
 echo "$count samples compared, $failures differences"
 [ "$failures" -eq 0 ]

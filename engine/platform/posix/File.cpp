@@ -8,16 +8,20 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace mivo::platform {
@@ -118,6 +122,127 @@ FileErrorCause FollowLinksAtName(std::string& entry)
     }
 }
 
+// The last descriptor of a replaced old file, closed on a thread of its own:
+// the close frees the file's blocks (on ext4 a millisecond or more for a file
+// of 100 KB), which would otherwise hold up the next output's turn. The file
+// has no name any more, so when its blocks are freed changes nothing but the
+// free space; descriptors still waiting at exit are closed then.
+//
+// At most kMostOldFilesClosing descriptors wait here: on a disk whose closes
+// are slower than the run's writes an unbounded queue grew until the process
+// ran out of descriptors. A replaced file that finds the queue full waits for
+// room, and an open that finds no descriptor left waits for the queue to
+// empty before it gives up (OpenedWhenDescriptorsAllow).
+class OldFileCloser {
+public:
+    OldFileCloser() = default;
+    OldFileCloser(const OldFileCloser&) = delete;
+    OldFileCloser& operator=(const OldFileCloser&) = delete;
+    ~OldFileCloser()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    void Close(int descriptor) noexcept
+    {
+        try {
+            std::unique_lock lock(mutex_);
+            if (!thread_.joinable()) {
+                waiting_.reserve(kMostOldFilesClosing);
+                thread_ = std::thread([this] { CloseAsTheyCome(); });
+            }
+            room_.wait(lock, [this] { return held_ < kMostOldFilesClosing; });
+            waiting_.push_back(descriptor);
+            ++held_;
+        } catch (...) {
+            ::close(descriptor);  // no thread or no room: closed here
+            return;
+        }
+        wake_.notify_one();
+    }
+
+    // Waits until every descriptor handed over is closed. Returns whether
+    // any was still held, that is whether an open refused for want of
+    // descriptors may succeed now.
+    bool AwaitAllClosed() noexcept
+    {
+        std::unique_lock lock(mutex_);
+        if (held_ == 0) {
+            return false;
+        }
+        room_.wait(lock, [this] { return held_ == 0; });
+        return true;
+    }
+
+private:
+    void CloseAsTheyCome()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+            while (!waiting_.empty()) {
+                const int descriptor = waiting_.back();
+                waiting_.pop_back();
+                lock.unlock();
+                ::close(descriptor);
+                lock.lock();
+                --held_;
+                room_.notify_all();
+            }
+            if (ending_) {
+                return;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;  // a descriptor to close, or the end
+    std::condition_variable room_;  // a descriptor closed
+    std::vector<int> waiting_;
+    std::size_t held_ = 0;  // handed over and not yet closed: waiting or being closed
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+OldFileCloser& OldFiles()
+{
+    static OldFileCloser closer;
+    return closer;
+}
+
+// Whether an open failed for want of a descriptor, the process's or the
+// system's.
+bool OutOfDescriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
+}
+
+// Runs open (a call returning a descriptor, or -1 with errno set) again for
+// as long as it finds no descriptor left while replaced old files are still
+// being closed: their descriptors are the run's own and soon free.
+template <typename OpenCall>
+int OpenedWhenDescriptorsAllow(OpenCall open)
+{
+    for (;;) {
+        const int descriptor = open();
+        if (descriptor >= 0 || !OutOfDescriptors(errno)) {
+            return descriptor;
+        }
+        const int error = errno;
+        if (!OldFiles().AwaitAllClosed()) {
+            errno = error;
+            return -1;
+        }
+    }
+}
+
 // Names the count of temporaries of this process, so that two outputs
 // written at once into one folder never pick the same name.
 std::atomic<std::uint64_t> temporaryCount{0};
@@ -141,13 +266,16 @@ bool UnnamedFilesRefused(int error)
 int OpenTemporaryFor(const std::string& entry, std::string& temporary)
 {
     const std::string folder = FolderOf(entry);
-    const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const char* const where = folder.empty() ? "." : folder.c_str();
+    const int unnamed =
+        OpenedWhenDescriptorsAllow([where] { return ::open(where, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
     if (unnamed >= 0 || !UnnamedFilesRefused(errno)) {
         return unnamed;
     }
     for (;;) {
         temporary = NextTemporaryIn(folder);
-        const int named = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int named = OpenedWhenDescriptorsAllow(
+            [&temporary] { return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
         if (named >= 0 || errno != EEXIST) {
             if (named < 0) {
                 temporary.clear();
@@ -199,85 +327,103 @@ int PutInPlace(std::string& temporary, const std::string& entry)
     return 0;
 }
 
-// The last descriptor of a replaced old file, closed on a thread of its own:
-// the close frees the file's blocks (on ext4 a millisecond or more for a file
-// of 100 KB), which would otherwise hold up the next output's turn. The file
-// has no name any more, so when its blocks are freed changes nothing but the
-// free space; descriptors still waiting at exit are closed then.
-class OldFileCloser {
-public:
-    OldFileCloser() = default;
-    OldFileCloser(const OldFileCloser&) = delete;
-    OldFileCloser& operator=(const OldFileCloser&) = delete;
-    ~OldFileCloser()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            ending_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
-
-    void Close(int descriptor) noexcept
-    {
-        try {
-            const std::lock_guard lock(mutex_);
-            if (!thread_.joinable()) {
-                thread_ = std::thread([this] { CloseAsTheyCome(); });
-            }
-            waiting_.push_back(descriptor);
-        } catch (...) {
-            ::close(descriptor);  // no thread or no room: closed here
-            return;
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void CloseAsTheyCome()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
-            std::vector<int> closing;
-            closing.swap(waiting_);
-            lock.unlock();
-            for (const int descriptor : closing) {
-                ::close(descriptor);
-            }
-            lock.lock();
-            if (ending_ && waiting_.empty()) {
-                return;
-            }
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<int> waiting_;
-    bool ending_ = false;
-    std::thread thread_;
-};
-
-OldFileCloser& OldFiles()
+// Extended attributes an output keeps across a replacement: the user's own
+// (a tag, a comment a file manager set) and the access list that goes with
+// the permission bits. Security and trusted attributes are the system's and
+// are not copied.
+bool IsCarriedAttribute(std::string_view name)
 {
-    static OldFileCloser closer;
-    return closer;
+    return name.starts_with("user.") || name == "system.posix_acl_access";
 }
 
-// The old file's permission bits go to the new one when the program owns it,
-// so that replacing an output does not widen or narrow who may read it. A
-// file of another owner gets the bits any new file gets. The old file's
-// status is the one its check just took: over many tiny outputs each query
-// asked twice is a share of the time.
-void CarryPermissionsOver(const struct stat& old, int newDescriptor)
+// The value of attribute name of descriptor, or nothing when it cannot be read.
+std::optional<std::vector<char>> AttributeValue(int descriptor, const char* name)
 {
-    if (old.st_uid == ::geteuid()) {
-        ::fchmod(newDescriptor, old.st_mode & 07777);
+    const ssize_t size = ::fgetxattr(descriptor, name, nullptr, 0);
+    if (size < 0) {
+        return std::nullopt;
     }
+    std::vector<char> value(static_cast<std::size_t>(size));
+    const ssize_t got = ::fgetxattr(descriptor, name, value.data(), value.size());
+    if (got < 0) {
+        return std::nullopt;
+    }
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+}
+
+// Copies the carried extended attributes of the old file to the new one, as
+// far as the file system holds them; one that cannot be copied is left out,
+// as the permission bits are when the file system refuses them. Nothing is
+// allocated for a file without extended attributes, the usual case.
+void CarryExtendedAttributesOver(int oldDescriptor, int newDescriptor)
+{
+    const ssize_t listBytes = ::flistxattr(oldDescriptor, nullptr, 0);
+    if (listBytes <= 0) {
+        return;
+    }
+    std::vector<char> names(static_cast<std::size_t>(listBytes));
+    const ssize_t listed = ::flistxattr(oldDescriptor, names.data(), names.size());
+    if (listed <= 0) {
+        return;
+    }
+    // The list is the names one after another, each ended by a NUL.
+    for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
+        const char* name = names.data() + at;
+        const std::string_view nameText(name);
+        at += nameText.size() + 1;
+        if (!IsCarriedAttribute(nameText)) {
+            continue;
+        }
+        if (const auto value = AttributeValue(oldDescriptor, name)) {
+            ::fsetxattr(newDescriptor, name, value->data(), value->size(), 0);
+        }
+    }
+}
+
+// The old file's permission bits and its extended attributes go to the new
+// one when the program owns it, so that replacing an output does not widen or
+// narrow who may read it, nor drop what the user attached to it. A file of
+// another owner gets what any new file gets. The old file's status is the one
+// its check just took: over many tiny outputs each query asked twice is a
+// share of the time.
+void CarryPermissionsOver(const struct stat& old, int oldDescriptor, int newDescriptor)
+{
+    if (old.st_uid != ::geteuid()) {
+        return;
+    }
+    ::fchmod(newDescriptor, old.st_mode & 07777);
+    try {
+        CarryExtendedAttributesOver(oldDescriptor, newDescriptor);
+    } catch (const std::bad_alloc&) {
+        // No room for the list: the output goes without them, as on a file
+        // system that holds none.
+    }
+}
+
+// Whether a temporary could not be created because the folder does not let
+// this user add files to it (its permissions, or a policy), where the old
+// output itself may still be written.
+bool FolderRefusesNewFiles(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+// An old output in a folder that refuses new files, open for writing and
+// locked: there is no room beside it for a temporary, so it is emptied and
+// written through the descriptor that locked it, as a program that writes in
+// place would. This is the one output a kill can leave cut: the old bytes are
+// gone before the new ones are all there.
+FileErrorCause RewriteInPlace(int old, SystemFile& system)
+{
+    if (::ftruncate(old, 0) != 0) {
+        const FileErrorCause cause = CauseFromErrno(errno);
+        ::close(old);
+        return cause;
+    }
+    system.descriptor = old;
+    system.inPlace = true;
+    return FileErrorCause::None;
 }
 
 // Repeats a transfer that a signal interrupted before it moved any byte.
@@ -361,7 +507,8 @@ bool File::Open(const std::string& path, Mode mode, FileErrorCause& cause)
 // full form resolves as text.
 FileErrorCause File::OpenInput(const std::string& path)
 {
-    const int descriptor = ::open(path.c_str(), OpenFlags(Mode::ReadExisting));
+    const int descriptor =
+        OpenedWhenDescriptorsAllow([&path] { return ::open(path.c_str(), OpenFlags(Mode::ReadExisting)); });
     if (descriptor < 0) {
         return CauseFromErrno(errno);
     }
@@ -384,7 +531,7 @@ FileErrorCause File::OpenOutput(const std::string& path)
 {
     system_ = SystemFile{};
     length_ = 0;
-    const int old = ::open(path.c_str(), OpenFlags(Mode::ReplaceWhole));
+    const int old = OpenedWhenDescriptorsAllow([&path] { return ::open(path.c_str(), OpenFlags(Mode::ReplaceWhole)); });
     if (old < 0 && errno != ENOENT) {
         return CauseFromErrno(errno);
     }
@@ -412,8 +559,12 @@ FileErrorCause File::OpenOutput(const std::string& path)
     FileErrorCause cause = FollowLinksAtName(entry);
     const int temporary = cause == FileErrorCause::None ? OpenTemporaryFor(entry, system_.temporary) : -1;
     if (temporary < 0) {
+        const int error = errno;
+        if (cause == FileErrorCause::None && old >= 0 && FolderRefusesNewFiles(error)) {
+            return RewriteInPlace(old, system_);
+        }
         if (cause == FileErrorCause::None) {
-            cause = CauseFromErrno(errno);
+            cause = CauseFromErrno(error);
         }
         if (old >= 0) {
             ::close(old);
@@ -421,7 +572,7 @@ FileErrorCause File::OpenOutput(const std::string& path)
         return cause;
     }
     if (old >= 0) {
-        CarryPermissionsOver(status, temporary);
+        CarryPermissionsOver(status, old, temporary);
     }
     system_.descriptor = temporary;
     system_.replacing = true;
@@ -459,7 +610,8 @@ FileErrorCause File::OpenOutputAhead(const std::string& path)
 // it is the output's turn. Keeps the old file locked until it is replaced.
 FileErrorCause File::CheckOldFile()
 {
-    const int old = ::open(system_.target.c_str(), OpenFlags(Mode::ReplaceWhole));
+    const int old =
+        OpenedWhenDescriptorsAllow([this] { return ::open(system_.target.c_str(), OpenFlags(Mode::ReplaceWhole)); });
     if (old < 0) {
         return errno == ENOENT ? FileErrorCause::None : CauseFromErrno(errno);
     }
@@ -475,7 +627,7 @@ FileErrorCause File::CheckOldFile()
         ::close(old);
         return cause;
     }
-    CarryPermissionsOver(status, system_.descriptor);
+    CarryPermissionsOver(status, old, system_.descriptor);
     system_.oldDescriptor = old;
     return FileErrorCause::None;
 }
@@ -553,6 +705,12 @@ void File::Close()
 FileErrorCause File::Commit(bool flush)
 {
     if (!system_.replacing) {
+        if (system_.inPlace && flush && ::fdatasync(system_.descriptor) != 0) {
+            const int error = errno;
+            Discard();
+            errno = error;
+            ThrowLastError();
+        }
         Close();
         return FileErrorCause::None;
     }

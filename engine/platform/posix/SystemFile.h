@@ -22,6 +22,9 @@ struct SystemFile {
     // False for an output written ahead of its turn, whose old file is
     // opened and locked only when it is committed.
     bool oldFileChecked = true;
+    // An old output rewritten through its own descriptor, in a folder that
+    // lets no temporary be made beside it.
+    bool inPlace = false;
 
     [[nodiscard]] bool IsOpen() const { return descriptor >= 0; }
 };

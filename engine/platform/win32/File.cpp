@@ -122,6 +122,24 @@ FileErrorCause OpenTemporaryFor(const std::string& full, DWORD attributes, bool 
     return FileErrorCause::None;
 }
 
+// An old output in a folder that refuses new files (its access list lets
+// the user write files but not add them): there is no room beside it for a
+// temporary, so it is emptied and written through a handle of its own, as a
+// program that writes in place would. This is the one output a kill can leave
+// cut. With no old file at the name the folder's refusal stands.
+FileErrorCause RewriteInPlace(const std::string& full, SystemFile& system)
+{
+    const HANDLE handle =
+        ::CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? FileErrorCause::AccessDenied : CauseFromWin32Error(error);
+    }
+    system.handle = handle;
+    system.inPlace = true;
+    return FileErrorCause::None;
+}
+
 }  // namespace
 
 // The cause for each system error the file class can meet; any other is
@@ -216,7 +234,11 @@ FileErrorCause File::OpenOutput(const std::string& full)
     if (const FileErrorCause cause = MayReplace(full, attributes); cause != FileErrorCause::None) {
         return cause;
     }
-    return OpenTemporaryFor(full, attributes, true, system_);
+    const FileErrorCause cause = OpenTemporaryFor(full, attributes, true, system_);
+    if (cause == FileErrorCause::AccessDenied) {
+        return RewriteInPlace(full, system_);
+    }
+    return cause;
 }
 
 // Only the temporary; the old file is looked at by Commit, in its turn.
@@ -321,6 +343,12 @@ void File::Close()
 FileErrorCause File::Commit(bool flush)
 {
     if (!system_.replacing) {
+        if (system_.inPlace && flush && !::FlushFileBuffers(HandleOf(system_))) {
+            const DWORD error = ::GetLastError();
+            Discard();
+            ::SetLastError(error);
+            ThrowLastError();
+        }
         Close();
         return FileErrorCause::None;
     }

@@ -27,19 +27,23 @@ bool VolumeIsReadable(const std::string& folder)
 
 }  // namespace
 
+// The wide function, which knows no length limit of its own; the path comes
+// and goes in the ANSI code page, as every path of the program does.
 std::optional<std::string> FullPathOf(const std::string& path)
 {
-    if (path.empty()) {
+    const std::wstring wide = Widened(CP_ACP, path);
+    if (wide.empty()) {
         return std::nullopt;
     }
-    std::vector<char> buffer(MAX_PATH);
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
         if (length == 0) {
             return std::nullopt;
         }
         if (length < buffer.size()) {
-            return std::string(buffer.data(), length);
+            buffer.resize(length);
+            return Narrowed(CP_ACP, buffer);
         }
         // Too small: length is then the size needed, its NUL included.
         buffer.resize(length);

@@ -10,7 +10,9 @@ namespace mivo::platform {
 
 // Paths are stepped by the ANSI code page through the Windows API, which
 // follows the system (or the manifest) without any call; the C runtime's
-// locale is left alone, since nothing of the program reads it.
+// locale is left alone, since nothing of the program reads it. Files are
+// opened as handles, never as the runtime's numbered descriptors, so a closed
+// standard descriptor is no slot a file could fall into.
 void InitialiseRuntime()
 {
 }

@@ -21,6 +21,9 @@ struct SystemFile {
     // False for an output written ahead of its turn, whose old file is looked
     // at only when it is committed.
     bool oldFileChecked = true;
+    // An old output rewritten through the handle, in a folder that lets no
+    // temporary be made beside it.
+    bool inPlace = false;
 
     [[nodiscard]] bool IsOpen() const { return handle != nullptr; }
 };

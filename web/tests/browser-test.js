@@ -1,0 +1,364 @@
+// The page in headless Chromium (Debian's, driven by playwright-core), as a
+// user meets it: files handed to the chooser, 変換 pressed, the downloads
+// caught and compared byte for byte with mivo-convert's outputs; a broken
+// file's text with nothing after it offered; the English page under
+// --lang=en-US; keyboard only; axe-core; the outputs written beside their
+// inputs in a folder the page may write to; and no request beyond the
+// page's own files, in every scene.
+//   node browser-test.js --page PAGE-FOLDER --convert mivo-convert
+//     --corpus tests/corpus/midi [--chromium /usr/bin/chromium]
+'use strict';
+
+const assert = require('assert');
+const childProcess = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const url = require('url');
+const { chromium } = require('playwright-core');
+const fflate = require('fflate');
+
+function options(argv) {
+  const given = {};
+  for (let i = 2; i < argv.length; i += 2) {
+    given[argv[i].replace(/^--/, '')] = argv[i + 1];
+  }
+  given.chromium ??= whichChromium();
+  return given;
+}
+
+// Chromium on PATH, as a user's may be installed elsewhere than Debian's.
+function whichChromium() {
+  for (const folder of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(folder, name);
+      if (fs.existsSync(candidate)) {
+        return candidate;
+      }
+    }
+  }
+  throw new Error('browser-test.js: no chromium on PATH (scripts/install-deps.sh installs it)');
+}
+
+const given = options(process.argv);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mivo-web-browser-'));
+const pageFolder = path.resolve(given.page);
+const pageUrl = url.pathToFileURL(path.join(pageFolder, 'index.html')).href;
+const corpus = (name) => path.join(given.corpus, name);
+
+// Three good files, a broken one and one more good one.
+const good = ['test-c-major-scale.mid', 'test-multichannel-chords-1.mid', 'test-karaoke-kar.mid'].map(corpus);
+const broken = corpus('test-corrupt-file-missing-byte.mid');
+const afterBroken = corpus('test-all-gm-sounds.mid');
+
+// mivo-convert on a copy of `file`: its text (in the language of `lang`)
+// and its output, if any.
+function cli(file, lang = 'C.UTF-8') {
+  const folder = fs.mkdtempSync(path.join(work, 'cli-'));
+  const input = path.join(folder, path.basename(file));
+  fs.copyFileSync(file, input);
+  const run = childProcess.spawnSync(given.convert, ['--jobs', '1', '--', input], {
+    env: { ...process.env, LC_ALL: '', LC_MESSAGES: '', LANGUAGE: '', LANG: lang },
+    encoding: 'utf8',
+  });
+  const output = path.join(folder, 'Mivo_' + path.basename(file));
+  return { text: run.stdout.trim(), output: fs.existsSync(output) ? fs.readFileSync(output) : null };
+}
+
+// Chromium as the project starts it: headless, no background connections,
+// a profile of its own (Playwright's), the sandbox off only for root.
+// Playwright emulates a language of its own in every context (en-US) unless
+// told one, so each context is given the language the browser was started
+// with.
+async function launch(lang) {
+  const isRoot = process.getuid && process.getuid() === 0;
+  const browser = await chromium.launch({
+    executablePath: given.chromium,
+    headless: true,
+    chromiumSandbox: !isRoot,
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+           `--lang=${lang}`],
+  });
+  browser.language = lang;
+  return browser;
+}
+
+// A page of its own, every request it makes recorded: each must be one of
+// the page's own files, or the data: and blob: addresses it makes itself.
+async function openPage(browser, allowedPrefix, target = pageUrl, contextOptions = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, locale: browser.language, ...contextOptions });
+  const page = await context.newPage();
+  const requests = [];
+  context.on('request', (request) => requests.push(request.url()));
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(target);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+  const check = () => {
+    const foreign = requests.filter((address) => !address.startsWith(allowedPrefix) &&
+                                                 !address.startsWith('data:') && !address.startsWith('blob:'));
+    assert.deepStrictEqual(foreign, [], 'requests outside the page\'s folder');
+    assert(requests.some((address) => address.endsWith('/mivo-engine.js')), 'the requests were not recorded');
+    assert.deepStrictEqual(errors, [], 'errors on the page');
+  };
+  return { context, page, check };
+}
+
+async function resultText(page) {
+  await page.waitForFunction(() => document.getElementById('result').textContent !== '' &&
+                                   !document.getElementById('convert').disabled, null, { timeout: 60000 });
+  return page.textContent('#result');
+}
+
+// Presses 変換 and gathers every download until the run has ended and a
+// moment more has passed.
+async function convertAndCatch(page, press) {
+  const downloads = [];
+  const onDownload = (download) => downloads.push(download);
+  page.on('download', onDownload);
+  await press();
+  const text = await resultText(page);
+  await page.waitForTimeout(500);
+  page.off('download', onDownload);
+  const files = [];
+  for (const download of downloads) {
+    files.push({ name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) });
+  }
+  return { text, files };
+}
+
+const pageFolderPrefix = url.pathToFileURL(pageFolder).href + '/';
+
+const scenes = {
+  async 'several files give one zip, byte for byte the CLI\'s outputs'(browser) {
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    assert.strictEqual(await page.textContent('#convert'), '変換');
+    await page.setInputFiles('#file-input', good);
+    assert.strictEqual(await page.locator('#file-rows tr').count(), good.length);
+    const { text, files } = await convertAndCatch(page, () => page.click('#convert'));
+    assert.strictEqual(text, cli(good[0]).text);
+    assert.deepStrictEqual(files.map((file) => file.name), ['Mivo_MIDI.zip']);
+    const entries = fflate.unzipSync(new Uint8Array(files[0].bytes));
+    assert.deepStrictEqual(Object.keys(entries), good.map((file) => 'Mivo_' + path.basename(file)));
+    for (const file of good) {
+      assert(Buffer.from(entries['Mivo_' + path.basename(file)]).equals(cli(file).output), file);
+    }
+    check();
+    await context.close();
+  },
+
+  async 'one file is downloaded as itself'(browser) {
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    await page.setInputFiles('#file-input', [good[1]]);
+    const { text, files } = await convertAndCatch(page, () => page.click('#convert'));
+    assert.strictEqual(text, '終了しました');
+    assert.strictEqual(files.length, 1);
+    assert.strictEqual(files[0].name, 'Mivo_' + path.basename(good[1]));
+    assert(files[0].bytes.equals(cli(good[1]).output));
+    check();
+    await context.close();
+  },
+
+  async 'a broken file shows its text and nothing after it is offered'(browser) {
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    await page.setInputFiles('#file-input', [good[0], broken, afterBroken]);
+    const { text, files } = await convertAndCatch(page, () => page.click('#convert'));
+    const expected = cli(broken);
+    assert.strictEqual(expected.output, null);
+    assert.strictEqual(text, expected.text);
+    assert.notStrictEqual(text, '終了しました');
+    assert.deepStrictEqual(files.map((file) => file.name), ['Mivo_' + path.basename(good[0])]);
+    assert(files[0].bytes.equals(cli(good[0]).output));
+    const rows = page.locator('#file-rows tr');
+    assert.deepStrictEqual(await rows.evaluateAll((all) => all.map((row) => row.className)),
+                           ['converted', 'failed', '']);
+    assert.strictEqual(await rows.nth(1).locator('td').nth(1).textContent(), expected.text);
+    assert.strictEqual(await page.textContent('#failed-file'), path.basename(broken));
+    check();
+    await context.close();
+  },
+
+  async 'a name without .mid is refused with the programs\' text'(browser) {
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    const renamed = path.join(work, 'song.txt');
+    fs.copyFileSync(good[0], renamed);
+    await page.setInputFiles('#file-input', [renamed]);
+    const { text, files } = await convertAndCatch(page, () => page.click('#convert'));
+    assert.strictEqual(text, cli(renamed).text);
+    assert.strictEqual(text, 'ＭＩＤファイルを指定して下さい');
+    assert.deepStrictEqual(files, []);
+    check();
+    await context.close();
+  },
+
+  async 'keyboard only: the chooser, then Space on 変換'(browser) {
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    await page.keyboard.press('Tab');
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'file-input');
+    // Playwright takes the chooser over once it is listened for, which it
+    // settles with the browser in a moment of its own.
+    const chooser = new Promise((resolve) => page.once('filechooser', resolve));
+    await page.waitForTimeout(300);
+    await page.keyboard.press('Enter');
+    await (await chooser).setFiles([good[2]]);
+    // Past the folder picker (where there is one) to the button.
+    for (let presses = 0; presses < 3 && await page.evaluate(() => document.activeElement.id) !== 'convert';
+         presses++) {
+      await page.keyboard.press('Tab');
+    }
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'convert');
+    const { text, files } = await convertAndCatch(page, () => page.keyboard.press('Space'));
+    assert.strictEqual(text, '終了しました');
+    assert(files[0].bytes.equals(cli(good[2]).output));
+    // The result is announced.
+    assert.strictEqual(await page.getAttribute('#status', 'aria-live'), 'polite');
+    check();
+    await context.close();
+  },
+
+  async 'axe-core finds no A or AA violation'(browser) {
+    // The test's own script is let in past the page's policy.
+    const { page, check, context } = await openPage(browser, pageFolderPrefix, pageUrl, { bypassCSP: true });
+    const axe = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+    const audit = async (state) => {
+      await page.evaluate(axe);
+      const results = await page.evaluate(() => window.axe.run(document, {
+        runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
+      }));
+      const violations = results.violations.map((violation) => `${violation.id}: ${violation.help}`);
+      assert.deepStrictEqual(violations, [], `violations ${state}`);
+    };
+    await audit('on the empty page');
+    await page.setInputFiles('#file-input', [good[0], broken]);
+    await convertAndCatch(page, () => page.click('#convert'));
+    await audit('after a failed run');
+    check();
+    await context.close();
+  },
+};
+
+// English where the browser's language is not Japanese, with the programs'
+// English texts.
+const englishScenes = {
+  async 'the English page under --lang=en-US'(browser) {
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    assert.strictEqual(await page.evaluate(() => navigator.language), 'en-US');
+    assert.strictEqual(await page.getAttribute('html', 'lang'), 'en');
+    assert.strictEqual(await page.textContent('#convert'), 'Convert');
+    assert.strictEqual(await page.textContent('#stop'), 'Stop');
+    await page.setInputFiles('#file-input', [good[0], broken]);
+    const { text, files } = await convertAndCatch(page, () => page.click('#convert'));
+    assert.strictEqual(text, cli(broken, 'en_US.UTF-8').text);
+    assert.match(text, /^[ -~]+$/);
+    assert.strictEqual(files.length, 1);
+    await page.setInputFiles('#file-input', [good[1]]);
+    assert.strictEqual((await convertAndCatch(page, () => page.click('#convert'))).text,
+                       cli(good[1], 'en_US.UTF-8').text);
+    check();
+    await context.close();
+  },
+};
+
+// Served from 127.0.0.1 (any static host), where the browser lets the page
+// write into a folder: the folder picker is handed a folder of the page's
+// private file system holding the inputs, and each output must appear beside
+// its input, whole.
+function serve(folder) {
+  const server = http.createServer((request, response) => {
+    const file = path.join(folder, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+    response.writeHead(200, { 'Content-Type': (types[path.extname(file)] || 'application/octet-stream') +
+                                              '; charset=utf-8' });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+const servedScenes = {
+  async 'a picked folder: each output written beside its input'(browser, origin) {
+    const { page, check, context } = await openPage(browser, origin + '/', origin + '/index.html');
+    const inputs = { 'b.mid': good[0], 'Mivo_old.mid': good[1], 'sub/a.MID': good[2], 'note.txt': good[0] };
+    await page.evaluate(async (files) => {
+      const root = await navigator.storage.getDirectory();
+      const folder = await root.getDirectoryHandle('songs', { create: true });
+      for (const [name, base64] of Object.entries(files)) {
+        const parts = name.split('/');
+        let at = folder;
+        for (const part of parts.slice(0, -1)) {
+          at = await at.getDirectoryHandle(part, { create: true });
+        }
+        const writable = await (await at.getFileHandle(parts.at(-1), { create: true })).createWritable();
+        await writable.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+        await writable.close();
+      }
+      window.showDirectoryPicker = async () => folder;
+    }, Object.fromEntries(Object.entries(inputs).map(([name, file]) => [name, fs.readFileSync(file).toString('base64')])));
+    await page.click('#open-folder');
+    await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length > 0);
+    // Its own files in name order, outputs left out, then the subfolder.
+    assert.deepStrictEqual(await page.locator('#file-rows td:first-child').allTextContents(),
+                           ['songs/b.mid', 'songs/sub/a.MID']);
+    const { text, files } = await convertAndCatch(page, () => page.click('#convert'));
+    assert.strictEqual(text, '終了しました');
+    assert.deepStrictEqual(files, []);
+    const written = await page.evaluate(async () => {
+      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('songs');
+      const read = async (at, name) => {
+        const bytes = new Uint8Array(await (await (await at.getFileHandle(name)).getFile()).arrayBuffer());
+        return btoa(String.fromCharCode(...bytes));
+      };
+      return { 'Mivo_b.mid': await read(folder, 'Mivo_b.mid'),
+               'sub/Mivo_a.mid': await read(await folder.getDirectoryHandle('sub'), 'Mivo_a.mid') };
+    });
+    assert(Buffer.from(written['Mivo_b.mid'], 'base64').equals(cli(good[0]).output));
+    assert(Buffer.from(written['sub/Mivo_a.mid'], 'base64').equals(cli(good[2]).output));
+    check();
+    await context.close();
+  },
+};
+
+async function runScenes(browser, table, ...extra) {
+  let passed = 0;
+  let failed = 0;
+  for (const [name, scene] of Object.entries(table)) {
+    try {
+      await scene(browser, ...extra);
+      passed++;
+      console.log(`ok: ${name}`);
+    } catch (error) {
+      failed++;
+      console.log(`FAILED: ${name}\n${error.stack}`);
+    }
+  }
+  return { passed, failed };
+}
+
+async function main() {
+  const totals = { passed: 0, failed: 0 };
+  const add = (counts) => {
+    totals.passed += counts.passed;
+    totals.failed += counts.failed;
+  };
+  try {
+    let browser = await launch('ja-JP');
+    add(await runScenes(browser, scenes));
+    const server = await serve(pageFolder);
+    add(await runScenes(browser, servedScenes, `http://127.0.0.1:${server.address().port}`));
+    server.close();
+    await browser.close();
+    browser = await launch('en-US');
+    add(await runScenes(browser, englishScenes));
+    await browser.close();
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  console.log(`${totals.passed} passed, ${totals.failed} failed`);
+  process.exitCode = totals.failed === 0 ? 0 : 1;
+}
+
+main();
