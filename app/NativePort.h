@@ -16,6 +16,18 @@ class wxWindow;
 
 namespace mivo::app {
 
+// Whether an English session draws the window in the system's message face
+// rather than the layout's Japanese one: on Windows, where the Japanese
+// faces draw a path's backslash as a yen sign. GTK's paths have none.
+#ifdef __WXMSW__
+inline constexpr bool kSystemFaceForEnglish = true;
+#else
+inline constexpr bool kSystemFaceForEnglish = false;
+#endif
+
+// The face of the system's message boxes (Segoe UI on Windows).
+[[nodiscard]] wxString SystemMessageFace();
+
 // Once, at start-up: marks the program as running for as long as its
 // process lives, where the system's installer needs to know (on Windows the
 // named mutex that res/windows/installer.nsi tests before it replaces or
@@ -61,6 +73,11 @@ void NameForScreenReaders(wxWindow& control, const wxString& name);
 // owner; none when cancelled.
 [[nodiscard]] std::vector<wxString> ChooseFiles(wxWindow& owner, const wxString& caption, const wxString& filter);
 [[nodiscard]] std::vector<wxString> ChooseFolders(wxWindow& owner, const wxString& caption);
+
+// Once, after the window's least size is set: no resizing makes it
+// smaller, whoever resizes it (under Wine a window manager resizes the
+// window's X11 window, and Windows' own least size is not asked).
+void KeepLeastSize(wxWindow& window);
 
 // Once, after DragAcceptFiles: a drop of up to the largest list (and
 // beyond, to be refused) is read as fast as the port allows.

@@ -363,6 +363,14 @@ std::vector<wxString> ChooseFolders(wxWindow& owner, const wxString& caption)
     return std::vector<wxString>(chosen.begin(), chosen.end());
 }
 
+wxString SystemMessageFace()
+{
+    return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName();
+}
+
+// GTK gives the window manager the least size as the window's size hints.
+void KeepLeastSize(wxWindow&) {}
+
 // wxGTK hands a drop's paths over as they came, in one pass.
 void PrepareDropTarget(wxWindow&) {}
 

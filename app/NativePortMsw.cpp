@@ -37,6 +37,17 @@ void MarkProgramRunning()
     ::CreateMutexW(nullptr, FALSE, kRunningMutexName);
 }
 
+// NONCLIENTMETRICS' message font, which the system's boxes are drawn in.
+wxString SystemMessageFace()
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        return "Segoe UI";
+    }
+    return wxString(metrics.lfMessageFont.lfFaceName);
+}
+
 void PrepareFileList(wxListBox&) {}
 
 // The system's accessibility names a list box by the static text before it
@@ -245,6 +256,50 @@ std::vector<wxString> ChooseFiles(wxWindow& owner, const wxString& caption, cons
 std::vector<wxString> ChooseFolders(wxWindow& owner, const wxString& caption)
 {
     return Chosen(owner, caption, FOS_PICKFOLDERS, {});
+}
+
+namespace {
+
+// Every change of the window's size passes here, a resize through the
+// frame (which Windows has already held to WM_GETMINMAXINFO's least size)
+// and one that Wine brings from its X11 window alike.
+// A size held back is set once more, after the change that asked for less:
+// Wine's X11 window keeps the size its window manager gave it until the
+// window's size changes again.
+const UINT kSizeHeldBack = ::RegisterWindowMessageW(L"MivoChord_Volume_Converter.SizeHeldBack");
+
+LRESULT CALLBACK HoldToLeastSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR target)
+{
+    if (message == WM_WINDOWPOSCHANGING) {
+        auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+        const wxSize least = reinterpret_cast<wxWindow*>(target)->GetMinSize();
+        if ((position->flags & SWP_NOSIZE) == 0 && !::IsIconic(window) &&
+            (position->cx < least.x || position->cy < least.y)) {
+            position->cx = std::max(position->cx, least.x);
+            position->cy = std::max(position->cy, least.y);
+            ::PostMessageW(window, kSizeHeldBack, 0, 0);
+        }
+    } else if (message == kSizeHeldBack && kSizeHeldBack != 0) {
+        RECT frame{};
+        if (::GetWindowRect(window, &frame)) {
+            const int width = frame.right - frame.left;
+            const int height = frame.bottom - frame.top;
+            constexpr UINT kSizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+            ::SetWindowPos(window, nullptr, 0, 0, width, height + 1, kSizeOnly);
+            ::SetWindowPos(window, nullptr, 0, 0, width, height, kSizeOnly);
+        }
+        return 0;
+    }
+    return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void KeepLeastSize(wxWindow& window)
+{
+    ::SetWindowSubclass(static_cast<HWND>(window.GetHandle()), HoldToLeastSize, 2,
+                        reinterpret_cast<DWORD_PTR>(&window));
 }
 
 void PrepareDropTarget(wxWindow& window)

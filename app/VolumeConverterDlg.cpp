@@ -102,6 +102,7 @@ CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString>
     designedExit_ = FindWindow(IDC_EXIT)->GetPosition();
     SetClientSize(designedSize_);
     SetMinClientSize(designedSize_);
+    mivo::app::KeepLeastSize(*this);
     Centre(wxBOTH);
 }
 
@@ -259,6 +260,7 @@ void CVolumeConverterDlg::ShowRows()
         rows.push_back(wxString::FromUTF8(row.data(), row.size()));
     }
     mivo::app::ReplaceListItems(*fileList_, rows.size(), rows.data());
+    tooltipRow_ = kNoTooltip;  // the rows are others now
     ShowRowTooltip(wxNOT_FOUND);
     LayOut();  // a horizontal scroll bar may have come or gone
 }
@@ -322,7 +324,7 @@ void CVolumeConverterDlg::ShowRowTooltip(int row)
     if (row != wxNOT_FOUND && static_cast<std::size_t>(row) >= paths_.size()) {
         row = wxNOT_FOUND;
     }
-    if (row == tooltipRow_ && fileList_->GetToolTip() != nullptr) {
+    if (row == tooltipRow_) {
         return;
     }
     tooltipRow_ = row;
@@ -385,6 +387,7 @@ CVolumeConverterDlg::DropsRefused::DropsRefused(CVolumeConverterDlg& dialog) : d
 {
     if (dialog_.refusingDrops_++ == 0) {
         dialog_.tooltipsShown_ = false;
+        dialog_.tooltipRow_ = kNoTooltip;
         dialog_.fileList_->UnsetToolTip();
     }
     dialog_.UpdateDropAcceptance();

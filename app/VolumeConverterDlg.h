@@ -117,8 +117,9 @@ private:
     wxPoint designedExit_;
     bool acceptingDrops_ = false;
     // The row whose path the list's tooltip shows (wxNOT_FOUND: the ways of
-    // adding files), and whether a tooltip may show at all: none while a box
+    // adding files; kNoTooltip: none is set), and whether a tooltip may show at all: none while a box
     // or a chooser is open, which it would cover.
+    static constexpr int kNoTooltip = -2;
     int tooltipRow_ = wxNOT_FOUND;
     bool tooltipsShown_ = true;
     int refusingDrops_ = 0;
