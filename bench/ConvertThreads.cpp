@@ -1,9 +1,10 @@
 // mivo-convert-threads [--phases] [--one-read] THREADS FILE...: each file
 // converted by the engine's own steps, one file after another, with the
 // read, the scan and the rescale given THREADS threads ("all": one per usable
-// CPU): read into a pool block, guard, scan, rescale, write Mivo_<name> beside
-// it (SaveFile), free the block. With one thread, or --one-read, the read is
-// LoadFileWithGuard's one request; otherwise the loader's steps with the read
+// CPU): read into a block of its own, convert it (ConvertBuffer: guard, scan,
+// rescale), write Mivo_<name> beside it (SaveFile), free the block. With one
+// thread, or --one-read, the read is LoadFileWithGuard's one request;
+// otherwise the loader's steps with the read
 // split into ranges (ReadConcurrently), as the loader would do given the
 // threads. The run itself gives every file one thread until it is told
 // otherwise; this shows what more threads give a large file. With --phases
@@ -12,7 +13,7 @@
 #include "files/ConcurrentRead.h"
 #include "files/FileTransfer.h"
 #include "files/OutputNaming.h"
-#include "midi/MidiScan.h"
+#include "midi/ConvertBuffer.h"
 #include "platform/File.h"
 #include "platform/Runtime.h"
 
@@ -34,7 +35,7 @@ double Milliseconds(Clock::time_point from, Clock::time_point to)
 mivo::LevelOffsetLists lists;
 
 // LoadFileWithGuard's steps with the read split over threads.
-mivo::LoadResult LoadInRanges(const std::string& path, std::size_t threads)
+mivo::LoadResult LoadInRanges(const std::string& path, std::size_t threads, mivo::OwnedBlock& block)
 {
     mivo::platform::File file;
     mivo::FileErrorCause cause = mivo::FileErrorCause::None;
@@ -46,7 +47,7 @@ mivo::LoadResult LoadInRanges(const std::string& path, std::size_t threads)
         return {mivo::MessageText(mivo::kNoMemoryText), {}};
     }
     const auto size = static_cast<std::int32_t>(length);
-    auto* data = static_cast<std::uint8_t*>(mivo::PoolBuffer(static_cast<std::size_t>(size) + mivo::kGuardSize));
+    auto* data = static_cast<std::uint8_t*>(block.Allocate(static_cast<std::size_t>(size) + mivo::kGuardSize));
     if (data == nullptr) {
         return {mivo::MessageText(mivo::kNoMemoryText), {}};
     }
@@ -59,26 +60,29 @@ mivo::LoadResult LoadInRanges(const std::string& path, std::size_t threads)
 bool Convert(const std::string& path, std::size_t threads, bool oneRead, bool phases)
 {
     const auto start = Clock::now();
-    mivo::LoadResult loaded =
-        threads < 2 || oneRead ? mivo::LoadFileWithGuard(path, mivo::kGuardSize) : LoadInRanges(path, threads);
+    mivo::OwnedBlock block;
+    mivo::LoadResult loaded = threads < 2 || oneRead ? mivo::LoadFileWithGuard(path, mivo::kGuardSize, block, {}, 1)
+                                                     : LoadInRanges(path, threads, block);
     if (!loaded.text.empty()) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), loaded.text.c_str());
         return false;
     }
     const auto read = Clock::now();
-    mivo::LayOutGuard(loaded.buffer.data, loaded.buffer.size);
-    const mivo::MessageText text = mivo::ScanMidi(loaded.buffer.data, loaded.buffer.size, lists, threads);
-    const auto scanned = Clock::now();
+    // The scan's end is the moment the conversion looks at what it found.
+    auto scanned = read;
+    const mivo::MessageText text =
+        mivo::ConvertBuffer(loaded.buffer.data, loaded.buffer.size, lists, threads, mivo::Split::WhenLarge, {},
+                            [&scanned](const std::uint8_t*, const mivo::LevelOffsetLists&) { scanned = Clock::now(); });
+    const auto rescaled = Clock::now();
     if (!text.empty()) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), text.c_str());
-        mivo::PoolBuffer(0);
         return false;
     }
-    mivo::RescaleLevels(loaded.buffer.data, lists, threads);
-    const auto rescaled = Clock::now();
-    const mivo::MessageText saved = mivo::SaveFile(mivo::MakeOutputPath(path), loaded.buffer.data, loaded.buffer.size);
+    mivo::FileErrorCause cause = mivo::FileErrorCause::None;
+    const mivo::MessageText saved =
+        mivo::SaveFile(mivo::MakeOutputPath(path), loaded.buffer.data, loaded.buffer.size, cause);
     const auto written = Clock::now();
-    mivo::PoolBuffer(0);
+    block.Free();
     const auto freed = Clock::now();
     if (phases) {
         std::fprintf(stderr, "read %.1f scan %.1f rescale %.1f write %.1f free %.1f ms\n", Milliseconds(start, read),

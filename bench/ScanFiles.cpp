@@ -1,9 +1,10 @@
 // mivo-scan-files FILE...: the in-memory part of converting the files. Each
-// file is read and laid out as the run lays it out (untimed), then scanned
-// and rescaled while its bytes are in the cache, as in the run; prints the
-// summed time of scan and rescale in milliseconds.
+// file is read into a buffer with room for its guard (untimed), then
+// converted as the run converts it (ConvertBuffer: guard, scan, rescale)
+// while its bytes are in the cache, as in the run; prints the summed time of
+// the conversions in milliseconds.
 #include "TextsAndLimits.h"
-#include "midi/MidiScan.h"
+#include "midi/ConvertBuffer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -32,17 +33,15 @@ int main(int argc, char** argv)
         files.push_back(ReadWhole(argv[i]));
         largest = std::max(largest, files.back().size());
     }
-    std::vector<std::uint8_t> buffer(largest + mivo::kGuardReadBytes);
+    std::vector<std::uint8_t> buffer(largest + mivo::kGuardSize);
     Clock::duration spent{};
     for (const auto& file : files) {
         std::copy(file.begin(), file.end(), buffer.begin());
-        mivo::LayOutGuard(buffer.data(), static_cast<std::int32_t>(file.size()));
         const auto start = Clock::now();
-        if (!mivo::ScanMidi(buffer.data(), static_cast<std::int32_t>(file.size()), lists).empty()) {
+        if (!mivo::ConvertBuffer(buffer.data(), static_cast<std::int32_t>(file.size()), lists).empty()) {
             std::fprintf(stderr, "a file does not convert\n");
             return 1;
         }
-        mivo::RescaleLevels(buffer.data(), lists);
         spent += Clock::now() - start;
     }
     std::printf("%.3f\n", std::chrono::duration<double, std::milli>(spent).count());

@@ -7,6 +7,7 @@
 #include "Version.h"
 #include "files/DroppedPaths.h"
 #include "files/LineQuoting.h"
+#include "files/OutputNaming.h"
 #include "platform/File.h"
 #include "platform/Multibyte.h"
 #include "platform/Runtime.h"
@@ -198,6 +199,16 @@ std::string FailureText(const mivo::FileLevels& file, const mivo::ShownTexts& sh
     return DiagnosticText({.text = file.text, .failedIndex = {}, .fileError = file.fileError}, shown);
 }
 
+// Why a file could not be opened or created when the cause is the process's
+// (no descriptor left) rather than the file's: the text alone would send the
+// user looking at the file. The file-error text of that cause, naming the
+// file that failed: the input's output for kCannotCreateText, else the input.
+std::string ProcessCauseText(const mivo::RunOutcome& outcome, const std::string& input)
+{
+    const std::string failed = outcome.text == mivo::kCannotCreateText ? mivo::MakeOutputPath(input) : input;
+    return mivo::platform::FileErrorTextShowing(outcome.openCause, mivo::PathForLine(failed));
+}
+
 // The run's outcome: its text on standard output and, when a file failed,
 // that file's path with the text on standard error, so that a script's log
 // tells which file it was. A file error's text goes to standard error alone.
@@ -208,7 +219,10 @@ int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths, 
         PrintLine(stdout, shown(outcome.text));
     }
     const std::string diagnostic = DiagnosticText(outcome, shown);
-    if (outcome.failedIndex) {
+    if (outcome.failedIndex && outcome.openCause == mivo::platform::FileErrorCause::TooManyOpenFiles) {
+        const std::string& input = paths[*outcome.failedIndex];
+        PrintDiagnostic({mivo::PathForLine(input), diagnostic, ProcessCauseText(outcome, input)});
+    } else if (outcome.failedIndex) {
         PrintDiagnostic({mivo::PathForLine(paths[*outcome.failedIndex]), diagnostic});
     } else if (outcome.fileError) {
         PrintDiagnostic({diagnostic});

@@ -7,8 +7,8 @@ in the second file (its output is a FIFO that the script reads afterwards,
 as the GUI tests do); then docs/screenshot-resized.png: the dialog made
 larger by the window manager, with a drop of 40 files in its list. Run it in
 a Japanese session, as the README's are:
-LC_ALL=ja_JP.UTF-8 (with LOCPATH=build/tests/app/locale where the system has
-no such locale; the GUI tests make it there). Given "en" after the program,
+LC_ALL=ja_JP.UTF-8 (the system's locale, which scripts/install-deps.sh
+makes). Given "en" after the program,
 it takes docs/screenshot-en.png, docs/screenshot-en-progress.png and
 docs/screenshot-en-resized.png in an
 English session instead (LANG=en_US.UTF-8, the other locale variables unset).

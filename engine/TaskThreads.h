@@ -15,9 +15,10 @@ namespace mivo {
 // fuzzing reach the split on small inputs.
 enum class Split { WhenLarge, Always };
 
-// Asked by long work (the scan, the rescale) between tracks and about every
-// kStopCheckBytes, from each of its threads, perhaps at once; true ends the
-// work early. Empty: never asked.
+// The one question long work asks of whoever started it: a read between its
+// requests, a write to an output that waits for room, the scan and the
+// rescale between tracks and about every kStopCheckBytes (from each of their
+// threads, perhaps at once). True ends the work early. Empty: never asked.
 using StopAsked = std::function<bool()>;
 
 // Runs `task(0)` .. `task(count - 1)` at once: task 0 on the calling thread,

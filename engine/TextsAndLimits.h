@@ -176,6 +176,12 @@ inline constexpr std::string_view kTemporaryPrefix = ".Mivo_";
 inline constexpr std::string_view kTemporarySuffix = ".tmp";
 
 // --- Limits ------------------------------------------------------------------
+// A temporary of the program's name is taken for a killed run's leftover, and
+// removed by a later run, only when no program holds it and nothing has
+// written to it for this long: a writer takes its hold a moment after it
+// creates the file, and that moment must not look like a leftover however
+// busy the machine is.
+inline constexpr long long kLeftoverTemporaryMinAgeSeconds = 10;
 // Bytes after the file data in every loaded buffer. The scan reads past the
 // end of short or broken files into this area instead of testing each read.
 inline constexpr std::int32_t kGuardSize = 0x10000;
@@ -196,14 +202,6 @@ inline constexpr std::size_t kOffsetListCapacity = std::size_t{1} << 24;
 // scan is given more than one; below it, starting threads costs more than the
 // split saves (bench/RESULTS.md).
 inline constexpr std::int32_t kConcurrentScanMinBytes = 1 << 20;
-// Lists holding this many entries in all, or more, are rescaled by several
-// threads when the rescale is given more than one.
-inline constexpr std::int64_t kConcurrentRescaleMinEntries = 1 << 18;
-// A file from this size up is read by several threads, each a range of it,
-// when the read is given more than one; the ranges start at multiples of the
-// alignment.
-inline constexpr std::size_t kConcurrentReadMinBytes = std::size_t{8} << 20;
-inline constexpr std::size_t kConcurrentReadAlignBytes = std::size_t{1} << 16;
 // The scan and the rescale of a large file ask whether they are still wanted
 // (a stop, an earlier file's failure) after about this many bytes: a few
 // milliseconds of work, so a stop ends them at once, and a cost lost against
@@ -217,20 +215,19 @@ inline constexpr std::int64_t kStopCheckBytes = std::int64_t{4} << 20;
 inline constexpr int kStreamWaitMilliseconds = 50;
 inline constexpr int kStreamStallMilliseconds = 200;
 static_assert(kStreamStallMilliseconds % kStreamWaitMilliseconds == 0);
-// An output from this size up is written by several threads, each a range of
-// it, when the write is given more than one.
-inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
-// Pool blocks of this size or more start at a page boundary: the kernel
-// copies a read into such a block markedly faster than into one a few bytes
-// past a page start, where the C heap puts large blocks.
-inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
+// Outputs a run writes ahead of their turn to a temporary with a name of its
+// own (where the file system has no unnamed files, and on Windows), at most,
+// and the bytes they hold in all: a kill leaves each such temporary behind,
+// so they are bounded by a few files instead of by the files in flight. A
+// file beyond the bytes alone is written in its turn, into the one temporary
+// of the run's writer.
+inline constexpr std::size_t kMostNamedTemporariesAhead = 4;
+inline constexpr std::size_t kMostNamedBytesAhead = std::size_t{16} << 20;
 // Replaced old outputs whose descriptors wait to be closed, off the writer's
 // path, at most. They count among the descriptors a run holds: beside them
 // one input per reader, one temporary per file in flight, and the old file of
 // the output being put in place.
 inline constexpr std::size_t kMostOldFilesClosing = 4;
-// Blocks the buffer pool remembers; a run holds one at a time.
-inline constexpr std::size_t kPoolSlots = 256;
 // Files prepared at once (readers of a run), at most, when a run is asked for
 // more.
 inline constexpr std::size_t kMaxJobs = 256;

@@ -1,10 +1,12 @@
-// libFuzzer target for the MIDI scan and the rescale.
+// libFuzzer target for the conversion of a buffer: the scan and the rescale,
+// through ConvertBuffer as the run converts a file.
 //
 // Each input is laid out as the run lays out a file: its bytes, then the
 // guard, in one heap block that ends where the guard's readable bytes end
-// (kGuardReadBytes), so that AddressSanitizer reports any read past the bound
-// the scan promises, or any write past the data. The target then checks what the run relies on and aborts on a
-// breach:
+// (kGuardReadBytes; the conversion touches no byte of the guard area past
+// them), so that AddressSanitizer reports any read past the bound the scan
+// promises, or any write past the data. The target then checks what the run
+// relies on and aborts on a breach:
 //   - a failed scan returns one of the scan's texts and leaves every byte of
 //     the block as it was;
 //   - after a successful scan every recorded offset lies inside the file data,
@@ -16,6 +18,7 @@
 //     by the input), give the one-thread walk's text, lists and bytes, in a
 //     block of its own laid out the same way.
 #include "TextsAndLimits.h"
+#include "midi/ConvertBuffer.h"
 #include "midi/MidiScan.h"
 
 #include <algorithm>
@@ -211,13 +214,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t size
     const auto block = LaidOut(file, size);
     const auto splitBlock = LaidOut(file, size);
     const std::size_t threads = 2 + size % 7;
+    const auto asScanned = [file, size](const std::uint8_t* buffer, const LevelOffsetLists&) {
+        if (!BlockUnchanged(buffer, file, size)) {
+            Breach("the scan wrote to the buffer", 0);
+        }
+    };
 
-    const mivo::MessageText text = mivo::ScanMidi(block.get(), static_cast<std::int32_t>(size), lists);
+    const auto fileSize = static_cast<std::int32_t>(size);
+    const mivo::MessageText text = mivo::ConvertBuffer(block.get(), fileSize, lists, 1, mivo::Split::WhenLarge, {}, asScanned);
     const mivo::MessageText splitText =
-        mivo::ScanMidi(splitBlock.get(), static_cast<std::int32_t>(size), concurrentLists, threads, mivo::Split::Always);
-    if (!BlockUnchanged(block.get(), file, size) || !BlockUnchanged(splitBlock.get(), file, size)) {
-        Breach("the scan wrote to the buffer", 0);
-    }
+        mivo::ConvertBuffer(splitBlock.get(), fileSize, concurrentLists, threads, mivo::Split::Always, {}, asScanned);
     if (splitText != text) {
         Breach("the concurrent walk's text differs from the one-thread walk's", 0);
     }
@@ -225,12 +231,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* file, std::size_t size
         if (!IsScanFailureText(text)) {
             Breach("the scan returned an unknown text", 0);
         }
+        if (!BlockUnchanged(block.get(), file, size) || !BlockUnchanged(splitBlock.get(), file, size)) {
+            Breach("a file that does not convert was changed", 0);
+        }
         return 0;
     }
     CompareLists();
-    mivo::RescaleLevels(block.get(), lists);
     CheckRescaled(block.get(), file, size);
-    mivo::RescaleLevels(splitBlock.get(), concurrentLists, threads, mivo::Split::Always);
     if (std::memcmp(block.get(), splitBlock.get(), size + mivo::kGuardReadBytes) != 0) {
         Breach("the concurrent rescale's bytes differ from the one-thread rescale's", 0);
     }

@@ -52,20 +52,16 @@ deps=$(MIVO_JOBS="$jobs" bash scripts/build-windows-deps.sh | tail -n 1)
 # The presets "windows" and "windows-release" (CMakePresets.json) read it from
 # the environment, and so does the toolchain file (try_compile).
 export MIVO_WINDOWS_DEPS="$deps"
+# The preset names the Linux build's mivo-convert (MIVO_LINUX_CONVERT), which
+# the tests compare mivo-convert.exe with when it is there.
 preset=windows
-configure=()
 if [ "$release" = ON ]; then
   # What is distributed, without the tests.
   preset=windows-release
-elif [ -x build/cli/mivo-convert ]; then
-  configure+=(-DMIVO_LINUX_CONVERT="$root/build/cli/mivo-convert")
-else
-  echo "build-windows.sh: no Linux build in build/: mivo-convert.exe will not be compared with it" >&2
-  configure+=(-DMIVO_LINUX_CONVERT=)
 fi
 
-cmake --preset "$preset" "${configure[@]}"
-cmake --build "$build" -j"$jobs"
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j"$jobs"
 if [ "$release" != ON ]; then
   # Prepares the Wine prefix once, before ctest starts tests side by side.
   . scripts/lib/wine-env.sh

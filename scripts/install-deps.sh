@@ -8,7 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libgtk-3-dev
   xvfb xauth xdotool imagemagick fonts-ipafont-gothic
-  # the GUI tests in ja_JP.UTF-8 (localedef and its sources) and taskset
+  # the Japanese UTF-8 locale (localedef and its sources: below), in which the
+  # GUI tests run and `man -L ja` shows the Japanese manual pages as a
+  # Japanese desktop does; taskset
   locales util-linux
   python3 python3-mido python3-gi gir1.2-gtk-3.0
   # the accessibility test: a D-Bus session, the AT-SPI bus and its bindings
@@ -18,9 +20,8 @@ packages=(
   # cpack -G DEB: dpkg-shlibdeps finds the libraries the package depends on,
   # dpkg-buildflags gives the hardening flags; the package test's checks
   dpkg-dev lintian appstream man-db
-  # the manual pages, from their scdoc texts; the Japanese locale, in which
-  # `man -L ja` shows the Japanese ones as a Japanese desktop does
-  scdoc locales
+  # the manual pages, from their scdoc texts
+  scdoc
   # msgfmt: the catalogs of the programs' texts (po/)
   gettext
   # docs/take_screenshot.py: a window manager for the title bar, xwininfo and xprop
@@ -54,9 +55,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# The Japanese UTF-8 locale (only when every package is asked for: the lists
-# of other scripts name their own packages).
-if [ "$#" -eq 0 ] && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+# The Japanese UTF-8 locale, system-wide, whenever the packages asked for
+# include locales: the one Japanese session of the GUI tests, of the Windows
+# programs under Wine and of `man -L ja`.
+if [[ " ${packages[*]} " == *" locales "* ]] && ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
   "${sudo[@]}" localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
 fi
 

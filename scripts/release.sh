@@ -39,7 +39,7 @@ mkdir dist
 # --- Linux: the .deb --------------------------------------------------------
 linux=build-release-linux
 cmake --preset release
-cmake --build "$linux" -j"$jobs"
+cmake --build --preset release -j"$jobs"
 rm -rf "$linux/packages"
 # Under umask 022 whatever the caller's: CPack's ar writer records the
 # modes its member files got from the umask (cmake/PackageModes.cmake sets

@@ -3,16 +3,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+ctest --preset default -j"$(nproc)"
 # The Windows build (cross-built, the zip packed) and its tests under Wine,
 # one at a time: a Wine program that outlives its test (the desktop process
 # a GUI test's program starts) holds that test's output open for as long as
 # other Wine programs run. One at a time they take about 20 seconds.
-# A test that fails is run once more: now and then Wine itself fails to
-# start a program ("could not load kernel32.dll"), which is no fault of the
-# program; a failure of the program's own fails both times.
+# Failed tests run once more only when Wine itself failed to start a
+# program ("could not load kernel32.dll"), which is no fault of the
+# program; any other failure fails at once (scripts/lib/ctest-under-wine.sh).
 bash scripts/build-windows.sh
-ctest --test-dir build-windows --output-on-failure --repeat until-pass:2
+bash scripts/lib/ctest-under-wine.sh --preset windows
 # The release's artefacts, built into dist/ and checked as a user meets them,
 # then built once more from the commit as a stranger would (another folder,
 # home and cache, umask, half the CPUs) and compared byte for byte: this

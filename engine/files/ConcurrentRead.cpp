@@ -1,7 +1,6 @@
 #include "files/ConcurrentRead.h"
 
 #include "TaskThreads.h"
-#include "TextsAndLimits.h"
 
 #include <algorithm>
 #include <exception>

@@ -8,6 +8,12 @@
 
 namespace mivo {
 
+// A file from this size up is read by several threads, each a range of it,
+// when the read is given more than one; the ranges start at multiples of the
+// alignment.
+inline constexpr std::size_t kConcurrentReadMinBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kConcurrentReadAlignBytes = std::size_t{1} << 16;
+
 // Reads `bytes` bytes from offset `from` of the open `file` into `into`,
 // split into up to `threads` ranges of whole kConcurrentReadAlignBytes read
 // at once (one request each, from its offset); reads below

@@ -2,6 +2,7 @@
 // them: each dropped folder replaced by the MIDI files in its tree.
 #pragma once
 
+#include "TaskThreads.h"
 #include "TextsAndLimits.h"
 
 #include <cstddef>
@@ -36,7 +37,7 @@ struct ExpandResult {
 struct ExpandWatch {
     // Asked before each folder entry is looked at; true ends the listing
     // with ExpandOutcome::Stopped.
-    std::function<bool()> stopRequested;
+    StopAsked stopRequested;
     // Told the number of paths listed so far, each time it grows.
     std::function<void(std::size_t)> progress;
 };

@@ -17,24 +17,20 @@ namespace {
 using platform::File;
 using platform::FileErrorCause;
 
-// Trivially destructible, so it is ready before any code runs and needs
-// nothing at exit.
-constinit BufferPool programPool;
-
 MessageText OpenFailureText(FileErrorCause cause)
 {
     return MessageText(cause == FileErrorCause::FileNotFound ? kFileNotFoundText : kCannotOpenText);
 }
 
 // Reads size bytes into data, a request of at most kReadChunkBytes at a time
-// (with several threads, one such request each, at once), while the read is
-// wanted. Returns the bytes read; a request that reads short ends the read.
-std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, const ReadWanted& wanted,
+// (with several threads, one such request each, at once), until a stop is
+// asked. Returns the bytes read; a request that reads short ends the read.
+std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, const StopAsked& stopAsked,
                            std::size_t threads, bool& abandoned)
 {
     std::size_t got = 0;
     while (got < size) {
-        if (wanted && !wanted()) {
+        if (stopAsked && stopAsked()) {
             abandoned = true;
             return got;
         }
@@ -76,25 +72,6 @@ void WriteConcurrently(const File& file, const std::uint8_t* data, std::size_t b
 
 }  // namespace
 
-void* BufferPool::Allocate(std::size_t bytes)
-{
-    if (used_ == blocks_.size()) {
-        return nullptr;
-    }
-    void* block = platform::AllocateFixedBlock(bytes);
-    blocks_[used_++] = block;
-    return block;
-}
-
-void BufferPool::FreeAllBut(std::size_t kept)
-{
-    while (used_ > kept) {
-        --used_;
-        platform::FreeFixedBlock(blocks_[used_]);
-        blocks_[used_] = nullptr;
-    }
-}
-
 OwnedBlock& OwnedBlock::operator=(OwnedBlock&& other) noexcept
 {
     if (this != &other) {
@@ -119,26 +96,7 @@ void OwnedBlock::Free() noexcept
     }
 }
 
-BufferPool& ProgramPool()
-{
-    return programPool;
-}
-
-void* PoolBuffer(std::size_t bytes)
-{
-    if (bytes == 0) {
-        programPool.FreeAll();
-        return nullptr;
-    }
-    return programPool.Allocate(bytes);
-}
-
-std::size_t PoolBlockCount()
-{
-    return programPool.BlockCount();
-}
-
-LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BlockStore& store, const ReadWanted& wanted,
+LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedBlock& block, const StopAsked& stopAsked,
                              std::size_t threads)
 {
     File file;
@@ -154,27 +112,22 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BlockS
         return {MessageText(kNoMemoryText), {}};
     }
     const auto size = static_cast<std::int32_t>(length);
-    // An empty file without a guard still gets a block: asking the pool for
-    // zero bytes would empty it instead.
+    // An empty file without a guard still gets a block of its own: one of
+    // zero bytes may come back null, which would read as no memory.
     const std::size_t blockBytes = std::max<std::size_t>(1, static_cast<std::size_t>(size) + static_cast<std::size_t>(guard));
-    auto* data = static_cast<std::uint8_t*>(store.Allocate(blockBytes));
+    auto* data = static_cast<std::uint8_t*>(block.Allocate(blockBytes));
     if (data == nullptr) {
         file.Close();
         return {MessageText(kNoMemoryText), {}};
     }
     bool abandoned = false;
-    const std::size_t got = ReadInRequests(file, data, static_cast<std::size_t>(size), wanted, std::max<std::size_t>(threads, 1), abandoned);
+    const std::size_t got = ReadInRequests(file, data, static_cast<std::size_t>(size), stopAsked, std::max<std::size_t>(threads, 1), abandoned);
     file.Close();
     if (abandoned) {
         return {{}, {}, FileErrorCause::None, true};
     }
     MessageText text = got == static_cast<std::size_t>(size) ? MessageText() : MessageText(kReadErrorText);
     return {std::move(text), {data, size}};
-}
-
-LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard)
-{
-    return LoadFileWithGuard(path, guard, programPool, {}, 1);
 }
 
 MessageText OutputWrite::Open(const std::string& path, FileErrorCause& openCause)
@@ -185,12 +138,12 @@ MessageText OutputWrite::Open(const std::string& path, FileErrorCause& openCause
     return {};
 }
 
-bool OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const WriteWanted& wanted)
+bool OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const StopAsked& stopAsked)
 {
     const auto bytes = static_cast<std::size_t>(size);
     // A device or FIFO takes its bytes in order, in one stream.
     if (threads <= 1 || bytes < kConcurrentWriteMinBytes || file_.IsStream()) {
-        return file_.WriteWhileWanted(data, bytes, wanted);
+        return file_.WriteUnlessStopped(data, bytes, stopAsked);
     }
     WriteConcurrently(file_, data, bytes, threads);
     return true;
@@ -208,8 +161,8 @@ MessageText OutputWrite::Commit(bool flush, FileErrorCause& openCause)
     return openCause == FileErrorCause::None ? MessageText() : MessageText(kCannotCreateText);
 }
 
-SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size, bool flush,
-                               std::size_t threads, const WriteWanted& wanted)
+SaveResult SaveFileUnlessStopped(const std::string& path, const std::uint8_t* data, std::int32_t size, bool flush,
+                                 std::size_t threads, const StopAsked& stopAsked)
 {
     SaveResult result;
     OutputWrite output;
@@ -221,7 +174,7 @@ SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data
     // then reported as it is. A write given up on request is discarded in
     // the same way (a device keeps what it took).
     try {
-        if (!output.Write(data, size, threads, wanted)) {
+        if (!output.Write(data, size, threads, stopAsked)) {
             output.Discard();
             result.abandoned = true;
             return result;
@@ -238,15 +191,9 @@ SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data
 MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size, FileErrorCause& openCause,
                      bool flush, std::size_t threads)
 {
-    SaveResult result = SaveFileWhileWanted(path, data, size, flush, threads, {});
+    SaveResult result = SaveFileUnlessStopped(path, data, size, flush, threads, {});
     openCause = result.openCause;
     return std::move(result.text);
-}
-
-MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size)
-{
-    FileErrorCause ignored = FileErrorCause::None;
-    return SaveFile(path, data, size, ignored);
 }
 
 }  // namespace mivo

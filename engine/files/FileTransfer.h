@@ -1,63 +1,28 @@
-// Whole-file transfer between disk and memory, through pools of fixed blocks
-// that are emptied in one call.
+// Whole-file transfer between disk and memory, each file in a fixed block of
+// its own.
 #pragma once
 
+#include "TaskThreads.h"
 #include "TextsAndLimits.h"
 #include "platform/File.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 
 namespace mivo {
 
-// A file's bytes followed by a guard area, in one pool block:
+// A file's bytes followed by a guard area, in one block:
 // data[0 .. size-1] is the file, data[size .. size+guard-1] the guard.
 struct GuardedBuffer {
     std::uint8_t* data = nullptr;
     std::int32_t size = 0;
 };
 
-// Where a load puts its file's block.
-class BlockStore {
-public:
-    // A fixed block of `bytes`, or null when none can be had.
-    [[nodiscard]] virtual void* Allocate(std::size_t bytes) = 0;
-
-protected:
-    BlockStore() = default;
-    ~BlockStore() = default;
-    BlockStore(const BlockStore&) = default;
-    BlockStore& operator=(const BlockStore&) = default;
-};
-
-// Fixed blocks remembered in order, so that one call frees them all. A pool
-// has one user at a time; its owner empties it before letting it go (it has
-// no destructor of its own, so that the program's pool needs no exit-time
-// registration).
-class BufferPool final : public BlockStore {
-public:
-    // Allocates a fixed block of `bytes`, remembers it in the next free slot (also when
-    // the allocation failed) and returns it, or null. When all slots are taken
-    // nothing is allocated and null is returned.
-    [[nodiscard]] void* Allocate(std::size_t bytes) override;
-    // Frees every remembered block, last first.
-    void FreeAll() { FreeAllBut(0); }
-    // Frees the blocks remembered after the first kept, last first.
-    void FreeAllBut(std::size_t kept);
-    [[nodiscard]] std::size_t BlockCount() const { return used_; }
-
-private:
-    std::array<void*, kPoolSlots> blocks_{};
-    std::size_t used_ = 0;
-};
-
-// One fixed block of one file, freed with its owner: the block of a file
-// the run holds beside others.
-class OwnedBlock final : public BlockStore {
+// One fixed block of one file, freed with its owner: every file a run holds
+// has its own, as has whoever else loads a file.
+class OwnedBlock final {
 public:
     OwnedBlock() = default;
     OwnedBlock(OwnedBlock&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
@@ -66,25 +31,14 @@ public:
     OwnedBlock& operator=(const OwnedBlock&) = delete;
     ~OwnedBlock() { Free(); }
 
-    // Frees the block held, if any, and takes a new one of `bytes`.
-    [[nodiscard]] void* Allocate(std::size_t bytes) override;
+    // Frees the block held, if any, and takes a new one of `bytes`, or null
+    // when none can be had.
+    [[nodiscard]] void* Allocate(std::size_t bytes);
     void Free() noexcept;
 
 private:
     void* block_ = nullptr;
 };
-
-// The program's pool, used by a run that converts one file at a time and by
-// whoever calls PoolBuffer. A run with several files at once gives each of its
-// files a block of its own.
-[[nodiscard]] BufferPool& ProgramPool();
-
-// The program's pool as one function: with `bytes` != 0 Allocate, with
-// `bytes` == 0 FreeAll (returning null).
-void* PoolBuffer(std::size_t bytes);
-
-// Number of blocks the program's pool remembers now.
-[[nodiscard]] std::size_t PoolBlockCount();
 
 struct LoadResult {
     MessageText text;  // empty on success
@@ -93,23 +47,18 @@ struct LoadResult {
     bool abandoned = false;  // the read was given up on request: text and buffer mean nothing
 };
 
-// Asked before each request of a read; true gives the read up.
-using ReadWanted = std::function<bool()>;
+// Reads the file at `path` whole into `block` with `guard` bytes after it,
+// which it leaves as they are (the run lays them out for the scan), in
+// requests of at most kReadChunkBytes (`threads` such requests at once, for a
+// large file: ConcurrentRead.h); `stopAsked` is asked before each, and a stop
+// gives the read up (the block stays taken). Throws platform::FileException
+// when the open file cannot be measured, read or closed.
+[[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedBlock& block,
+                                           const StopAsked& stopAsked, std::size_t threads);
 
-// Reads the file at `path` whole into a block of `store` with `guard` bytes
-// after it, which it leaves as they are (the run lays them out for the
-// scan), in requests of at most kReadChunkBytes (`threads` such requests at
-// once, for a large file: ConcurrentRead.h); before each, a read that
-// `wanted` no longer wants is given up (the block stays in the store). Throws platform::FileException when
-// the open file cannot be measured, read or closed.
-[[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, BlockStore& store,
-                                           const ReadWanted& wanted, std::size_t threads);
-// The same into the program's pool, read to the end.
-[[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard);
-
-// Asked while a write to an output that is not a regular file waits for room
-// (platform::File::WriteWhileWanted); false gives the write up.
-using WriteWanted = std::function<bool()>;
+// An output from this size up is written by several threads, each a range of
+// it, when the write is given more than one.
+inline constexpr std::size_t kConcurrentWriteMinBytes = std::size_t{8} << 20;
 
 // An output on its way to its name: opened (the old file at the name locked
 // and a temporary beside it created), written, then committed, which puts the
@@ -128,15 +77,18 @@ public:
     // Writes the `size` bytes from `data`, in one request, or with `threads`
     // > 1 in that many ranges written at once. Throws platform::FileException when a
     // write fails or is short. A device or FIFO that waits for room is
-    // written as File::WriteWhileWanted does: false when `wanted` gave it up
-    // (never without it).
-    bool Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const WriteWanted& wanted = {});
+    // written as File::WriteUnlessStopped does: false when `stopAsked` gave
+    // it up (never without it).
+    bool Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const StopAsked& stopAsked = {});
     // Puts the output in place, flushed to the disk first with `flush`. An
     // output opened ahead whose old file may not be replaced is discarded
     // and gives kCannotCreateText, with `openCause` saying why. Throws
     // platform::FileException after discarding it when that fails.
     [[nodiscard]] MessageText Commit(bool flush, FileErrorCause& openCause);
     void Discard() noexcept { file_.Discard(); }
+    // Whether what is written so far lies in a temporary with a name of its
+    // own, which a kill would leave behind (File::HasNamedTemporary).
+    [[nodiscard]] bool NamedTemporary() const { return file_.HasNamedTemporary(); }
 
 private:
     platform::File file_;
@@ -151,7 +103,6 @@ private:
 // created, `openCause` says why.
 [[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size,
                                    FileErrorCause& openCause, bool flush = false, std::size_t threads = 1);
-[[nodiscard]] MessageText SaveFile(const std::string& path, const std::uint8_t* data, std::int32_t size);
 
 struct SaveResult {
     MessageText text;  // empty on success, and when abandoned
@@ -161,10 +112,10 @@ struct SaveResult {
 
 // SaveFile for a run that can be stopped: an output that is not a regular
 // file (a FIFO nobody reads, a stalled device) may wait for room for ever, and
-// once it has taken no byte for a while such a wait is given up when wanted
-// says no; the output is then closed as it is. A regular output is written
-// whole, as by SaveFile.
-[[nodiscard]] SaveResult SaveFileWhileWanted(const std::string& path, const std::uint8_t* data, std::int32_t size,
-                                             bool flush, std::size_t threads, const WriteWanted& wanted);
+// once it has taken no byte for a while such a wait is given up when
+// `stopAsked` says stop; the output is then closed as it is. A regular
+// output is written whole, as by SaveFile.
+[[nodiscard]] SaveResult SaveFileUnlessStopped(const std::string& path, const std::uint8_t* data, std::int32_t size,
+                                               bool flush, std::size_t threads, const StopAsked& stopAsked);
 
 }  // namespace mivo

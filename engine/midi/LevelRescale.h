@@ -15,6 +15,10 @@ namespace mivo {
 // in integers; with `keepAudible` (note-ons) a v other than 0 never becomes 0.
 [[nodiscard]] std::array<std::uint8_t, 256> RescaleTable(int m, bool keepAudible);
 
+// Lists holding this many entries in all, or more, are rescaled by several
+// threads when the rescale is given more than one.
+inline constexpr std::int64_t kConcurrentRescaleMinEntries = 1 << 18;
+
 // Rewrites the recorded bytes of `buffer`: per list of `lists`, value v
 // becomes the nearest integer to 127 * v^2 / largest^2; a note-on that was
 // not silent never becomes silent. The lists are those the scan filled for

@@ -164,8 +164,8 @@ std::int32_t LargestSeen(const std::array<bool, 256>& seen)
     return 1;
 }
 
-// Hands the one-thread walk's tally to the lists: counts and largest values.
-void HandOver(const Tally& tally, LevelOffsetLists& lists)
+// Gives the lists the one-thread walk's tally: counts and largest values.
+void FillListsFromTally(const Tally& tally, LevelOffsetLists& lists)
 {
     for (const LevelKindRule& rule : kLevelKinds) {
         OffsetList& list = lists.*rule.list;
@@ -231,7 +231,11 @@ struct TrackEnd {
 //
 // A stop is asked for every kStopCheckBytes of the track, in the test that
 // finds an event past the data: no test per event is added for it.
-TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
+//
+// The walk starts at a cache line, so that the speed of its loop does not
+// move with the size of unrelated code linked before it (a start 48 bytes
+// past a line cost 2 to 3 % of a whole batch).
+[[gnu::aligned(64)]] TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
                          std::int32_t trackLength, Tally& tally, const StopAsked& stopAsked)
 {
     // One local per list, so that they stay in registers.
@@ -492,7 +496,7 @@ MessageText ScanWhole(const std::uint8_t* buffer, std::int32_t size, LevelOffset
     Tally tally(lists, 0);
     const std::string_view failure = Walk(buffer, size, tally, stopAsked);
     // However the walk ended, the lists say what it recorded.
-    HandOver(tally, lists);
+    FillListsFromTally(tally, lists);
     return MessageText(failure);
 }
 

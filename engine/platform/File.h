@@ -12,6 +12,7 @@
 // at the name is written directly.
 #pragma once
 
+#include "TaskThreads.h"
 #include "TextsAndLimits.h"
 // The platform's own way of holding an open file.
 #ifdef _WIN32
@@ -23,7 +24,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -116,20 +116,22 @@ public:
     // One write request of bytes at offset, leaving the file's position to no
     // one: threads may write ranges of one output at once.
     void WriteAt(const void* from, std::size_t bytes, std::uint64_t offset) const;
-    // Asked by a write that waits for room; false gives the write up.
-    using WriteWanted = std::function<bool()>;
     // Write for an output that may never take its bytes: a FIFO or a device
     // (on POSIX) waits for room in steps of kStreamWaitMilliseconds, and once
-    // it has taken no byte for kStreamStallMilliseconds wanted is asked after
-    // each; the write is given up, returning false, when wanted says no; what
-    // went out stays out. A regular file, and any file
-    // when wanted is empty, is written as by Write. Returns true once every
-    // byte is written; failures throw as Write's do.
-    [[nodiscard]] bool WriteWhileWanted(const void* from, std::size_t bytes, const WriteWanted& wanted);
+    // it has taken no byte for kStreamStallMilliseconds stopAsked is asked
+    // after each; the write is given up, returning false, when it says stop;
+    // what went out stays out. A regular file, and any file when stopAsked
+    // is empty, is written as by Write. Returns true once every byte is
+    // written; failures throw as Write's do.
+    [[nodiscard]] bool WriteUnlessStopped(const void* from, std::size_t bytes, const StopAsked& stopAsked);
     // Whether the open output is a device or FIFO written through its name,
     // which has no offsets to write ranges at (WriteAt): always false on
     // Windows, which opens disk files only.
     [[nodiscard]] bool IsStream() const;
+    // Whether the open output is written to a temporary that has a name in
+    // its folder already, one a kill would leave behind (an unnamed one on
+    // Linux gets its name only as it is put in place).
+    [[nodiscard]] bool HasNamedTemporary() const;
     // Closes an input, or a device written as an output.
     void Close();
     // Puts a written output in place: flushed to the disk first when flush is

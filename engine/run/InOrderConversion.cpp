@@ -65,7 +65,7 @@ bool Settled(FileState state)
 // none. Nothing here allocates on a failure, so that a reader can record one
 // when memory has run out.
 struct PreparedFile {
-    OwnedBlock block;              // the buffer's memory when the file is held beside others
+    OwnedBlock block;              // the buffer's memory
     GuardedBuffer buffer;
     std::size_t threads = 1;       // the threads its read took, for its write
     std::string outputPath;
@@ -73,7 +73,9 @@ struct PreparedFile {
     // reader, to be committed in its turn; null when the write is left to
     // its turn.
     std::unique_ptr<OutputWrite> writtenAhead;
+    bool namedAhead = false;       // and that temporary has a name: it counts in NamedTemporaryBudget
     MessageText text;              // a failure's text
+    FileErrorCause openCause = FileErrorCause::None;  // with it: why the file could not be opened or created
     bool noMemory = false;         // or: memory ran out
     std::exception_ptr exception;  // or: the exception a step raised
 
@@ -81,6 +83,7 @@ struct PreparedFile {
     void ClearFailure()
     {
         text.clear();
+        openCause = FileErrorCause::None;
         noMemory = false;
         exception = nullptr;
     }
@@ -97,9 +100,9 @@ bool MayComeFromOthers(FileErrorCause cause)
 // What the one preparing a file (a reader, or the run in order) brings to it.
 struct Workspace {
     LevelOffsetLists& lists;  // the preparer's own, reused from file to file
-    BlockStore& store;        // where the file's block goes
-    ReadWanted wanted;        // asked between the read's requests and by the scan and the rescale,
-                              // from any of their threads
+    OwnedBlock& block;        // where the file's bytes go
+    StopAsked stopAsked;      // asked between the read's requests and by the scan and the rescale,
+                              // from any of their threads: true once the file is no longer wanted
     bool othersInFlight;      // other files are held beside this one
     std::size_t readers;      // preparers of the run
     std::size_t threads;      // the threads the run may keep busy at once
@@ -134,13 +137,14 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             file.text = kNotMidiNameText;
             return FileState::Failed;
         }
-        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.store, work.wanted, ThreadsForLargeFile(work));
+        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.block, work.stopAsked, ThreadsForLargeFile(work));
         if (loaded.abandoned) {
             return FileState::Abandoned;
         }
         if (!loaded.text.empty()) {
             const bool mayRetry = loaded.text == kNoMemoryText || MayComeFromOthers(loaded.openCause);
             file.text = std::move(loaded.text);
+            file.openCause = loaded.openCause;
             return work.othersInFlight && mayRetry ? FileState::RetryPrepare : FileState::Failed;
         }
         file.buffer = loaded.buffer;
@@ -148,8 +152,8 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
         const std::size_t threads = ScanThreadsFor(file.buffer.size, work);
         // The scan and the rescale of a large file take seconds: they end
         // early when the file is no longer wanted, as the read does.
-        const StopAsked unwanted = [&work] { return work.wanted && !work.wanted(); };
-        file.text = ConvertBuffer(file.buffer.data, file.buffer.size, work.lists, threads, Split::WhenLarge, unwanted);
+        file.text =
+            ConvertBuffer(file.buffer.data, file.buffer.size, work.lists, threads, Split::WhenLarge, work.stopAsked);
         if (file.text == kStoppedText) {
             file.text.clear();
             return FileState::Abandoned;
@@ -177,12 +181,9 @@ bool RanOutSpreadOut(const PreparedFile& file, const Workspace& work)
 }
 
 // The same file prepared again on one thread, with the block and the lists of
-// the failed try given back first (the blocks the pool held before that try
-// stay: a run one thread at a time would have them too).
-FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, BufferPool& pool, std::size_t blocksBefore,
-                                  PreparedFile& file)
+// the failed try given back first.
+FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, PreparedFile& file)
 {
-    pool.FreeAllBut(blocksBefore);
     work.lists.Release();
     file = {};
     work.threads = 1;
@@ -232,8 +233,8 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
         } else {
             // A stop ends a write that waits for a FIFO's reader or a device
             // for ever; a regular output is always finished.
-            SaveResult saved = SaveFileWhileWanted(file.outputPath, file.buffer.data, file.buffer.size,
-                                                   overwrites.Flush(), file.threads, [] { return !StopRequested(); });
+            SaveResult saved = SaveFileUnlessStopped(file.outputPath, file.buffer.data, file.buffer.size,
+                                                     overwrites.Flush(), file.threads, [] { return StopRequested(); });
             if (saved.abandoned) {
                 return FileState::Abandoned;
             }
@@ -244,6 +245,7 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
             overwrites.NoteReplaced(i);
             return FileState::Written;
         }
+        file.openCause = cause;
         return othersInFlight && MayComeFromOthers(cause) ? FileState::RetryWrite : FileState::Failed;
     } catch (const std::bad_alloc&) {
         file.noMemory = true;
@@ -260,22 +262,83 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
     }
 }
 
+// The named temporaries written ahead that a run holds (kMostNamedTemporariesAhead,
+// kMostNamedBytesAhead). Readers take room in it and the writer gives it back
+// as it puts their outputs in place; a leaf lock of its own, held for the
+// count alone.
+class NamedTemporaryBudget {
+public:
+    // Takes room for an output of bytes; false when there is none.
+    [[nodiscard]] bool Take(std::size_t bytes)
+    {
+        const std::lock_guard lock(mutex_);
+        if (files_ == kMostNamedTemporariesAhead || bytes > kMostNamedBytesAhead - bytes_) {
+            return false;
+        }
+        ++files_;
+        bytes_ += bytes;
+        return true;
+    }
+    void GiveBack(std::size_t bytes)
+    {
+        const std::lock_guard lock(mutex_);
+        --files_;
+        bytes_ -= bytes;
+    }
+    // Whether the run's temporaries have turned out to be named: from then
+    // on a reader asks for room before it creates one.
+    [[nodiscard]] bool TemporariesNamed() const { return named_.load(std::memory_order_relaxed); }
+    void NoteTemporariesNamed() { named_.store(true, std::memory_order_relaxed); }
+
+private:
+    std::mutex mutex_;
+    std::size_t files_ = 0;
+    std::size_t bytes_ = 0;
+    std::atomic<bool> named_ = false;
+};
+
 // A reader writes the output of the file it prepared to a temporary beside its
 // name at once, so that the run's readers are its writers too and the calling
 // thread only puts the outputs in place, in list order. Whatever keeps it
-// from that (a device at the name, no descriptor left, a failed write) leaves
-// the write to the file's turn, where it happens as in a run one file after
-// another; a temporary given up is removed.
-void WriteAhead(PreparedFile& file) noexcept
+// from that (a device at the name, no descriptor left, a failed write, no
+// room in the budget for a named temporary) leaves the write to the file's
+// turn, where it happens as in a run one file after another; a temporary
+// given up is removed.
+void WriteAhead(PreparedFile& file, NamedTemporaryBudget& budget) noexcept
 {
+    const auto bytes = static_cast<std::size_t>(file.buffer.size);
+    bool roomTaken = false;
     try {
+        if (budget.TemporariesNamed()) {
+            if (!budget.Take(bytes)) {
+                return;
+            }
+            roomTaken = true;
+        }
         auto ahead = std::make_unique<OutputWrite>();
         if (!ahead->OpenAhead(file.outputPath)) {
+            if (roomTaken) {
+                budget.GiveBack(bytes);
+            }
             return;
+        }
+        if (ahead->NamedTemporary() && !roomTaken) {
+            budget.NoteTemporariesNamed();
+            if (!budget.Take(bytes)) {
+                return;  // the temporary goes with ahead
+            }
+            roomTaken = true;
+        } else if (!ahead->NamedTemporary() && roomTaken) {
+            budget.GiveBack(bytes);
+            roomTaken = false;
         }
         ahead->Write(file.buffer.data, file.buffer.size, file.threads);
         file.writtenAhead = std::move(ahead);
+        file.namedAhead = roomTaken;
     } catch (...) {
+        if (roomTaken) {
+            budget.GiveBack(bytes);
+        }
     }
 }
 
@@ -327,23 +390,19 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
                       std::size_t threads, OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     LevelOffsetLists lists;
-    BufferPool& pool = ProgramPool();
-    const Workspace work{lists, pool, [] { return !StopRequested(); }, false, 1, threads, 0};
     for (std::size_t i = from; i < paths.size(); ++i) {
         if (StopRequested()) {
             return Outcome::Stop();
         }
         PreparedFile file;
-        Workspace fileWork = work;
-        fileWork.filesAfter = paths.size() - i - 1;
+        Workspace fileWork{lists, file.block, [] { return StopRequested(); }, false, 1, threads, paths.size() - i - 1};
         FileState state = FileState::Ready;
         if (i == from && prepared) {
             file = std::move(*prepared);
         } else {
-            const std::size_t blocksBefore = pool.BlockCount();
             state = PrepareFile(paths[i], fileWork, file);
             if (state == FileState::Failed && RanOutSpreadOut(file, fileWork)) {
-                state = PrepareAgainOnOneThread(paths[i], fileWork, pool, blocksBefore, file);
+                state = PrepareAgainOnOneThread(paths[i], fileWork, file);
             }
         }
         // The stop is looked at once more just before the write begins.
@@ -355,7 +414,7 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
             const ListsGivenBackAside aside(lists, lastLargeFile);
             state = WriteOutput(file, i, false, overwrites);
         }
-        pool.FreeAll();
+        file.block.Free();  // its bytes are done with, whatever its outcome
         if (state == FileState::Abandoned) {
             return Outcome::Stop();
         }
@@ -631,6 +690,11 @@ private:
         // time finishes the output it is writing.
         const bool stoppedBeforeItsWrite = StopRequested() && !file.writtenAhead;
         const FileState state = stoppedBeforeItsWrite ? FileState::Abandoned : WriteOutput(file, i, true, overwrites_);
+        if (file.namedAhead && !file.writtenAhead) {
+            // Put in place or removed by the write: its room is free again.
+            file.namedAhead = false;
+            namedAhead_.GiveBack(bytes);
+        }
         if (state == FileState::Written) {
             progress_.FileFinished();
             // A large block is freed at once; a small one by the reader that
@@ -659,11 +723,11 @@ private:
         lock.unlock();
         file = {};  // the earlier file held in this place goes, and its block
         if (state == FileState::Preparing) {
-            const Workspace work{lists, file.block, [this, i] { return !Abandon(i); }, true, readers_, threads_,
+            const Workspace work{lists, file.block, [this, i] { return Abandon(i); }, true, readers_, threads_,
                                  paths_.size() - i - 1};
             state = PrepareFile(paths_[i], work, file);
             if (state == FileState::Ready && !Abandon(i)) {
-                WriteAhead(file);
+                WriteAhead(file, namedAhead_);
             }
         }
         lock.lock();
@@ -777,6 +841,7 @@ private:
     std::vector<PreparedFile> held_;  // the files in flight: file i at i % size
     FileAccessOrder order_;           // asked in list order, as files are claimed, under orderMutex_
     OverwriteCheck& overwrites_;      // asked by the writer only
+    NamedTemporaryBudget namedAhead_;  // taken by readers, given back by the writer
     ProgressCounter& progress_;       // counted into by the writer only
 
     std::mutex orderMutex_;  // taken before mutex_, by readers only
@@ -833,7 +898,8 @@ Outcome RunConcurrently(std::span<const std::string> paths, std::size_t readers,
 RunOutcome FailedOutcome(std::size_t at, PreparedFile& failure)
 {
     if (!failure.exception) {
-        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt};
+        return {failure.noMemory ? MessageText(kNoMemoryText) : std::move(failure.text), at, std::nullopt,
+                failure.openCause};
     }
     try {
         std::rethrow_exception(failure.exception);

@@ -22,6 +22,10 @@ struct RunOutcome {
     // with one: the window shows it in its error box, mivo-convert on
     // standard error alone.
     std::optional<platform::FileException> fileError;
+    // Why that file could not be opened or created, when its text says so
+    // (kCannotOpenText, kCannotCreateText, kFileNotFoundText): the texts do
+    // not tell, and some causes are the process's rather than the file's.
+    platform::FileErrorCause openCause = platform::FileErrorCause::None;
 };
 
 }  // namespace mivo

@@ -11,13 +11,13 @@
 #   WINEDEBUG         -all: no debug channels on the tests' standard error
 #   WINEDLLOVERRIDES  mscoree and mshtml off, so wineboot asks to install
 #                     neither Mono nor Gecko
-#   MIVO_WINE_LOCPATH a locale folder holding ja_JP.UTF-8 (made by localedef)
 #
 # Wine takes a process's ANSI code page from its Unix locale: C.UTF-8 gives
 # 1252, ja_JP.UTF-8 gives 932, and the manifest's activeCodePage UTF-8 gives
 # 65001 whatever the locale. For code page 932 run a program with
-#   LOCPATH="$MIVO_WINE_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine PROGRAM
-# or, through this script, with MIVO_WINE_LANG=ja_JP.UTF-8 in the environment.
+#   LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine PROGRAM
+# or, through this script, with MIVO_WINE_LANG=ja_JP.UTF-8 in the environment
+# (the system's ja_JP.UTF-8, made by scripts/install-deps.sh).
 #
 # The prefix's fonts: "MS UI Gothic", "MS Shell Dlg" and "Tahoma" are replaced
 # by IPAPGothic (fonts-ipafont-gothic), so that Japanese texts render in
@@ -38,7 +38,6 @@ export MIVO_WINE_ROOT
 export WINEPREFIX="$MIVO_WINE_ROOT/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export MIVO_WINE_LOCPATH="$MIVO_WINE_ROOT/locale"
 
 mivo_wine_prepare() {
   local ready="$WINEPREFIX/.mivo-ready"
@@ -58,10 +57,6 @@ REGEDIT4
 "Tahoma"="IPAPGothic"
 REG
     wine regedit /S "$MIVO_WINE_ROOT/fonts.reg" >/dev/null 2>&1 9>&-
-    mkdir -p "$MIVO_WINE_LOCPATH"
-    # localedef reports the locale's warnings with status 1 and still writes it.
-    localedef -i ja_JP -f UTF-8 "$MIVO_WINE_LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1 || true
-    [ -e "$MIVO_WINE_LOCPATH/ja_JP.UTF-8/LC_CTYPE" ] || { echo "wine-env.sh: localedef made no ja_JP.UTF-8" >&2; exit 1; }
     wineserver -w
     touch "$ready"
   ) 9>"$MIVO_WINE_ROOT/.prepare.lock"
@@ -80,7 +75,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   ) 9>"$MIVO_WINE_ROOT/.server.lock"
   if [ -n "${MIVO_WINE_LANG:-}" ]; then
     # Through env, so that this shell never tries the locale itself.
-    exec env LOCPATH="$MIVO_WINE_LOCPATH" LANG="$MIVO_WINE_LANG" LC_ALL="$MIVO_WINE_LANG" wine "$@"
+    exec env LANG="$MIVO_WINE_LANG" LC_ALL="$MIVO_WINE_LANG" wine "$@"
   fi
   exec wine "$@"
 fi

@@ -694,6 +694,26 @@ TEST(MivoConvertReplacement, RewritesAWritableOldOutputInAFolderThatRefusesNewFi
     }
 }
 
+// A file that cannot be opened or created for want of descriptors is no
+// fault of the file's: standard error says so after the run's text. Three
+// descriptors beside the standard ones: the input, then the old output and
+// no room for its temporary.
+TEST(MivoConvertFolders, NoDescriptorLeftIsToldOnStandardError)
+{
+    const mivo::test::TempDirectory dir;
+    dir.Write("a.mid", kSong);
+    dir.Write("Mivo_a.mid", kFormat2);
+    const ProcessResult result = RunProcess(
+        kProgram, {"-j", "1", "a.mid"},
+        {.workingDirectory = dir.Path(""), .limits = {{RLIMIT_NOFILE, 4}}, .environment = {}});
+    std::string cause(mivo::kFileErrorTexts[static_cast<int>(mivo::platform::FileErrorCause::TooManyOpenFiles)]);
+    cause.replace(cause.find(mivo::kFilePathPlaceholder), mivo::kFilePathPlaceholder.size(), "Mivo_a.mid");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, Line(Shown(mivo::kCannotCreateText)));
+    EXPECT_EQ(result.err, Line("mivo-convert: a.mid: " + Shown(mivo::kCannotCreateText) + ": " + cause));
+    EXPECT_EQ(dir.Read("Mivo_a.mid"), kFormat2);
+}
+
 // A folder that cannot be read stands in the list for itself, and the run
 // stops there. Root reads every folder, so as root the program runs as
 // nobody.

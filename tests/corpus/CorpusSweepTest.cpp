@@ -9,7 +9,7 @@
 #include "TestNames.h"
 #include "TextsAndLimits.h"
 #include "WholeFile.h"
-#include "midi/MidiScan.h"
+#include "midi/ConvertBuffer.h"
 #include "run/ConversionRun.h"
 
 #include <gtest/gtest.h>
@@ -154,18 +154,24 @@ TEST_P(CorpusSweep, RewritesOnlyRecordedLoudnessBytes)
     const SampleFile& sample = GetParam();
     const Bytes file = SampleBytes(sample.name);
     const auto size = static_cast<std::int32_t>(file.size());
-    const Bytes scanned = Guarded(file);
-    ASSERT_EQ(mivo::ScanMidi(scanned.data(), size, lists), sample.expectedText);
+    // The bytes as the scan left them, taken between the scan and the rescale.
+    Bytes scanned;
+    Bytes rescaled = Guarded(file);
+    ASSERT_EQ(mivo::ConvertBuffer(rescaled.data(), size, lists, 1, mivo::Split::WhenLarge, {},
+                                  [&](const std::uint8_t* buffer, const mivo::LevelOffsetLists&) {
+                                      scanned.assign(buffer, buffer + rescaled.size());
+                                  }),
+              sample.expectedText);
     if (!sample.expectedText.empty()) {
+        EXPECT_EQ(rescaled, Guarded(file)) << "a file that does not convert was changed";
         return;
     }
+    ASSERT_EQ(scanned, Guarded(file)) << "the scan wrote to the buffer";
 
     std::vector<const char*> owner(scanned.size(), nullptr);
     CheckRecordedOffsets(size, owner);
     ASSERT_FALSE(HasFatalFailure());
 
-    Bytes rescaled = scanned;
-    mivo::RescaleLevels(rescaled.data(), lists);
     for (std::size_t i = 0; i < rescaled.size(); ++i) {
         if (rescaled[i] != scanned[i] && owner[i] == nullptr) {
             ADD_FAILURE() << "byte " << i << " changed from " << int{scanned[i]} << " to " << int{rescaled[i]}
@@ -192,8 +198,7 @@ TEST_P(CorpusSweep, RunWritesTheRescaledBytesBesideTheInput)
     }
     ASSERT_EQ(text, mivo::kFinishedText);
     Bytes expected = Guarded(file);
-    ASSERT_EQ(mivo::ScanMidi(expected.data(), static_cast<std::int32_t>(file.size()), lists), "");
-    mivo::RescaleLevels(expected.data(), lists);
+    ASSERT_EQ(mivo::ConvertBuffer(expected.data(), static_cast<std::int32_t>(file.size()), lists), "");
     expected.resize(file.size());
     EXPECT_EQ(dir_.Read(output), expected);
 }

@@ -2,7 +2,6 @@
 // request puts it, and a file shorter than asked reads as far as it goes.
 #include "MidiBytes.h"
 #include "TempDirectory.h"
-#include "TextsAndLimits.h"
 #include "files/ConcurrentRead.h"
 #include "platform/File.h"
 

@@ -118,8 +118,13 @@ TEST_P(ConversionRun, AStopRequestedBeforeTheRunConvertsNothingAndIsCleared)
     EXPECT_FALSE(dir_.Exists("Mivo_a.mid"));
     EXPECT_FALSE(dir_.Exists("Mivo_b.mid"));
     EXPECT_FALSE(StopRequested());
+    // The core run stops as well: its text says so, and no file failed.
     RequestStop();
-    EXPECT_EQ(RunOn(listed_).failedIndex, std::nullopt);
+    const RunOutcome stopped = RunOn(listed_);
+    EXPECT_EQ(stopped.text, kStoppedText);
+    EXPECT_EQ(stopped.failedIndex, std::nullopt);
+    EXPECT_FALSE(dir_.Exists("Mivo_a.mid"));
+    EXPECT_FALSE(dir_.Exists("Mivo_b.mid"));
     ProgressCounter progress;
     RunOptions watched = AtJobs(GetParam());
     watched.progress = &progress;

@@ -21,28 +21,36 @@ namespace {
 
 class FileTransfer : public testing::Test {
 protected:
-    void TearDown() override { PoolBuffer(0); }
     TempDirectory dir_;
 };
 
-class BufferPool : public testing::Test {
-protected:
-    void TearDown() override { PoolBuffer(0); }
-};
+// The file at path loaded whole into block, as a run loads a file alone.
+LoadResult Load(const std::string& path, OwnedBlock& block)
+{
+    return LoadFileWithGuard(path, kGuardSize, block, {}, 1);
+}
 
-TEST_F(FileTransfer, LoadsTheWholeFileIntoOnePoolBlock)
+// bytes saved at path as a run saves an output; its text, empty when saved.
+MessageText Save(const std::string& path, const Bytes& bytes)
+{
+    FileErrorCause cause = FileErrorCause::None;
+    return SaveFile(path, bytes.data(), static_cast<std::int32_t>(bytes.size()), cause);
+}
+
+TEST_F(FileTransfer, LoadsTheWholeFileIntoItsBlock)
 {
     const Bytes content = Concat({Filler(1000, 0x90), Filler(1000, 0x7F)});
-    const LoadResult loaded = LoadFileWithGuard(dir_.Write("a.mid", content), kGuardSize);
+    OwnedBlock block;
+    const LoadResult loaded = Load(dir_.Write("a.mid", content), block);
     ASSERT_EQ(loaded.text, "");
     ASSERT_EQ(loaded.buffer.size, 2000);
     EXPECT_TRUE(std::equal(content.begin(), content.end(), loaded.buffer.data));
-    EXPECT_EQ(PoolBlockCount(), 1u);
 }
 
 TEST_F(FileTransfer, AnEmptyFileLoadsAsTheGuardAlone)
 {
-    const LoadResult loaded = LoadFileWithGuard(dir_.Write("a.mid", {}), kGuardSize);
+    OwnedBlock block;
+    const LoadResult loaded = Load(dir_.Write("a.mid", {}), block);
     EXPECT_EQ(loaded.text, "");
     EXPECT_EQ(loaded.buffer.size, 0);
     EXPECT_NE(loaded.buffer.data, nullptr);
@@ -60,7 +68,7 @@ TEST_F(FileTransfer, SavingReplacesAnOldFileOfAnyLengthExactly)
         SCOPED_TRACE(std::to_string(c.oldBytes) + " bytes replaced by " + std::to_string(c.newBytes));
         dir_.Write("out.mid", Filler(c.oldBytes, 'o'));
         const Bytes content = Filler(c.newBytes, 'n');
-        EXPECT_EQ(SaveFile(dir_.Path("out.mid"), content.data(), static_cast<std::int32_t>(c.newBytes)), "");
+        EXPECT_EQ(Save(dir_.Path("out.mid"), content), "");
         EXPECT_EQ(dir_.Read("out.mid"), content);
     }
 }
@@ -166,7 +174,7 @@ TEST_P(SavedOverAName, HoldsTheNewBytesWhereTheNameLeadsAndNoTemporary)
     const NameCase& c = GetParam();
     c.layOut(dir_);
     const Bytes content = Filler(300, 'n');
-    ASSERT_EQ(SaveFile(dir_.Path("out.mid"), content.data(), static_cast<std::int32_t>(content.size())), "");
+    ASSERT_EQ(Save(dir_.Path("out.mid"), content), "");
     c.check(dir_, content);
     for (const auto& entry : fs::recursive_directory_iterator(dir_.Path(""))) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(kTemporaryPrefix)) << entry.path();
@@ -215,23 +223,6 @@ TEST_F(FileTransfer, ALargeOutputToAFifoGoesOutInOrder)
     EXPECT_TRUE(received == content) << received.size() << " bytes received";
 }
 #endif
-
-TEST_F(BufferPool, EmptyingAnEmptyPoolDoesNothing)
-{
-    EXPECT_EQ(PoolBuffer(0), nullptr);
-    EXPECT_EQ(PoolBlockCount(), 0u);
-}
-
-TEST_F(BufferPool, RefusesBlocksBeyondItsSlotsAndFreesAllAtOnce)
-{
-    for (std::size_t i = 0; i < kPoolSlots; ++i) {
-        ASSERT_NE(PoolBuffer(16), nullptr);
-    }
-    EXPECT_EQ(PoolBuffer(16), nullptr);
-    EXPECT_EQ(PoolBlockCount(), kPoolSlots);
-    EXPECT_EQ(PoolBuffer(0), nullptr);
-    EXPECT_EQ(PoolBlockCount(), 0u);
-}
 
 }  // namespace
 }  // namespace mivo::test

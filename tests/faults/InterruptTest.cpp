@@ -312,6 +312,7 @@ TEST_P(Interrupt, AKillAtAnyMomentLeavesEachOutputOldOrWholeNew)
         const KilledWriteScene::Look look = scene.LookAfter(context, {"stdout"});
         (look.largeWhole ? whole : old) += 1;
     }
+    KilledWriteScene::ExpectOldAndWholeSeen(old, whole);
     RecordProperty("old", old);
     RecordProperty("whole", whole);
 }

@@ -55,21 +55,6 @@ void ExpectSparseUntouched(const std::string& path, const FileState& before)
     EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
 }
 
-TEST_P(ReadFailure, NoMemoryWhenThePoolHasNoFreeSlot)
-{
-    const std::string input = Input("a.mid", WorkedSong());
-    for (std::size_t i = 0; i < kPoolSlots; ++i) {
-        ASSERT_NE(PoolBuffer(1), nullptr);
-    }
-    const RunOutcome outcome = Run({input});
-    EXPECT_EQ(outcome.text, kNoMemoryText);
-    ExpectNoOutput("a.mid");
-    ExpectInputsUnchanged();
-    // The input was closed again: it can be locked.
-    const LockHolder holder(input);
-    EXPECT_TRUE(holder.Holding());
-}
-
 TEST_P(ReadFailure, NoMemoryForAFileLargerThanABufferCanHold)
 {
     const std::string huge = WriteSparse(dir_, "huge.mid", static_cast<off_t>(kMaxFileSize) + 1);

@@ -252,7 +252,11 @@ TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAndKeepsTh
         if (oldOutput) {
             dir_.Write(fs::path(output).filename().string(), Filler(300, 'o'));
         }
-        ArmTemporaryIn(input, 1);  // the batch's first file is written before it
+        // The batch's first file is written before it, with one close of its
+        // temporary when it has no old output to replace (a replacing one is
+        // closed twice: the second descriptor holds it locked until renamed).
+        fs::remove(fs::path(MakeOutputPath(dir_.Path("first.mid"))));
+        ArmTemporaryIn(input, 1);
         const platform::FileException failure = ExpectBatchFileError(input);
         EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
         EXPECT_EQ(failure.FullPath(), output);

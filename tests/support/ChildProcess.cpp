@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,9 @@ std::vector<char*> NullTerminated(std::vector<std::string>& strings)
     if (out < 0 || err < 0 || nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
         ::_exit(127);
     }
+    // Only the standard descriptors go to the program, as a shell gives them:
+    // a limit on descriptors then counts from 3.
+    ::syscall(SYS_close_range, 3U, ~0U, 0U);
     if (!setup.workingDirectory.empty() && ::chdir(setup.workingDirectory.c_str()) != 0) {
         ::_exit(127);
     }

@@ -86,6 +86,15 @@ public:
         return look;
     }
 
+    // What a test's kills must show between them, or they said nothing
+    // about the write: at least one left the large output's old file (it
+    // came before the new one was in place) and one the whole new one.
+    static void ExpectOldAndWholeSeen(int old, int whole)
+    {
+        EXPECT_GE(old, 1) << "no kill left the old output: every one came after the new one was in place";
+        EXPECT_GE(whole, 1) << "no kill left the whole new output: every one came before it was in place";
+    }
+
 private:
     const TempDirectory& dir_;
     Bytes input_;

@@ -7,6 +7,7 @@
 #include "NoteOnSong.h"
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
+#include "WorkedSong.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,7 @@ TEST_P(Terminate, AtAnyMomentLeavesEachOutputOldOrWholeNew)
         outcomes += moment.Name() + ": " + (look.largeWhole ? "whole" : "old") + " after " +
                     std::to_string(lasted.count()) + " ms" + (terminated ? "; " : " (had ended); ");
     }
+    KilledWriteScene::ExpectOldAndWholeSeen(old, whole);
     RecordProperty("old", old);
     RecordProperty("whole", whole);
     RecordProperty("ended", ended);
@@ -192,6 +194,73 @@ TEST_P(Terminate, AtAnyMomentLeavesEachOutputOldOrWholeNew)
     std::cout << "old " << old << ", whole " << whole << ", ended before the moment " << ended
               << ", temporaries left " << temporaries << "\n"
               << outcomes << "\n";
+}
+
+// The names of the program's temporaries in folder.
+std::vector<std::string> TemporariesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(kTemporaryPrefix)) {
+            names.push_back(entry.path().string());
+        }
+    }
+    return names;
+}
+
+// Makes the file at path last written an hour ago.
+void BackDate(const std::string& path)
+{
+    const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart -= 3600ULL * 10'000'000ULL;
+    const FILETIME hourAgo{ticks.LowPart, ticks.HighPart};
+    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &hourAgo));
+    ::CloseHandle(file);
+}
+
+// Every temporary is named on Windows, so what the readers write ahead of
+// the outputs' turns is what a kill leaves: with a large file holding up the
+// writer and many small ones after it, a kill leaves at most the few the run
+// writes ahead (kMostNamedTemporariesAhead) and the writer's own. A run after
+// it removes them once they are old enough.
+TEST_P(Terminate, LeavesAtMostAFewTemporariesThatTheNextRunRemoves)
+{
+    const TempDirectory dir;
+    std::vector<std::string> paths = {dir.Write("first.mid", WorkedSong())};
+    constexpr std::size_t kHoldingBytes = 24 << 20;
+    const Bytes holding = NoteOnSong(kHoldingBytes, 0x40);
+    paths.push_back(dir.Write("big.mid", holding));
+    for (int i = 0; i < 60; ++i) {
+        paths.push_back(dir.Write("small" + std::to_string(i) + ".mid", WorkedSong()));
+    }
+    const std::string bigOutput = dir.Path("Mivo_big.mid");
+    const auto outputBytes = static_cast<std::int64_t>(NoteOnSong(kHoldingBytes, 0x7F).size());
+    std::size_t mostLeft = 0;
+    for (const double share : {0.3, 0.9}) {
+        RunAndTerminate(paths, GetParam(), {Moment::TemporaryHolds, share}, dir.Path(""), bigOutput, outputBytes);
+        const std::vector<std::string> left = TemporariesIn(dir.Path(""));
+        EXPECT_LE(left.size(), kMostNamedTemporariesAhead + 1) << "terminated with the large temporary at " << share;
+        mostLeft = std::max(mostLeft, left.size());
+        for (const std::string& path : left) {
+            BackDate(path);
+        }
+        fs::remove(bigOutput);
+    }
+    RecordProperty("most temporaries left", static_cast<int>(mostLeft));
+    std::cout << "at most " << mostLeft << " temporaries left by a kill\n";
+
+    // A run to its end: the moment watched for is a file that never comes.
+    EXPECT_FALSE(RunAndTerminate(paths, GetParam(), {Moment::OutputInPlace}, dir.Path(""), dir.Path("never"), 1));
+    EXPECT_EQ(dir.Read("Mivo_small59.mid"), ConvertedWorkedSong());
+    EXPECT_TRUE(TemporariesIn(dir.Path("")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, Terminate, testing::ValuesIn(kJobCounts), JobCountName);

@@ -23,7 +23,7 @@ trap 'rm -rf "$windows_dir" "$linux_dir" "$results"' EXIT
 
 # The locale of both programs: Linux reads the variables, Wine makes the
 # user's interface language from them (English where it has no such locale).
-japanese=(env LOCPATH="$MIVO_WINE_LOCPATH" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 LANGUAGE=)
+japanese=(env LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 LANGUAGE=)
 english=(env LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 LANGUAGE=)
 session=("${japanese[@]}")
 language=Japanese

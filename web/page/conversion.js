@@ -1,25 +1,49 @@
 // One file's conversion in the engine's memory, as the page's worker does it
-// and the tests check it: the bytes copied into a block with the guard after
-// them, converted in place, copied out. Returns { text } with the engine's
-// own (Japanese) text, empty on success, and `output` on success.
+// and the tests check it: a block of `size` bytes and the guard after them,
+// filled by `fill(view)` (which may be async; a failure it throws passes on),
+// converted in place, and on success handed to `takeOutput` as a view of the
+// engine's memory, valid only during the call (it copies the bytes out).
+// Resolves with { text }: the engine's own (Japanese) text, empty on success,
+// and on success `output`, what `takeOutput` returned.
 'use strict';
 
-function convertInEngine(engine, converter, bytes) {
-  const size = bytes.length;
+async function convertInEngine(engine, converter, size, fill, takeOutput) {
   const address = engine._malloc(size + engine.guardSize);
   if (!address) {
     return { text: engine.programTexts.noMemory };
   }
   try {
-    // Read HEAPU8 after the allocation: growing the memory replaces it.
-    engine.HEAPU8.set(bytes, address);
+    // HEAPU8 is taken after the allocation: growing the memory replaces it;
+    // nothing allocates while the block is filled.
+    await fill(engine.HEAPU8.subarray(address, address + size));
     const text = converter.convert(address, size);
     if (text !== '') {
       return { text };
     }
-    return { text: '', output: engine.HEAPU8.slice(address, address + size) };
+    return { text: '', output: takeOutput(engine.HEAPU8.subarray(address, address + size)) };
   } finally {
     engine._free(address);
+  }
+}
+
+// Reads `file` (a Blob) into `view`, chunk by chunk as the browser delivers
+// it: no copy of the whole file besides the one in the engine's memory.
+async function readInto(file, view) {
+  const reader = file.stream().getReader();
+  let at = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) {
+      break;
+    }
+    if (at + value.length > view.length) {
+      throw new DOMException('the file grew while it was read', 'NotReadableError');
+    }
+    view.set(value, at);
+    at += value.length;
+  }
+  if (at !== view.length) {
+    throw new DOMException('the file shrank while it was read', 'NotReadableError');
   }
 }
 
@@ -31,5 +55,5 @@ function withProgramTexts(engine) {
 }
 
 if (typeof module !== 'undefined') {
-  module.exports = { convertInEngine, withProgramTexts };
+  module.exports = { convertInEngine, readInto, withProgramTexts };
 }

@@ -7,9 +7,10 @@
 
 // A listed file: `path` as the list shows it (relative to what was dropped),
 // `name` its own name, `open()` gives its File, `folder` the folder handle
-// its output is written into (nothing: the output is downloaded).
-function listedFile(path, name, open, folder) {
-  return { path, name, open, folder };
+// its output is written into (nothing: the output is downloaded), `size`
+// where it is known before the file is opened.
+function listedFile(path, name, open, folder, size = undefined) {
+  return { path, name, open, folder, size };
 }
 
 // Byte order of the UTF-8 names, as the programs sort a folder.
@@ -126,7 +127,7 @@ async function listDropped(engine, sources) {
       await listing.addFolderEntry(source.entry, source.entry.name + '/');
     } else if (source.file) {
       const file = source.file;
-      listing.add(listedFile(file.name, file.name, async () => file, null));
+      listing.add(listedFile(file.name, file.name, async () => file, null, file.size));
     }
     if (listing.tooMany) {
       break;
@@ -162,8 +163,8 @@ class Converter {
     return this.worker;
   }
 
-  // The bytes are handed over (the buffer is the worker's afterwards).
-  // Resolves with { text, output } or { stopped: true }.
+  // Resolves with the worker's answer ({ text, output }, { readFailure },
+  // { zip }) or { stopped: true }.
   request(message, transfer) {
     const worker = this.start();
     const id = this.nextId++;
@@ -173,12 +174,19 @@ class Converter {
     });
   }
 
-  convert(bytes) {
-    return this.request({ bytes }, [bytes]);
+  // The File is handed over as it is: the worker reads it.
+  convert(file) {
+    return this.request({ file }, []);
+  }
+
+  // Tells the worker the size of the largest file to come, so that its
+  // memory is ready before the run.
+  prepare(size) {
+    this.start().postMessage({ prepare: size });
   }
 
   zip(outputs) {
-    return this.request({ zip: outputs }, outputs.map((output) => output.bytes.buffer));
+    return this.request({ zip: outputs }, []);
   }
 
   stop() {
@@ -195,14 +203,14 @@ class Converter {
 
 // --- The outputs -----------------------------------------------------------------
 
-// Writes the output into the folder of its input: the writable stream
-// replaces the file only when it is closed, so a failed write leaves the old
-// file as it was.
-async function writeBeside(folder, name, bytes) {
+// Writes the output (a Blob) into the folder of its input: the writable
+// stream replaces the file only when it is closed, so a failed write leaves
+// the old file as it was.
+async function writeBeside(folder, name, blob) {
   const handle = await folder.getFileHandle(name, { create: true });
   const writable = await handle.createWritable();
   try {
-    await writable.write(bytes);
+    await writable.write(blob);
     await writable.close();
   } catch (error) {
     await writable.abort().catch(() => {});
@@ -210,7 +218,9 @@ async function writeBeside(folder, name, bytes) {
   }
 }
 
+// The moment of the hand-over is marked for the benchmarks (User Timing).
 function download(name, blob) {
+  performance.mark('mivo-download');
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);
   link.download = name;
@@ -222,12 +232,13 @@ function download(name, blob) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
-// The text of a failed read, as the engine's loader names the cause.
-function readFailureText(error, programTexts) {
-  if (error && error.name === 'NotFoundError') {
+// The text of a failed open or read (the name of its DOMException), as the
+// engine's loader names the cause.
+function readFailureText(name, programTexts) {
+  if (name === 'NotFoundError') {
     return programTexts.fileNotFound;
   }
-  if (error && error.name === 'NotReadableError') {
+  if (name === 'NotReadableError') {
     return programTexts.readError;
   }
   return programTexts.cannotOpen;
@@ -304,7 +315,7 @@ class Page {
     input.addEventListener('change', () => {
       const listing = new Listing(this.engine);
       for (const file of input.files) {
-        listing.add(listedFile(file.name, file.name, async () => file, null));
+        listing.add(listedFile(file.name, file.name, async () => file, null, file.size));
         if (listing.tooMany) {
           break;
         }
@@ -348,6 +359,21 @@ class Page {
     }));
     this.showOutputNote();
     this.showResult(listing.tooMany ? this.texts.tooManyFiles : '', null);
+    this.prepareWorker(this.files);
+  }
+
+  // The sizes are known at once for chosen and dropped files; a folder's
+  // files are opened to learn theirs only when the run comes.
+  prepareWorker(files) {
+    let largest = 0;
+    for (const file of files) {
+      if (file.size !== undefined && file.size > largest && !this.engine.textOfSize(file.size)) {
+        largest = file.size;
+      }
+    }
+    if (largest > 0) {
+      this.converter.prepare(largest);
+    }
   }
 
   showResult(text, failedFile) {
@@ -385,28 +411,30 @@ class Page {
     if (nameText) {
       return nameText;
     }
-    let bytes;
+    let opened;
     try {
-      const opened = await file.open();
-      const sizeText = this.engine.textOfSize(opened.size);
-      if (sizeText) {
-        return sizeText;
-      }
-      bytes = await opened.arrayBuffer();
+      opened = await file.open();
     } catch (error) {
-      return readFailureText(error, programTexts);
+      return readFailureText(error && error.name, programTexts);
+    }
+    const sizeText = this.engine.textOfSize(opened.size);
+    if (sizeText) {
+      return sizeText;
     }
     if (this.stopRequested) {
       return programTexts.stopped;
     }
-    const converted = await this.converter.convert(bytes);
+    const converted = await this.converter.convert(opened);
     if (converted.stopped) {
       return programTexts.stopped;
+    }
+    if (converted.readFailure) {
+      return readFailureText(converted.readFailure, programTexts);
     }
     if (converted.text) {
       return converted.text;
     }
-    const output = new Uint8Array(converted.output);
+    const output = converted.output;
     if (file.folder && writable.has(file.folder)) {
       try {
         await writeBeside(file.folder, this.engine.outputName(file.name), output);
@@ -414,7 +442,7 @@ class Page {
         return programTexts.cannotCreate;
       }
     } else {
-      downloads.push({ path: this.engine.outputName(file.path), bytes: output });
+      downloads.push({ path: this.engine.outputName(file.path), blob: output });
     }
     return '';
   }
@@ -422,7 +450,7 @@ class Page {
   // The outputs kept for download: one file as itself, several as one zip.
   async offerDownloads(downloads) {
     if (downloads.length === 1) {
-      download(downloads[0].path.split('/').pop(), new Blob([downloads[0].bytes], { type: 'audio/midi' }));
+      download(downloads[0].path.split('/').pop(), downloads[0].blob);
     } else if (downloads.length > 1) {
       const zipped = await this.converter.zip(downloads);
       if (zipped.zip) {
@@ -437,6 +465,7 @@ class Page {
     if (this.running) {
       return;
     }
+    performance.mark('mivo-run');
     const files = this.files;
     const rows = this.element('file-rows').rows;
     for (const row of rows) {
@@ -478,6 +507,8 @@ class Page {
 
 createMivoEngine().then((engine) => {
   const page = new Page(engine);
+  // The worker and its engine get ready while the user picks the files.
+  page.converter.start();
   page.showTexts();
   page.listen();
   document.body.dataset.ready = 'true';

@@ -64,16 +64,17 @@ function convertWithCli(convert, file, name, work) {
 }
 
 // The page's steps for one file: the name, the size, the conversion.
-function convertInPage(engine, converter, convertInEngine, finished, file, name) {
+async function convertInPage(engine, converter, convertInEngine, finished, file, name) {
   const bytes = fs.readFileSync(file);
   const before = engine.textOfName(name) || engine.textOfSize(bytes.length);
   if (before) {
     return { text: before, output: null };
   }
-  const result = convertInEngine(engine, converter, new Uint8Array(bytes));
+  const result = await convertInEngine(engine, converter, bytes.length, (view) => view.set(bytes),
+                                       (view) => Buffer.from(view));
   return {
     text: result.text || finished,
-    output: result.output ? Buffer.from(result.output) : null,
+    output: result.output || null,
     outputName: result.output ? engine.outputName(name) : undefined,
   };
 }
@@ -96,7 +97,7 @@ async function main() {
         const base = path.basename(file);
         const name = /\.mid$/i.test(base) ? base : `${base}.mid`;
         const cli = convertWithCli(given.convert, file, name, work);
-        const page = convertInPage(engine, converter, convertInEngine, finished, file, name);
+        const page = await convertInPage(engine, converter, convertInEngine, finished, file, name);
         try {
           assert.strictEqual(page.text, cli.text, 'the text');
           assert.strictEqual(page.outputName, cli.outputName, 'the output name');

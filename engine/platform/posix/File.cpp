@@ -259,6 +259,18 @@ bool UnnamedFilesRefused(int error)
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+// Takes an exclusive lock on a named temporary of this process's for as long
+// as it is open: a later run removes a temporary of the program's name only
+// when it can lock it (LeftoverTemporaries.h), so one that a running program
+// is writing, or holds to be put in place in its turn, stays. A later run
+// that looks at the file just now (between its creation and this lock) holds
+// its own lock for a moment only, and leaves a file this new alone.
+void HoldAsOwn(int descriptor)
+{
+    while (::flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
 // Opens the temporary that is to replace entry, in entry's folder: unnamed
 // where the file system allows it, so that a killed run leaves nothing; named
 // otherwise (temporary then holds its name). Returns the descriptor or -1
@@ -279,6 +291,8 @@ int OpenTemporaryFor(const std::string& entry, std::string& temporary)
         if (named >= 0 || errno != EEXIST) {
             if (named < 0) {
                 temporary.clear();
+            } else {
+                HoldAsOwn(named);
             }
             return named;
         }
@@ -303,6 +317,7 @@ int LinkUnnamedAs(int descriptor, const std::string& name)
 int NameTemporary(int descriptor, const std::string& entry, std::string& temporary)
 {
     const std::string folder = FolderOf(entry);
+    HoldAsOwn(descriptor);
     for (;;) {
         std::string name = NextTemporaryIn(folder);
         if (LinkUnnamedAs(descriptor, name) == 0) {
@@ -751,9 +766,19 @@ FileErrorCause File::Commit(bool flush)
     if (system_.temporary.empty() && NameTemporary(system_.descriptor, system_.target, system_.temporary) != 0) {
         fail();
     }
+    // The close reports what the file system could not write; a second
+    // descriptor keeps the temporary locked until the rename has taken its
+    // name away (without one, where none is left, the temporary is unlocked
+    // for that moment only).
     const int descriptor = std::exchange(system_.descriptor, -1);
-    if ((::close(descriptor) != 0 && errno != EINTR) ||
-        PutInPlace(system_.temporary, system_.target) != 0) {
+    const int holder = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    const bool put = (::close(descriptor) == 0 || errno == EINTR) && PutInPlace(system_.temporary, system_.target) == 0;
+    const int error = errno;
+    if (holder >= 0) {
+        ::close(holder);
+    }
+    if (!put) {
+        errno = error;
         fail();
     }
     system_.temporary.clear();
@@ -764,15 +789,21 @@ FileErrorCause File::Commit(bool flush)
     return FileErrorCause::None;
 }
 
+bool File::HasNamedTemporary() const
+{
+    return system_.replacing && !system_.temporary.empty();
+}
+
+// The temporary's name goes before its descriptor, which holds it locked.
 void File::Discard() noexcept
 {
-    if (IsOpen()) {
-        ::close(system_.descriptor);
-        system_.descriptor = -1;
-    }
     if (!system_.temporary.empty()) {
         ::unlink(system_.temporary.c_str());
         system_.temporary.clear();
+    }
+    if (IsOpen()) {
+        ::close(system_.descriptor);
+        system_.descriptor = -1;
     }
     system_.replacing = false;
     if (system_.oldDescriptor >= 0) {

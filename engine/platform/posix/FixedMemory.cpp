@@ -1,14 +1,12 @@
 #include "platform/FixedMemory.h"
 
-#include "TextsAndLimits.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
 
 namespace mivo::platform {
 
-// The C heap never moves a block, which is all the pool asks of it. Large
+// The C heap never moves a block, which is all a file's block asks. Large
 // blocks come straight from the kernel as untouched pages, but the heap puts
 // its bookkeeping in front, 16 bytes past a page start, and the kernel copies
 // a read into such a block markedly slower: those start at a page instead.

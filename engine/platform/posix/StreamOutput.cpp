@@ -45,12 +45,12 @@ bool AwaitRoom(int descriptor)
 // as the output takes bytes: only once it has taken none for
 // kStreamStallMilliseconds is the write given up, so a reader that reads
 // gets the whole output and one that never does holds the run no longer.
-bool File::WriteWhileWanted(const void* from, std::size_t bytes, const WriteWanted& wanted)
+bool File::WriteUnlessStopped(const void* from, std::size_t bytes, const StopAsked& stopAsked)
 {
     // A status query that fails here is met again by Write, which reports it
     // if the write fails too; a stream that cannot be made non-blocking is
     // written as before.
-    if (!wanted || IsRegularFile(system_.descriptor) || !SetNonBlocking(system_.descriptor)) {
+    if (!stopAsked || IsRegularFile(system_.descriptor) || !SetNonBlocking(system_.descriptor)) {
         Write(from, bytes);
         return true;
     }
@@ -70,7 +70,7 @@ bool File::WriteWhileWanted(const void* from, std::size_t bytes, const WriteWant
                 continue;
             }
             stalledMilliseconds += kStreamWaitMilliseconds;
-            if (stalledMilliseconds >= kStreamStallMilliseconds && !wanted()) {
+            if (stalledMilliseconds >= kStreamStallMilliseconds && stopAsked()) {
                 return false;
             }
             continue;

@@ -391,6 +391,12 @@ FileErrorCause File::Commit(bool flush)
     return FileErrorCause::None;
 }
 
+// Every temporary has its name from the start.
+bool File::HasNamedTemporary() const
+{
+    return system_.replacing;
+}
+
 void File::Discard() noexcept
 {
     if (IsOpen()) {

@@ -1,7 +1,5 @@
 #include "platform/FixedMemory.h"
 
-#include "TextsAndLimits.h"
-
 #include <windows.h>
 
 namespace mivo::platform {
