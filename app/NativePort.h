@@ -43,6 +43,12 @@ void PrepareFileList(wxListBox& list);
 // Once: the list is named by its label for screen readers.
 void NameByLabel(wxListBox& list, wxStaticText& label);
 
+// Once: window (a control drawn by the program, or one without text of its
+// own such as the progress bar) is named for screen readers by name: its
+// accessible name on GTK (AT-SPI), on Windows its window text and its
+// accessible name property.
+void NameForScreenReaders(wxWindow& window, const wxString& name);
+
 // Once: a text that labels no control (the progress window's file and count)
 // is never taken as the label of the control after it, which a screen reader
 // would then read in that control's place.
@@ -59,10 +65,6 @@ void FocusRow(wxListBox& list, unsigned int row);
 
 // Selects every row of the list (Ctrl+A), in one call.
 void SelectAllRows(wxListBox& list);
-
-// Once: the name a screen reader gives a control without text of its own
-// (the progress bar).
-void NameForScreenReaders(wxWindow& control, const wxString& name);
 
 // The files (and folders) copied to the clipboard in the file manager, in
 // their order; none when it holds no files.

@@ -272,6 +272,11 @@ void NameByLabel(wxListBox& list, wxStaticText& label)
     atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(TreeView(list))), label.GetLabel().utf8_str());
 }
 
+void NameForScreenReaders(wxWindow& window, const wxString& name)
+{
+    atk_object_set_name(gtk_widget_get_accessible(window.GetHandle()), name.utf8_str());
+}
+
 // wxGTK sets the mnemonic widget again whenever it lays out the tab order.
 void KeepUnrelated(wxStaticText& text)
 {
@@ -309,11 +314,6 @@ void FocusRow(wxListBox& list, unsigned int row)
 void SelectAllRows(wxListBox& list)
 {
     gtk_tree_selection_select_all(gtk_tree_view_get_selection(TreeView(list)));
-}
-
-void NameForScreenReaders(wxWindow& control, const wxString& name)
-{
-    atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(control.GetHandle())), name.utf8_str());
 }
 
 // What file managers put there: GNOME's (Nautilus, Nemo, Caja, Thunar) list

@@ -122,11 +122,14 @@ void SetAccessibleText(HWND window, const MSAAPROPID& property, const wxString& 
 
 }  // namespace
 
-// The bar's own text would be its name to no screen reader: the name is an
-// accessible property of its window.
-void NameForScreenReaders(wxWindow& control, const wxString& name)
+// The system's accessible object of a window of its own class takes its
+// name from the window text; a common control's (the bar's) from the label
+// before it, so the name is also set as an accessible property of its
+// window, which comes first.
+void NameForScreenReaders(wxWindow& window, const wxString& name)
 {
-    SetAccessibleText(static_cast<HWND>(control.GetHandle()), PROPID_ACC_NAME, name);
+    ::SetWindowTextW(window.GetHWND(), name.wc_str());
+    SetAccessibleText(window.GetHWND(), PROPID_ACC_NAME, name);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "VolumeConverterDlg.h"
 
 #include "EngineStrings.h"
+#include "LevelsView.h"
 #include "MessageBoxes.h"
 #include "NativePort.h"
 #include "Resources.h"
@@ -16,6 +17,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/filename.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
@@ -37,6 +39,7 @@ enum : int {
     ID_PROGRESS_DELAY = 2000,
     ID_PROGRESS_POLL,
     ID_REMOVE_ROWS,
+    ID_SHOW_LEVELS,
 };
 
 // One of the program's texts as the user reads it: in the user's language.
@@ -77,6 +80,11 @@ wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     EVT_SIZE(CVolumeConverterDlg::OnSize)
     EVT_TIMER(ID_PROGRESS_DELAY, CVolumeConverterDlg::OnProgressDelay)
     EVT_TIMER(ID_PROGRESS_POLL, CVolumeConverterDlg::OnProgressPoll)
+    // The list's menu: the levels window of a row and the removal of rows.
+    // The levels window also opens by Ctrl+I (OnCharHook) and a double click
+    // (bound to the list in the constructor); rows are removed by Delete too.
+    EVT_CONTEXT_MENU(CVolumeConverterDlg::OnContextMenu)
+    EVT_MENU(ID_SHOW_LEVELS, CVolumeConverterDlg::OnShowLevels)
     EVT_MENU(ID_REMOVE_ROWS, CVolumeConverterDlg::OnRemoveRows)
 wxEND_EVENT_TABLE()
 
@@ -91,9 +99,9 @@ CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString>
     mivo::app::PrepareFileList(*fileList_);
     mivo::app::NameByLabel(*fileList_, *XRCCTRL(*this, "IDC_DROP_LABEL", wxStaticText));
     fileList_->SetToolTip(Shown(mivo::kFileListTooltipText));
-    // The list's own events: its rows' tooltips and its context menu.
+    // The list's own events: its rows' tooltips, and a double click.
     fileList_->Bind(wxEVT_MOTION, &CVolumeConverterDlg::OnListMotion, this);
-    fileList_->Bind(wxEVT_CONTEXT_MENU, &CVolumeConverterDlg::OnListContextMenu, this);
+    fileList_->Bind(wxEVT_LEFT_DCLICK, &CVolumeConverterDlg::OnFileListDoubleClick, this);
     // The template's size was measured in the default font; measure it again
     // in the dialog's own. It is also the least size.
     designedSize_ = ConvertDialogToPixels(mivo::app::TemplateSizeInDialogUnits(mivo::app::kMainDialogName));
@@ -285,29 +293,6 @@ void CVolumeConverterDlg::OnRemoveRows(wxCommandEvent&)
     RemoveSelectedRows();
 }
 
-// A right click on a row not selected selects it alone first, as file
-// managers do; the menu acts on the selection.
-void CVolumeConverterDlg::OnListContextMenu(wxContextMenuEvent& event)
-{
-    if (Busy()) {
-        return;
-    }
-    const wxPoint at = event.GetPosition();
-    if (at != wxDefaultPosition) {
-        const int row = fileList_->HitTest(fileList_->ScreenToClient(at));
-        if (row != wxNOT_FOUND && !fileList_->IsSelected(row)) {
-            fileList_->DeselectAll();
-            fileList_->SetSelection(row);
-        }
-    }
-    wxArrayInt selected;
-    wxMenu menu;
-    menu.Append(ID_REMOVE_ROWS, Shown(mivo::kRemoveRowsText));
-    menu.Enable(ID_REMOVE_ROWS, fileList_->GetSelections(selected) > 0);
-    const DropsRefused meanwhile(*this);
-    PopupMenu(&menu);
-}
-
 // The row under the pointer names its whole path; elsewhere the list tells
 // the ways of adding files.
 void CVolumeConverterDlg::OnListMotion(wxMouseEvent& event)
@@ -379,6 +364,100 @@ void CVolumeConverterDlg::OnRunEnded(mivo::RunOutcome outcome, std::exception_pt
     if (const auto row = mivo::RowToShowAfterRun(outcome.failedIndex, fileList_->GetCount())) {
         mivo::app::FocusRow(*fileList_, static_cast<unsigned>(*row));
     }
+}
+
+// The mouse's own double click on a row, not the list's activation, which
+// GTK also gives for Enter: Enter in the list ends the program.
+void CVolumeConverterDlg::OnFileListDoubleClick(wxMouseEvent& event)
+{
+    event.Skip();
+    if (fileList_->HitTest(event.GetPosition()) != wxNOT_FOUND) {
+        CallAfter([this] { ShowLevelsOfSelectedFile(); });
+    }
+}
+
+// The list's menu, for the row under the pointer (selected alone first
+// when it is not among the selected rows, as file managers do), or for the
+// selected rows when the menu key opened it: the levels window of the
+// first of them, and their removal from the list.
+void CVolumeConverterDlg::OnContextMenu(wxContextMenuEvent& event)
+{
+    if (event.GetEventObject() != fileList_ || Busy()) {
+        event.Skip();
+        return;
+    }
+    if (event.GetPosition() != wxDefaultPosition) {
+        const int row = fileList_->HitTest(fileList_->ScreenToClient(event.GetPosition()));
+        if (row == wxNOT_FOUND) {
+            return;
+        }
+        if (!fileList_->IsSelected(row)) {
+            fileList_->DeselectAll();
+            fileList_->SetSelection(row);
+        }
+    }
+    wxArrayInt selected;
+    if (fileList_->GetSelections(selected) == 0) {
+        return;
+    }
+    wxMenu menu;
+    menu.Append(ID_SHOW_LEVELS, Shown(mivo::kShowLevelsMenuText) + "\tCtrl+I");
+    menu.Append(ID_REMOVE_ROWS, Shown(mivo::kRemoveRowsText) + "\tDelete");
+    const DropsRefused meanwhile(*this);
+    PopupMenu(&menu);
+}
+
+void CVolumeConverterDlg::OnShowLevels(wxCommandEvent&)
+{
+    ShowLevelsOfSelectedFile();
+}
+
+void CVolumeConverterDlg::ShowLevelsOfSelectedFile()
+{
+    wxArrayInt selected;
+    const int row = fileList_->GetSelections(selected) > 0 ? selected[0] : wxNOT_FOUND;
+    if (Busy() || mivo::app::AnyBoxOpen() || row == wxNOT_FOUND || static_cast<std::size_t>(row) >= paths_.size()) {
+        return;
+    }
+    BeginBusy();
+    levels_.Start(
+        *this,
+        [path = paths_[static_cast<std::size_t>(row)]] {
+            mivo::LevelOffsetLists lists;
+            return mivo::ReadFileLevels(path, lists, mivo::RunJobs::Default().threads);
+        },
+        [this, row](mivo::FileLevels file, std::exception_ptr failure) {
+            OnLevelsRead(static_cast<std::size_t>(row), std::move(file), failure);
+        });
+    UpdateDropAcceptance();  // busy now
+}
+
+// A file that would not convert shows its text, and a file error its error
+// box, as a run's would.
+void CVolumeConverterDlg::OnLevelsRead(std::size_t row, mivo::FileLevels file, std::exception_ptr failure)
+{
+    EndBusy();
+    if (endWhenDone_) {
+        EndModal(wxID_CANCEL);
+        return;
+    }
+    if (failure) {
+        const DropsRefused meanwhile(*this);
+        ReportOnUiThread(failure);
+        return;
+    }
+    if (file.fileError) {
+        const DropsRefused meanwhile(*this);
+        mivo::app::ShowFileErrorBox(this, file.fileError->what());
+        return;
+    }
+    if (!file.text.empty()) {
+        ShowBox(file.text);
+        return;
+    }
+    const DropsRefused meanwhile(*this);
+    CLevelsDlg view(this, wxFileName(mivo::app::PathString(paths_[row])).GetFullName(), file.levels);
+    view.ShowModal();
 }
 
 // Nor does the list show its tooltip meanwhile: the pointer may rest on
@@ -579,6 +658,10 @@ void CVolumeConverterDlg::OnCharHook(wxKeyEvent& event)
     }
     if (event.GetModifiers() == wxMOD_CONTROL && key == 'O') {
         OpenFiles();
+        return;
+    }
+    if (event.GetModifiers() == wxMOD_CONTROL && key == 'I') {
+        ShowLevelsOfSelectedFile();
         return;
     }
     if (event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'O') {

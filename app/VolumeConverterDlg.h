@@ -22,6 +22,7 @@
 #include "TextsAndLimits.h"
 #include "files/DroppedPaths.h"
 #include "run/DroppedFileList.h"
+#include "run/LevelReport.h"
 #include "run/RunOutcome.h"
 #include "run/RunProgress.h"
 
@@ -54,7 +55,7 @@ public:
     // The progress window while it is open, else null.
     [[nodiscard]] CRunProgressDlg* ProgressWindow() const { return progress_; }
     // Whether a run or a listing is in progress.
-    [[nodiscard]] bool Busy() const { return run_.Running() || listing_.Running(); }
+    [[nodiscard]] bool Busy() const { return run_.Running() || listing_.Running() || levels_.Running(); }
 
     // Lists paths as a drop of them would be, unless the dialog is busy or a
     // box is open; returns whether it took them.
@@ -67,6 +68,10 @@ public:
     // Delete: the selected rows leave the list (not while busy); the row
     // after them is selected.
     void RemoveSelectedRows();
+    // Ctrl+I, a double click on a row or the row's menu: the levels window
+    // of the selected file, read off the UI thread, unless busy or a box is
+    // open.
+    void ShowLevelsOfSelectedFile();
 
 private:
     void OnInitDialog(wxInitDialogEvent& event);
@@ -79,12 +84,15 @@ private:
     void OnProgressDelay(wxTimerEvent& event);
     void OnProgressPoll(wxTimerEvent& event);
     void OnListMotion(wxMouseEvent& event);
-    void OnListContextMenu(wxContextMenuEvent& event);
     void OnRemoveRows(wxCommandEvent& event);
+    void OnFileListDoubleClick(wxMouseEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnShowLevels(wxCommandEvent& event);
 
     void ListDroppedPaths(const std::vector<wxString>& paths);
     void OnListed(mivo::ExpandResult listed, std::exception_ptr failure);
     void OnRunEnded(mivo::RunOutcome outcome, std::exception_ptr failure);
+    void OnLevelsRead(std::size_t row, mivo::FileLevels file, std::exception_ptr failure);
     void BeginBusy();
     void EndBusy();
     void UpdateProgress();
@@ -146,6 +154,7 @@ private:
     // Last, so that their threads end before anything they use or report to goes.
     mivo::app::OffUiThread<mivo::ExpandResult> listing_;
     mivo::app::OffUiThread<mivo::RunOutcome> run_;
+    mivo::app::OffUiThread<mivo::FileLevels> levels_;
 
     wxDECLARE_EVENT_TABLE();
 };

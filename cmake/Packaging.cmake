@@ -1,8 +1,10 @@
 # What Linux users get besides the programs, installed by `cmake --install`
 # and packed by `cpack -G DEB` into the .deb (under /usr, its dependencies
 # found by dpkg-shlibdeps): the manual pages, the AppStream data, the
-# licence, the copyright file and the changelog. MIVO_PACKAGE_MAINTAINER
-# names who answers for the package.
+# licence, the copyright file (debian/copyright, the source package's too)
+# and the changelog. MIVO_PACKAGE_MAINTAINER names who answers for the
+# package: the project (as in debian/control), unless a distributor sets
+# their own.
 set(MIVO_PACKAGE_NAME mivochord-volume-converter)
 set(MIVO_PACKAGE_MAINTAINER "MivoChord_Volume_Converter <mivochord_volume_converter@example.org>"
     CACHE STRING "The Maintainer of the .deb and its changelog: Name <address>")
@@ -49,9 +51,9 @@ add_custom_command(OUTPUT ${changelog}
 mivo_gzip_command(${changelog} ${changelog}.gz)
 add_custom_target(mivo_package_documents ALL DEPENDS ${man_outputs} ${changelog}.gz)
 
-install(FILES ${changelog}.gz ${PROJECT_SOURCE_DIR}/res/debian/copyright DESTINATION ${MIVO_PACKAGE_DOCDIR})
+install(FILES ${changelog}.gz ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${MIVO_PACKAGE_DOCDIR})
 if(MIVO_BUILD_APP)
-  install(FILES ${PROJECT_SOURCE_DIR}/res/org.example.MivoChord_Volume_Converter.metainfo.xml
+  install(FILES ${PROJECT_SOURCE_DIR}/res/org.example.mivochord_volume_converter.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
@@ -66,8 +68,9 @@ velocities of Standard MIDI Files (format 0 and 1) by a square law, so that
 the largest value of each kind becomes 127, and writes Mivo_<name>.mid beside
 each input; the input is never modified.
 .
-It is a small desktop program with a Japanese interface (drop files, press
-the convert button), and mivo-convert does the same on the command line.")
+It is a small desktop program (drop files, press the convert button) that
+speaks Japanese, and English where the system's language is another;
+mivo-convert does the same on the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${MIVO_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

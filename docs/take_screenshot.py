@@ -5,12 +5,14 @@ with Japanese names from another X client; then docs/screenshot-progress.png:
 "変換" pressed, and the progress window over the dialog while the run is held
 in the second file (its output is a FIFO that the script reads afterwards,
 as the GUI tests do); then docs/screenshot-resized.png: the dialog made
-larger by the window manager, with a drop of 40 files in its list. Run it in
+larger by the window manager, with a drop of 40 files in its list; then
+docs/screenshot-levels.png: the levels window of a song over the list
+(Ctrl+I on its row). Run it in
 a Japanese session, as the README's are:
 LC_ALL=ja_JP.UTF-8 (the system's locale, which scripts/install-deps.sh
 makes). Given "en" after the program,
-it takes docs/screenshot-en.png, docs/screenshot-en-progress.png and
-docs/screenshot-en-resized.png in an
+it takes docs/screenshot-en.png, docs/screenshot-en-progress.png,
+docs/screenshot-en-resized.png and docs/screenshot-en-levels.png in an
 English session instead (LANG=en_US.UTF-8, the other locale variables unset).
 
 The progress window asks the window manager for moving and closing only
@@ -24,6 +26,7 @@ not show).
 
 import os
 import pathlib
+import random
 import shutil
 import subprocess
 import sys
@@ -39,6 +42,22 @@ NAMES = ["01 序曲.mid", "02 夜想曲 第2番.mid", "03 ワルツ.mid", "04 Fi
 RESIZED = (760, 420)
 # Debian's openbox configuration, with that one change.
 OPENBOX_CONFIG = pathlib.Path("/etc/xdg/openbox/rc.xml")
+
+
+def ballad():
+    """A song of four tracks as a sequencer writes one: a volume and an
+    expression each, swells of expression, and velocities around 70."""
+    rng = random.Random(29)
+    tracks = []
+    for channel in range(4):
+        events = [0, 0xB0 | channel, 7, rng.choice([70, 80, 90, 100]), 0, 0xB0 | channel, 11, rng.choice([60, 90, 110])]
+        for i in range(300):
+            velocity = max(1, min(110, int(rng.gauss(70, 18))))
+            events += [10, 0x90 | channel, 60 + i % 12, velocity, 50, 0x80 | channel, 60 + i % 12, 64]
+            if i % 15 == 0:
+                events += [5, 0xB0 | channel, 11, rng.randint(40, 110)]
+        tracks.append(e2e.track(events + [0, 0xFF, 0x2F, 0]))
+    return b"MThd" + bytes([0, 0, 0, 6, 0, 1, 0, len(tracks), 0, 96]) + b"".join(tracks)
 
 
 def client_geometry(window):
@@ -72,9 +91,11 @@ def main():
         for variable in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
             os.environ.pop(variable, None)
         os.environ["LANG"] = "en_US.UTF-8"
+        # The window's texts as the test helpers expect them: in English.
+        os.environ["MIVO_TEST_LANGUAGE"] = "en"
     stem = "screenshot-en" if english else "screenshot"
     shots = {"dialog": DOCS / f"{stem}.png", "progress": DOCS / f"{stem}-progress.png",
-             "resized": DOCS / f"{stem}-resized.png"}
+             "resized": DOCS / f"{stem}-resized.png", "levels": DOCS / f"{stem}-levels.png"}
     with tempfile.TemporaryDirectory() as scratch:
         config = pathlib.Path(scratch) / "rc.xml"
         config.write_text(OPENBOX_CONFIG.read_text().replace("<titleLayout>NLIMC</titleLayout>",
@@ -94,7 +115,7 @@ def main():
         finally:
             shutil.rmtree(folder.parent)
             window_manager.terminate()
-    print(shots["dialog"], shots["progress"], shots["resized"])
+    print(*shots.values())
 
 
 def crop_screen(frames, output):
@@ -136,6 +157,17 @@ def take(program_path, folder, held, shots):
         e2e.wait_for("the held output written", drained)
         box = e2e.wait_for("the result box", lambda: program.windows() - {progress}).pop()
         program.close_box(box)
+
+        # The levels window of the fourth row, a song with its levels.
+        (folder / NAMES[3]).write_bytes(ballad())
+        e2e.click(program.window, e2e.row_point(program.window, 3))
+        e2e.press(program.window, "ctrl+i")
+        view = e2e.wait_for_levels_window(NAMES[3])
+        e2e.xdotool("mousemove", 0, 0)
+        e2e.wait_for("the levels window mapped", lambda: e2e.pinger().answers(view))
+        time.sleep(0.3)
+        crop_screen([frame_geometry(program.window), frame_geometry(view)], shots["levels"])
+        e2e.close_levels_window(program, NAMES[3])
 
         # Larger: the list takes the room, whole rows, buttons at the edges.
         e2e.drop_files(program, [folder / name for name in NAMES] +

@@ -92,6 +92,11 @@ inline constexpr std::string_view kLevelsAfterText = "変換後";
 // Before the number of quiet note-ons that the rescale keeps at velocity 1
 // where the square law alone would make them note-offs.
 inline constexpr std::string_view kQuietNoteOnsKeptText = "ベロシティ1に保つノートオン";
+// The levels window: its caption after the file's name, the list's menu item
+// (and Ctrl+I) that opens it, and its button.
+inline constexpr std::string_view kLevelsTitleText = "音量データ";
+inline constexpr std::string_view kShowLevelsMenuText = "音量データを表示";
+inline constexpr std::string_view kCloseText = "閉じる";
 
 // --- Texts of file transfer ------------------------------------------------
 inline constexpr std::string_view kFileNotFoundText = "ファイルが見つかりません";

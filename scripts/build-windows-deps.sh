@@ -19,10 +19,23 @@
 # of the same prefix, by anyone, gives the same bytes. wxMSW is built with
 # wxDEBUG_LEVEL 0: no assertion dialogs in a user's hands.
 #
+# Each source package is pinned to one Debian version and the SHA-256 of its
+# .dsc (below; the .dsc names the hashes of its tarballs, which apt-get
+# source checks), so that a later build fetches the same sources or stops,
+# saying which one is gone from the archive. The prefix records them, and the
+# versions of the tools that built them, in share/mivochord/buildinfo, which
+# scripts/release.sh copies into the release's .buildinfo.
+#
 # Fetching the sources needs Debian's source entries: when the machine has
 # none, a deb-src entry for the archive it already uses is added to
 # /etc/apt/sources.list.d/ for the fetch and removed again afterwards (also
-# when the fetch fails).
+# when the fetch fails). What is handed to the system is readable by every
+# user (mode 0644, whatever the caller's umask): apt-get source runs as the
+# caller.
+#
+# A packager's CFLAGS, CXXFLAGS, CPPFLAGS and LDFLAGS are not for the cross
+# compiler (-z relro is no option of the MinGW-w64 linker), and would change
+# the bytes: the build sets its own.
 #
 # Progress goes to stderr; the last line on stdout is the prefix.
 # MIVO_JOBS sets the parallel jobs (default: every core).
@@ -37,6 +50,13 @@ prefix="$cache_root/windows-deps-$hash"
 jobs="${MIVO_JOBS:-$(nproc)}"
 host=x86_64-w64-mingw32
 
+# PACKAGE VERSION SHA-256-OF-ITS-.dsc, the one place of the versions built.
+pinned_sources=(
+  "expat 2.5.0-1+deb12u6 d2e94b02e0b74273163249eb9e9baff0addef2b40def864f9f11e2ec1543fd46"
+  "libpng1.6 1.6.39-2+deb12u6 efd9099f7f74c7bcd4f1540a97be3ce1cb9bc4ff97dfc2062ea66117b17ce686"
+  "wxwidgets3.2 3.2.2+dfsg-2 21cfda00102fcff533956eb7f296d7f6bdb29510eb169637f046b786dd465b8e"
+)
+
 if [ -f "$prefix/bin/wx-config" ]; then
   echo "Windows dependencies: reusing $prefix"
   echo "$prefix" >&3
@@ -47,6 +67,11 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
+# What runs as root makes files every user can read (sudo keeps the
+# caller's umask).
+as_root() {
+  (umask 022 && "${sudo[@]}" "$@")
+}
 
 packages=(
   dpkg-dev make cmake xz-utils
@@ -65,8 +90,8 @@ added_deb_src=no
 # before that.
 remove_deb_src() {
   if [ "$added_deb_src" = yes ]; then
-    "${sudo[@]}" rm -f "$deb_src_list"
-    "${sudo[@]}" apt-get update -q >/dev/null || true
+    as_root rm -f "$deb_src_list"
+    as_root apt-get update -q >/dev/null || true
     added_deb_src=no
   fi
 }
@@ -97,8 +122,11 @@ if [ -z "$(apt-cache showsrc wxwidgets3.2 2>/dev/null)" ]; then
     exit 1
   fi
   added_deb_src=yes
-  printf '%s\n' "$stanzas" | "${sudo[@]}" tee "$deb_src_list" >/dev/null
-  "${sudo[@]}" apt-get update
+  stanzas_file="$(mktemp)"
+  printf '%s\n' "$stanzas" >"$stanzas_file"
+  as_root install -m 0644 "$stanzas_file" "$deb_src_list"
+  rm -f "$stanzas_file"
+  as_root apt-get update
 fi
 
 mkdir -p "$cache_root"
@@ -107,28 +135,40 @@ trap 'rm -rf "$work"; remove_deb_src' EXIT
 stage="$work/stage"
 staged_prefix="$stage$prefix"
 
-# Fetches and unpacks one source package into $work/src, trying the listed
-# versions newest first (the newest one's .dsc is not always in the archive).
-# Prints the unpacked folder.
+# Fetches and unpacks one pinned source package into $work/src, checks its
+# .dsc against the pin and records both in the prefix. Prints the unpacked
+# folder.
 fetch_source() {
-  local package="$1" version folder
-  mkdir -p "$work/src"
-  for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -u -r -V); do
-    if (cd "$work/src" && apt-get source -q --only-source "$package=$version" >&2); then
-      folder="$(find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n 1)"
-      [ -n "$folder" ] && { echo "$folder"; return 0; }
-    fi
-    echo "apt-get source $package=$version failed; trying an older version" >&2
+  local package="$1" pin version dsc_sha256 folder dsc
+  for pin in "${pinned_sources[@]}"; do
+    [ "${pin%% *}" = "$package" ] && read -r _ version dsc_sha256 <<<"$pin"
   done
-  echo "No source of $package could be fetched" >&2
-  return 1
+  mkdir -p "$work/src"
+  if ! (cd "$work/src" && apt-get source -q --only-source "$package=$version" >&2); then
+    echo "The pinned source $package $version is no longer in the archive (it lists:" \
+         "$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -u -V | tr '\n' ' '))." \
+         "Pin another version in scripts/build-windows-deps.sh, or fetch this one from" \
+         "https://snapshot.debian.org/package/$package/$version/" >&2
+    return 1
+  fi
+  dsc="$work/src/${package}_${version#*:}.dsc"
+  if [ "$(sha256sum "$dsc" | cut -d' ' -f1)" != "$dsc_sha256" ]; then
+    echo "$(basename "$dsc") is not the pinned one (SHA-256 $dsc_sha256)" >&2
+    return 1
+  fi
+  folder="$(find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n 1)"
+  [ -n "$folder" ] || { echo "apt-get source $package=$version unpacked nothing" >&2; return 1; }
+  printf ' %s (= %s) %s\n' "$package" "$version" "$dsc_sha256" >>"$work/sources-built"
+  echo "$folder"
 }
 
+# Fetched one after another: each appends its line to sources-built.
 expat_src="$(fetch_source expat)"
 png_src="$(fetch_source libpng1.6)"
 wx_src="$(fetch_source wxwidgets3.2)"
 remove_deb_src
 
+unset CPPFLAGS LDFLAGS
 # Paths under the temporary folder: relative in __FILE__ (wx's log calls
 # keep theirs in the library), under a fixed folder in the debug information.
 export CFLAGS="-O2 -fmacro-prefix-map=$work/= -fdebug-prefix-map=$work=/usr/src/mivochord-deps"
@@ -215,6 +255,18 @@ install_licence() {
 }
 install_licence wxWidgets "$wx_src/docs/licence.txt" "$wx_src/docs/licendoc.txt" \
   "$wx_src/docs/preamble.txt" "$wx_src/docs/lgpl.txt"
+# Notices in two of wxWidgets' files that are linked in, which ask to go with
+# every copy: the Unicode, Inc. mapping tables behind the code-page
+# conversions (src/common/unictabl.inc), and the scoped pointer after Boost's
+# (include/wx/scopedptr.h). Each file's opening comment, as it is.
+install_notice() {
+  local source="$1" range="$2" marker="$3" output="$staged_prefix/share/licenses/wxWidgets/$4"
+  sed -n "$range" "$source" >"$output"
+  grep -qF "$marker" "$output" || { echo "$source: no notice \"$marker\"" >&2; exit 1; }
+}
+install_notice "$wx_src/src/common/unictabl.inc" '1,/\*\//p' 'Unicode, Inc. hereby grants' unictabl-notice.txt
+install_notice "$wx_src/include/wx/scopedptr.h" '1,/^#ifndef/{/^#ifndef/!p}' 'this copyright notice appears' \
+  scopedptr-notice.txt
 install_licence expat "$expat_dir/COPYING"
 install_licence libpng "$png_src/LICENSE"
 
@@ -229,6 +281,15 @@ done
 grep -rlIF "$work" "$staged_prefix" | while read -r file; do
   sed -i "s|$work|/usr/src/mivochord-deps|g" "$file"
 done
+# What the prefix was built from, and with.
+mkdir -p "$staged_prefix/share/mivochord"
+{
+  echo "Windows-Dependency-Sources:"
+  cat "$work/sources-built"
+  echo "Windows-Dependency-Tools:"
+  dpkg-query -W -f=' ${Package} (= ${Version})\n' "${packages[@]}" mingw-w64-x86-64-dev gcc-mingw-w64-base \
+    gcc-mingw-w64-x86-64-posix-runtime | LC_ALL=C sort
+} >"$staged_prefix/share/mivochord/buildinfo"
 # A prefix that is there without wx-config is one left unfinished.
 rm -rf "$prefix"
 mv "$staged_prefix" "$prefix"

@@ -16,9 +16,10 @@
 # sources: scripts/build-windows-deps.sh does that once into a cache outside
 # the clone and prints the prefix as its last line.
 #
-# The Windows tests run with `ctest --test-dir build-windows` (under Wine,
-# scripts/lib/wine-env.sh). When the Linux build is there (build/, made by
-# scripts/build.sh), mivo-convert.exe is also compared with it.
+# The Windows tests run with `ctest --preset windows` (under Wine,
+# scripts/lib/wine-env.sh; scripts/test.sh runs them through
+# scripts/lib/ctest-under-wine.sh). When the Linux build is there (build/,
+# made by scripts/build.sh), mivo-convert.exe is also compared with it.
 #
 # MIVO_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
@@ -47,6 +48,9 @@ packages=(
   gettext
 )
 bash scripts/install-deps.sh "${packages[@]}"
+# A packager's flags are for the build machine's compiler (-z relro is no
+# option of the MinGW-w64 linker): the cross build sets its own.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 
 deps=$(MIVO_JOBS="$jobs" bash scripts/build-windows-deps.sh | tail -n 1)
 # The presets "windows" and "windows-release" (CMakePresets.json) read it from
@@ -75,7 +79,7 @@ rm -rf "$stage"
 mkdir -p "$stage/licenses" dist
 
 # strip dates the executables by it too (the link wrote no time).
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(bash scripts/lib/source-commit.sh | cut -d' ' -f2)}"
 programs=("$build/cli/mivo-convert.exe")
 [ -f "$build/app/MivoChord_Volume_Converter.exe" ] && programs+=("$build/app/MivoChord_Volume_Converter.exe")
 for program in "${programs[@]}"; do
@@ -143,6 +147,13 @@ if [ -f "$build/app/MivoChord_Volume_Converter.exe" ]; then
   setup="$root/dist/$name-setup.exe"
   # Its icon: the program's.
   cp res/MivoChord_Volume_Converter.ico "$build/dist/installer.ico"
+  # Its licence page wraps the text to its own width: each paragraph of
+  # LICENSE on one line, so that no line breaks where the file's did.
+  awk 'NF { line = line (line == "" ? "" : " ") $0; next }
+       { if (line != "") print line; line = ""; print "" }
+       END { if (line != "") print line }' LICENSE | sed 's/$/\r/' >"$build/dist/licence-page.txt"
+  # Its list of files, for the install and the uninstall alike.
+  python3 scripts/lib/installer-files.py "$stage" "$build/dist/installer-files.nsh"
   size_kb=$(du -s -k --apparent-size "$stage" | cut -f1)
   commit=$(sed -n 's/^MIVO_COMMIT:INTERNAL=//p' "$build/CMakeCache.txt")
   makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DCOMMIT="$commit" -DSTAGE="$(realpath "$stage")" \

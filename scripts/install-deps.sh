@@ -20,6 +20,8 @@ packages=(
   # cpack -G DEB: dpkg-shlibdeps finds the libraries the package depends on,
   # dpkg-buildflags gives the hardening flags; the package test's checks
   dpkg-dev lintian appstream man-db
+  # the source package (debian/): dpkg-buildpackage builds it with dh
+  debhelper
   # the manual pages, from their scdoc texts
   scdoc
   # msgfmt: the catalogs of the programs' texts (po/)
@@ -45,6 +47,9 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
+# What changes the system makes files every user can read, whatever the
+# caller's umask (sudo keeps it): apt's lists, the locale archive.
+umask 022
 
 missing=()
 for package in "${packages[@]}"; do

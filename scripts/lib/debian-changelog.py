@@ -5,7 +5,8 @@
 
 Each "## VERSION (YYYY-MM-DD)" heading becomes one entry, each "- " item
 (with its continuation lines) one "  * " line of it; the newest entry ends
-with the commit the package was built from. The entry's time is noon UTC of
+with the commit the package was built from (none when COMMIT is "": the
+source package's debian/changelog). The entry's time is noon UTC of
 its date, so the output depends on the input and the commit alone.
 """
 
@@ -46,7 +47,8 @@ def main():
         found = list(releases(text.read().splitlines()))
     if not found:
         sys.exit(f"{source}: no '## VERSION (DATE)' heading")
-    found[0]["items"].append(f"Built from commit {commit}.")
+    if commit:
+        found[0]["items"].append(f"Built from commit {commit}.")
     with open(output, "w", encoding="utf-8") as out:
         out.write("\n".join(entry(package, maintainer, release) for release in found))
 

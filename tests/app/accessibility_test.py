@@ -9,10 +9,11 @@ role and name, idle and during a run, and the progress window's too: the
 list named by its label, the bar a progress bar named for what it measures
 with the run's value, and no label related to a control it does not label
 (a screen reader reads such a label in the control's place). The bar tells
-a change of its value once, not each time the window reads the run. A
-failed file's box tells that file in its description, and once it has
-closed the file's row has the focus; a file-error box about a long path
-keeps within three quarters of the screen.
+a change of its value once, not each time the window reads the run. The
+levels window names each kind's count and largest value, in a label and in
+its histogram's name. A failed file's box tells that file in its
+description, and once it has closed the file's row has the focus; a
+file-error box about a long path keeps within three quarters of the screen.
 """
 
 import os
@@ -177,6 +178,25 @@ def check_long_path_box(program, app, folder):
     program.close_box(box)
 
 
+def check_levels(app, program, box_count):
+    """The levels window of the first row (the worked song): each kind's
+    figures, count and largest value, as a label and as the name of its
+    histogram."""
+    e2e.click(program.window, e2e.row_point(program.window, 0))
+    e2e.press(program.window, "ctrl+i")
+    e2e.wait_for_levels_window("first.mid")
+    e2e.wait_for("the levels window's tree", lambda: len(windows(app)) == box_count + 1)
+    view = windows(app)[-1]
+    assert view.get_name() == e2e.levels_title("first.mid"), f"the levels window is named {view.get_name()!r}"
+    entries = tree(view)
+    for kind, count, largest in [("音量", 0, 0), ("エクスプレッション", 0, 0), ("ノートオン", 2, 100),
+                                 ("ノートオフ", 2, 64)]:
+        figures = f"{e2e.shown(kind)}: {e2e.shown('個数')} {count}, {e2e.shown('最大')} {largest}"
+        roles = sorted(entry[0] for entry in entries if entry[1] == figures)
+        assert "label" in roles and len(roles) == 2, f"{figures!r} is read as {roles} in {entries}"
+    e2e.close_levels_window(program, "first.mid")
+
+
 def main():
     program_path = pathlib.Path(sys.argv[1]).resolve()
     assert os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "run under dbus-run-session"
@@ -201,10 +221,10 @@ def main():
             # Held, the run's value stays: nothing to tell.
             events = value_events_meanwhile(1.5)
             assert not events, f"{len(events)} value events while the value stayed"
-            before = program.windows()
             assert run.let_go(program) == e2e.long_song(127)
-            program.close_box(e2e.wait_for_box(program, before))
-            e2e.wait_for("the box's tree gone", lambda: len(windows(app)) == 1)
+            box = e2e.wait_for("the run's box", lambda: len(windows(app)) == 2 and program.windows())
+            program.close_box(box.pop())
+            check_levels(app, program, 1)
             check_failed_file(program, app, folder)
             check_long_path_box(program, app, folder)
         finally:

@@ -29,6 +29,11 @@
     end_to_end_test.py least-size PROGRAM
         Under a window manager, a resize to 200 x 80 leaves the window at
         the least size of its layout.
+    end_to_end_test.py levels-view PROGRAM
+        The levels window of a listed file opens from its row by a double
+        click, by Ctrl+I and by the row's menu, captioned with the file's
+        name, and closes back to the list; a file that would not convert
+        shows its box instead. Nothing is written.
     end_to_end_test.py progress-and-stop PROGRAM
         Under a window manager (openbox), a run long enough for the progress
         window: the window opens (with no maximise box, the dialog under it
@@ -49,6 +54,7 @@ import ast
 import ctypes
 import os
 import pathlib
+import re
 import select
 import shutil
 import subprocess
@@ -728,9 +734,74 @@ def least_size(program_path, launcher, folder):
         manager.terminate()
 
 
+def row_point(window, row):
+    """Where the list's row (from 0) lies on the screen: a little in from the
+    list's left edge, a row being about 9 dialog units high (the list is 40
+    high in the layout and its top is 20 above its centre)."""
+    centre_x, centre_y = FILE_LIST_CENTRE
+    return screen_point(window, (centre_x - 120, centre_y - 20 + 5 + 9 * row))
+
+
+def levels_title(name):
+    return f"{name} - {shown('音量データ')}"
+
+
+def levels_windows(name):
+    """The mapped levels windows of the file name: captioned with its name,
+    then the window's title in the program's language (Wine in the C locale
+    gives the Windows build an English interface, where the suite expects
+    the program's own texts)."""
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(name)} - "],
+                            capture_output=True, text=True, timeout=STEP_TIMEOUT)
+    return [int(line) for line in result.stdout.split()]
+
+
+def wait_for_levels_window(name):
+    return wait_for(f"the levels window of {name}", lambda: levels_windows(name))[0]
+
+
+def close_levels_window(program, name):
+    press(wait_for_levels_window(name), "Escape")
+    wait_for("the levels window to close", lambda: not levels_windows(name))
+    program.settle()
+
+
+def levels_view(program_path, launcher, folder):
+    (folder / "song.mid").write_bytes(SONG)
+    (folder / "two.mid").write_bytes(b"MThd" + bytes([0, 0, 0, 6, 0, 2, 0, 1, 0, 96]) + track([0, 0xFF, 0x2F, 0]))
+    program = Program(program_path, launcher, [folder / "song.mid", folder / "two.mid"])
+    try:
+        # A double click on the first row.
+        xdotool("mousemove", "--sync", *row_point(program.window, 0))
+        xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        close_levels_window(program, "song.mid")
+        # Ctrl+I on the selected row.
+        press(program.window, "ctrl+i")
+        close_levels_window(program, "song.mid")
+        # The row's menu, from the keyboard once it is open.
+        before = program.windows()
+        xdotool("mousemove", "--sync", *row_point(program.window, 0))
+        xdotool("click", "3")
+        program.settle()
+        xdotool("key", "Down")
+        xdotool("key", "Return")
+        close_levels_window(program, "song.mid")
+        # The second row's file is format 2: its box, not a levels window.
+        click(program.window, row_point(program.window, 1))
+        press(program.window, "ctrl+i")
+        box = wait_for("the box of a file that would not convert", lambda: program.windows() - before).pop()
+        assert not levels_windows("two.mid"), "a levels window opened for two.mid"
+        program.close_box(box)
+        assert not list(folder.glob("Mivo_*")), "looking at a file wrote an output"
+        press(program.window, "Escape")
+        assert program.exit_status() == 0
+    finally:
+        program.kill()
+
+
 SCENARIOS = {"drop-and-convert": drop_and_convert, "renamed-copy": renamed_copy, "command-line": command_line,
              "large-drops": large_drops, "keyboard": keyboard, "refused-drop": refused_drop,
-             "progress-and-stop": progress_and_stop, "least-size": least_size}
+             "progress-and-stop": progress_and_stop, "least-size": least_size, "levels-view": levels_view}
 
 
 def main():

@@ -87,6 +87,7 @@ const std::vector<std::string_view> kProgramTexts = {
     kPageListCaption,  kPageFileColumn,        kPageResultColumn, kPageConvertedText,
     kVolumeKindText,   kExpressionKindText,    kNoteOnKindText,  kNoteOffKindText,  kLevelCountText,
     kLevelLargestText, kLevelsBeforeText,      kLevelsAfterText, kQuietNoteOnsKeptText,
+    kLevelsTitleText,  kShowLevelsMenuText,    kCloseText,
 };
 
 TEST(LanguageTest, EveryTextHasItsOwnEnglishTranslation)

@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -56,6 +57,14 @@ struct Fault {
     // the folder path takes kSlowCloseMicroseconds, as on a disk that frees
     // a large file's blocks slowly.
     std::atomic<bool> slowOldCloses = false;
+    // Opens of unnamed files refused, as on a file system without them, so
+    // that every temporary has a name.
+    std::atomic<bool> refuseUnnamedFiles = false;
+    // The status query of the file path (an old output, asked by the writer
+    // in its turn) held up once for kHoldMicroseconds, after which the
+    // temporaries in its folder are counted into temporariesSeen.
+    std::atomic<bool> holdAtPath = false;
+    std::atomic<std::size_t> temporariesSeen = 0;
 };
 
 Fault fault;
@@ -63,6 +72,7 @@ std::uint32_t armings = 0;  // the test's thread only
 
 constexpr std::uint64_t kPassesMask = 0xffff'ffff;
 constexpr useconds_t kSlowCloseMicroseconds = 20'000;
+constexpr useconds_t kHoldMicroseconds = 300'000;
 
 template <typename Function>
 Function Next(const char* name)
@@ -169,6 +179,58 @@ void ArmFault(Call call, const std::string& path, int passFirst, bool temporaryI
 
 }  // namespace
 
+namespace {
+
+// The temporaries of outputs in the folder of the fault's path.
+std::size_t TemporariesBesideFaultPath()
+{
+    std::string path;
+    for (std::size_t i = 0; i < fault.pathLength.load(); ++i) {
+        path += fault.path[i].load();
+    }
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        count += entry.path().filename().string().starts_with(mivo::kTemporaryPrefix) ? 1 : 0;
+    }
+    return count;
+}
+
+// Holds up the status query of the fault's path once, while the run's
+// readers go on writing ahead, then counts the temporaries they made.
+void HoldIfAtFaultPath(int descriptor)
+{
+    if (!fault.holdAtPath.load()) {
+        return;
+    }
+    char target[PATH_MAX];
+    const std::string_view path = PathOfDescriptor(descriptor, target);
+    if (path.size() != fault.pathLength.load() || !StartsWithFaultPath(path, path.size()) ||
+        !fault.holdAtPath.exchange(false)) {
+        return;
+    }
+    ::usleep(kHoldMicroseconds);
+    fault.temporariesSeen = TemporariesBesideFaultPath();
+}
+
+// The mode argument an open with these flags carries.
+bool TakesMode(int flags)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+template <typename Open>
+int OpenUnlessRefused(Open next, const char* path, int flags, std::va_list arguments)
+{
+    const mode_t mode = TakesMode(flags) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    if (fault.refuseUnnamedFiles.load() && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return next(path, flags, mode);
+}
+
+}  // namespace
+
 extern "C" int fstat(int descriptor, struct stat* status)
 {
     static const auto next = Next<int (*)(int, struct stat*)>("fstat");
@@ -176,7 +238,28 @@ extern "C" int fstat(int descriptor, struct stat* status)
         errno = EIO;
         return -1;
     }
+    HoldIfAtFaultPath(descriptor);
     return next(descriptor, status);
+}
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    static const auto next = Next<int (*)(const char*, int, ...)>("open");
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const int opened = OpenUnlessRefused(next, path, flags, arguments);
+    va_end(arguments);
+    return opened;
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    static const auto next = Next<int (*)(const char*, int, ...)>("open64");
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const int opened = OpenUnlessRefused(next, path, flags, arguments);
+    va_end(arguments);
+    return opened;
 }
 
 extern "C" int close(int descriptor)
@@ -328,6 +411,33 @@ TEST_P(SystemCallFault, ARerunOverOldOutputsWaitsForSlowClosesUnderALowDescripto
     for (int i = 0; i < kFiles; ++i) {
         ExpectOutput("rerun" + std::to_string(i) + ".mid", ConvertedWorkedSong());
     }
+    ExpectInputsUnchanged();
+    ExpectNoTemporaries();
+}
+
+// Where temporaries have names (a file system without unnamed files), a kill
+// leaves every one that exists at that moment: with the writer held up at an
+// early output, the readers write at most a few later outputs ahead to named
+// temporaries, and the rest wait for their turn.
+TEST_P(SystemCallFault, AtMostAFewNamedTemporariesAreWrittenAhead)
+{
+    std::vector<std::string> inputs = {Input("hold.mid", WorkedSong())};
+    dir_.Write("Mivo_hold.mid", Filler(300, 'o'));
+    for (int i = 0; i < 40; ++i) {
+        inputs.push_back(Input("after" + std::to_string(i) + ".mid", WorkedSong()));
+    }
+    SetFaultPath(fs::canonical(dir_.Path("Mivo_hold.mid")).string());
+    fault.temporariesSeen = 0;
+    fault.refuseUnnamedFiles = true;
+    fault.holdAtPath = true;
+    const RunOutcome outcome = Run(inputs);
+    fault.refuseUnnamedFiles = false;
+    EXPECT_FALSE(fault.holdAtPath.exchange(false)) << "the old output's status was never asked";
+    EXPECT_EQ(outcome.text, kFinishedText);
+    EXPECT_LE(fault.temporariesSeen.load(), kMostNamedTemporariesAhead + 1);
+    RecordProperty("temporaries", static_cast<int>(fault.temporariesSeen.load()));
+    ExpectOutput("hold.mid", ConvertedWorkedSong());
+    ExpectOutput("after39.mid", ConvertedWorkedSong());
     ExpectInputsUnchanged();
     ExpectNoTemporaries();
 }

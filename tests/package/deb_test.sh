@@ -7,7 +7,7 @@
 # whatever the umask of whoever packs, whose changelog and programs'
 # --version name the commit, whose manual page of mivo-convert names every
 # option its --help names, and whose manual pages' header fits 80 columns
-# and names the manual in the page's language.
+# and names the manual in the page's language; debian/ agrees with it.
 #   deb_test.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -24,7 +24,7 @@ deb=$(find "$work/out" -maxdepth 1 -name '*.deb')
 name=MivoChord_Volume_Converter
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 doc=usr/share/doc/mivochord-volume-converter
-metainfo=usr/share/metainfo/org.example.$name.metainfo.xml
+metainfo=usr/share/metainfo/org.example.mivochord_volume_converter.metainfo.xml
 for file in usr/bin/$name usr/bin/mivo-convert usr/share/applications/$name.desktop \
             usr/share/icons/hicolor/{16x16,32x32,48x48,128x128,256x256}/apps/$name.png \
             usr/share/icons/hicolor/scalable/apps/$name.svg $metainfo \
@@ -51,11 +51,28 @@ done
 zcat "$work/root/$doc/changelog.gz" | grep -q "Built from commit $commit\." ||
   fail "the changelog does not name the commit $commit"
 
+# The source package (debian/) says what this package says: its Maintainer,
+# Description and changelog (CHANGELOG.md in Debian's format, without the
+# commit, which a file in the commit cannot name).
+root=$(cd "$(dirname "$0")/../.." && pwd)
+control=$root/debian/control
+maintainer=$(sed -n 's/^Maintainer: //p' "$control")
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] || fail "debian/control's Maintainer is not the package's"
+[ "$(dpkg-deb -f "$deb" Description)" = "$(sed -n '/^Description: /,$p' "$control" | sed 's/^Description: //')" ] ||
+  fail "debian/control's Description is not the package's: $(dpkg-deb -f "$deb" Description)"
+python3 "$root/scripts/lib/debian-changelog.py" "$root/CHANGELOG.md" mivochord-volume-converter "$maintainer" "" \
+  "$work/changelog"
+cmp -s "$work/changelog" "$root/debian/changelog" ||
+  fail "debian/changelog is not CHANGELOG.md's; write it with: python3 scripts/lib/debian-changelog.py" \
+       "CHANGELOG.md mivochord-volume-converter \"$maintainer\" \"\" debian/changelog"
+
 desktop-file-validate "$work/root/usr/share/applications/$name.desktop" || fail "desktop-file-validate: the entry"
-appstreamcli validate --no-net "$work/root/$metainfo" >"$work/appstream.log" 2>&1 ||
+appstreamcli validate --no-net --pedantic "$work/root/$metainfo" >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log" >&2; fail "appstreamcli validate: the metainfo"; }
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$work/root/$doc/copyright" ||
   fail "the copyright file is not machine-readable"
+grep -q '^Upstream-Contact: .* <[^@ ]*@[^@ ]*>$' "$work/root/$doc/copyright" ||
+  fail "the copyright file's Upstream-Contact has no address"
 
 # The manual page names every option of --help's table (its lines "  -j,
 # --jobs N  text...": the options are the first column).

@@ -4,16 +4,23 @@
 # and the licences into the user's programs folder, a Start-menu entry
 # "MivoChord 音量変換" and an uninstall entry (Apps & features) under
 # HKEY_CURRENT_USER, all without administrator rights; both programs start
-# from there; the silent uninstall removes every file, folder, shortcut and
-# key the install added. Then the three cases where an install or an
-# uninstall must refuse or follow the first install:
+# from there; the registered quiet uninstall ends with status 0 once it is
+# done and removes every file, folder, shortcut and key the install added,
+# and its copy in the temporary folder. Then the cases where an install or
+# an uninstall must refuse or follow the first install:
 # - an upgrade over the running program ends with status 2 and changes
 #   nothing; once the program is closed, it goes through;
-# - a silent uninstall while the program runs changes nothing, and ends with
-#   status 2 (seen when run in place, with _?=: run as uninstall.exe /S, the
-#   uninstaller hands over to a copy of itself and returns at once);
-# - after an install into a folder of the user's (/D=), an upgrade goes into
-#   that folder, and the uninstall removes it from there.
+# - an uninstall while the program runs changes nothing: the registered
+#   quiet uninstall ends with status 2; a plain uninstall.exe /S hands over
+#   to a copy of itself (~nsuA.tmp\Un.exe) and returns at once, and its copy
+#   changes nothing either;
+# - a file of the install held open by another program: a silent upgrade
+#   (README.txt held) and the quiet uninstall (licenses\zlib.txt held) end
+#   with status 2 and change nothing;
+# - after an install into a folder of the user's (/D=) that holds a file of
+#   the user's in licenses\, an upgrade goes into that folder, and the
+#   uninstall removes the installer's files from there and keeps the user's;
+#   an install into a /D= folder whose parent it made removes that parent too.
 #   installer_test.sh SETUP.exe
 set -euo pipefail
 setup=$(realpath "$1")
@@ -55,7 +62,7 @@ done
 wine reg export "$key" "$(winepath -w "$work/key.reg" 2>/dev/null)" >/dev/null 2>&1 || fail "no uninstall key $key"
 entry=$(iconv -f UTF-16 -t UTF-8 "$work/key.reg" 2>/dev/null | tr -d '\r')
 for value in '"DisplayName"="MivoChord 音量変換"' '"DisplayVersion"="1' '"Publisher"=' \
-             '"UninstallString"=".*uninstall\.exe' '"QuietUninstallString"=".*/S"' '"DisplayIcon"='; do
+             '"UninstallString"=".*uninstall\.exe' '"QuietUninstallString"=".*uninstall\.exe\\" /S _?=' '"DisplayIcon"='; do
   grep -q "$value" <<<"$entry" || fail "the uninstall key has no $value: $entry"
 done
 # Nothing went where only an administrator may write.
@@ -92,14 +99,55 @@ state() {
   wine reg export "$key" "$(winepath -w "$work/state.reg" 2>/dev/null)" >/dev/null 2>&1 &&
     iconv -f UTF-16 -t UTF-8 "$work/state.reg"
 }
-# Until the uninstaller's copy of itself (Un_A.exe) has ended.
+# Until the uninstaller's copy of itself (~nsuA.tmp\Un.exe, as NSIS names
+# it) has started and ended.
 wait_for_uninstaller_copy() {
+  local started=no
   for _ in $(seq 120); do
-    pgrep -f 'Un_A\.exe' >/dev/null || return 0
-    sleep 0.5
+    if pgrep -f 'nsu[0-9A-Z]*\.tmp.Un\.exe' >/dev/null; then
+      started=yes
+    elif [ "$started" = yes ] || [ -n "$(find "$WINEPREFIX/drive_c" -path '*nsu*.tmp/Un.exe' -newer "$1" 2>/dev/null)" ]; then
+      return 0
+    fi
+    sleep 0.25
   done
   return 1
 }
+# The registered quiet uninstall, run as a deployment tool runs it; its
+# status.
+quiet_uninstall() {
+  local quiet exe rest args
+  quiet=$(wine reg query "$key" /v QuietUninstallString 2>/dev/null | tr -d '\r' |
+          sed -n 's/^ *QuietUninstallString *REG_SZ *//p')
+  [ -n "$quiet" ] || { echo "no QuietUninstallString" >&2; return 99; }
+  exe=$(sed 's/^"\([^"]*\)".*/\1/' <<<"$quiet")
+  rest=$(sed 's/^"[^"]*" *//' <<<"$quiet")
+  # Options, then _?= and the folder, which may hold spaces.
+  read -r -a args <<<"${rest%%_\?=*}"
+  [[ "$rest" == *'_?='* ]] && args+=("_?=${rest#*_\?=}")
+  wine "$exe" "${args[@]}" >/dev/null 2>&1
+}
+# A program that holds a file open (its argument) for reading, denying
+# others to write or delete it, as an editor or a viewer may; it runs until
+# the Wine server is stopped.
+cat >"$work/hold.nsi" <<'NSI'
+Target amd64-unicode
+OutFile "hold.exe"
+RequestExecutionLevel user
+SilentInstall silent
+!include "FileFunc.nsh"
+Section
+  ${GetParameters} $1
+  FileOpen $0 "$1" r
+  Sleep 600000
+SectionEnd
+NSI
+(cd "$work" && makensis -V1 hold.nsi >/dev/null) || fail "the program that holds a file open does not build"
+hold_open() {
+  wine "$work/hold.exe" "$(winepath -w "$1" 2>/dev/null)" >/dev/null 2>&1 &
+  sleep 2
+}
+
 if command -v Xvfb >/dev/null; then
   # A display of its own for the program, and a Wine server that uses it.
   exec 5>"$work/display"
@@ -123,13 +171,14 @@ if command -v Xvfb >/dev/null; then
   [ "$status" = 2 ] || fail "an upgrade over the running program exits with $status, not 2"
   [ "$(state)" = "$running" ] || fail "an upgrade over the running program changed the install"
 
+  touch "$work/before-plain-uninstall"
   wine "$folder/uninstall.exe" /S >/dev/null 2>&1 || fail "uninstall.exe /S did not hand over to its copy"
-  wait_for_uninstaller_copy || fail "the uninstaller's copy has not ended"
-  [ "$(state)" = "$running" ] || fail "a silent uninstall while the program runs changed the install"
+  wait_for_uninstaller_copy "$work/before-plain-uninstall" || fail "the uninstaller's copy did not start and end"
+  [ "$(state)" = "$running" ] || fail "a plain uninstall.exe /S while the program runs changed the install"
   status=0
-  wine "$folder/uninstall.exe" /S "_?=$(winepath -w "$folder" 2>/dev/null)" >/dev/null 2>&1 || status=$?
-  [ "$status" = 2 ] || fail "a silent uninstall in place while the program runs exits with $status, not 2"
-  [ "$(state)" = "$running" ] || fail "a silent uninstall in place while the program runs changed the install"
+  quiet_uninstall || status=$?
+  [ "$status" = 2 ] || fail "the quiet uninstall while the program runs exits with $status, not 2"
+  [ "$(state)" = "$running" ] || fail "the quiet uninstall while the program runs changed the install"
 
   # Closed, the upgrade goes through.
   wineserver -k >/dev/null 2>&1 || true
@@ -141,19 +190,44 @@ else
   fail "no Xvfb: the cases with the program running are not checked"
 fi
 
-wine "$folder/uninstall.exe" /S >/dev/null 2>&1 || fail "the silent uninstall exits with $?"
-# The uninstaller runs from a copy of itself in the temporary folder and
-# returns at once: wait for it.
+# --- A file of the install held open by another program ----------------------
+installed=$(state)
+hold_open "$folder/README.txt"
+status=0
+wine "$setup" /S >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "an upgrade with README.txt held open exits with $status, not 2"
+[ "$(state)" = "$installed" ] || fail "an upgrade with README.txt held open changed the install"
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+hold_open "$folder/licenses/zlib.txt"
+status=0
+quiet_uninstall || status=$?
+[ "$status" = 2 ] || fail "the quiet uninstall with licenses\\zlib.txt held open exits with $status, not 2"
+[ "$(state)" = "$installed" ] || fail "the quiet uninstall with licenses\\zlib.txt held open changed the install"
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+
+# --- The quiet uninstall: status 0, once nothing is left ---------------------
+temp_before=$(cd "$WINEPREFIX/drive_c" && find . -ipath '*/temp/*' | LC_ALL=C sort)
+status=0
+quiet_uninstall || status=$?
+[ "$status" = 0 ] || fail "the quiet uninstall exits with $status"
+# What it leaves for a moment after it ended (its own file, the folders).
 wineserver -w
 after=$(snapshot)
 left=$(comm -13 <(echo "$before") <(echo "$after") | grep -v -e '/Temp' -e '/temp' || true)
 [ -z "$left" ] || fail "left behind by the uninstall: $left"
 wine reg query "$key" >/dev/null 2>&1 && fail "the uninstall key is still there"
+temp_left=$(comm -13 <(echo "$temp_before") <(cd "$WINEPREFIX/drive_c" && find . -ipath '*/temp/*' | LC_ALL=C sort))
+[ -z "$temp_left" ] || fail "left in the temporary folder by the quiet uninstall: $temp_left"
 
 # --- An upgrade after an install into the user's own folder ---------------
 # (No space in it: wine would quote the argument, and NSIS takes /D= unquoted.)
-own_windows='C:\MusicTools\MivoChord'
+# The folder is there, with a file of the user's where the licences go.
+own_windows='C:\Musik'
 own=$(winepath -u "$own_windows" 2>/dev/null)
+mkdir -p "$own/licenses"
+echo "my own notes" >"$own/licenses/my-own-notes.txt"
 wine "$setup" /S "/D=$own_windows" >/dev/null 2>&1 || fail "the install into $own_windows exits with $?"
 wineserver -w
 [ -f "$own/$app.exe" ] || fail "the install with /D= did not go into $own_windows"
@@ -163,12 +237,27 @@ wineserver -w
 [ -f "$own/$app.exe" ] || fail "the upgrade removed the program from $own_windows"
 rm -f "$work/key.reg"
 wine reg export "$key" "$(winepath -w "$work/key.reg" 2>/dev/null)" >/dev/null 2>&1
-grep -qF '"InstallLocation"="C:\\MusicTools\\MivoChord"' <(iconv -f UTF-16 -t UTF-8 "$work/key.reg" | tr -d '\r') ||
+grep -qF '"InstallLocation"="C:\\Musik"' <(iconv -f UTF-16 -t UTF-8 "$work/key.reg" | tr -d '\r') ||
   fail "the uninstall key does not name $own_windows: $(iconv -f UTF-16 -t UTF-8 "$work/key.reg")"
-wine "$own/uninstall.exe" /S >/dev/null 2>&1 || fail "the silent uninstall from $own_windows exits with $?"
+status=0
+quiet_uninstall || status=$?
+[ "$status" = 0 ] || fail "the quiet uninstall from $own_windows exits with $status"
 wineserver -w
-[ -e "$own" ] && fail "the uninstall left $own_windows behind"
+[ "$(cd "$own" && find . | LC_ALL=C sort | tr '\n' ' ')" = ". ./licenses ./licenses/my-own-notes.txt " ] ||
+  fail "the uninstall from $own_windows left, of the user's folder: $(cd "$own" && find . | tr '\n' ' ')"
 wine reg query "$key" >/dev/null 2>&1 && fail "the uninstall key is still there after the uninstall from $own_windows"
 
-finish_checks "installer: installs for the user alone, runs ($version) and uninstalls without a trace; \
-refuses while the program runs; upgrades into the first install's folder"
+# --- An install into a /D= folder whose parent it made ------------------------
+made_windows='C:\MusicTools\MivoChord'
+wine "$setup" /S "/D=$made_windows" >/dev/null 2>&1 || fail "the install into $made_windows exits with $?"
+wineserver -w
+[ -f "$(winepath -u "$made_windows" 2>/dev/null)/$app.exe" ] || fail "the install did not go into $made_windows"
+status=0
+quiet_uninstall || status=$?
+[ "$status" = 0 ] || fail "the quiet uninstall from $made_windows exits with $status"
+wineserver -w
+[ -e "$(winepath -u 'C:\MusicTools' 2>/dev/null)" ] && fail "the uninstall left C:\\MusicTools, which the install made"
+
+finish_checks "installer: installs for the user alone, runs ($version) and uninstalls without a trace, \
+telling its status; refuses while the program runs or a file is held; upgrades into the first install's \
+folder; keeps the user's files"

@@ -7,6 +7,9 @@
 // and on success `output`, what `takeOutput` returned.
 'use strict';
 
+// Files below this size are read in one request (readInto).
+const kWholeReadMaxBytes = 4 << 20;
+
 async function convertInEngine(engine, converter, size, fill, takeOutput) {
   const address = engine._malloc(size + engine.guardSize);
   if (!address) {
@@ -26,9 +29,19 @@ async function convertInEngine(engine, converter, size, fill, takeOutput) {
   }
 }
 
-// Reads `file` (a Blob) into `view`, chunk by chunk as the browser delivers
-// it: no copy of the whole file besides the one in the engine's memory.
+// Reads `file` (a Blob) into `view`: a large one chunk by chunk as the
+// browser delivers it, so that no copy of the whole file is made besides the
+// one in the engine's memory; a small one in one request, since each chunk
+// costs a round trip to the browser.
 async function readInto(file, view) {
+  if (file.size < kWholeReadMaxBytes && typeof FileReaderSync !== 'undefined') {
+    const bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
+    if (bytes.length !== view.length) {
+      throw new DOMException('the file changed while it was read', 'NotReadableError');
+    }
+    view.set(bytes);
+    return;
+  }
   const reader = file.stream().getReader();
   let at = 0;
   for (;;) {

@@ -163,8 +163,8 @@ class Converter {
     return this.worker;
   }
 
-  // Resolves with the worker's answer ({ text, output }, { readFailure },
-  // { zip }) or { stopped: true }.
+  // Resolves with the worker's answer ({ text, output, kept },
+  // { readFailure }, { blob }) or { stopped: true }.
   request(message, transfer) {
     const worker = this.start();
     const id = this.nextId++;
@@ -174,9 +174,21 @@ class Converter {
     });
   }
 
-  // The File is handed over as it is: the worker reads it.
-  convert(file) {
-    return this.request({ file }, []);
+  // The File is handed over as it is: the worker reads it. With `keep` the
+  // output stays in the worker until collect() (a run that ends in a zip).
+  convert(file, keep) {
+    return this.request({ file, keep }, []);
+  }
+
+  // A run begins: no output is kept from before.
+  begin() {
+    this.start().postMessage({ begin: true });
+  }
+
+  // The kept outputs under their paths: { blob } (one as itself, several
+  // as a zip) or { stopped: true }.
+  collect(paths) {
+    return this.request({ collect: paths }, []);
   }
 
   // Tells the worker the size of the largest file to come, so that its
@@ -185,11 +197,12 @@ class Converter {
     this.start().postMessage({ prepare: size });
   }
 
-  zip(outputs) {
-    return this.request({ zip: outputs }, []);
-  }
-
-  stop() {
+  // Ends the worker and the file in hand, unless the worker keeps outputs of
+  // the run (`keepWorker`): then the file in hand is finished.
+  stop(keepWorker) {
+    if (keepWorker) {
+      return;
+    }
     if (this.worker) {
       this.worker.terminate();
       this.worker = null;
@@ -337,7 +350,7 @@ class Page {
     this.element('convert').addEventListener('click', () => this.run());
     this.element('stop').addEventListener('click', () => {
       this.stopRequested = true;
-      this.converter.stop();
+      this.converter.stop(this.keepingOutputs);
     });
   }
 
@@ -405,7 +418,7 @@ class Page {
 
   // One file of the run: its text, empty when its output was written or
   // kept for the download. `writable` holds the folders the page may write.
-  async convertFile(file, writable, downloads) {
+  async convertFile(file, writable, downloads, keep) {
     const programTexts = this.programTexts;
     const nameText = this.engine.textOfName(file.name);
     if (nameText) {
@@ -424,7 +437,8 @@ class Page {
     if (this.stopRequested) {
       return programTexts.stopped;
     }
-    const converted = await this.converter.convert(opened);
+    const beside = file.folder && writable.has(file.folder);
+    const converted = await this.converter.convert(opened, keep && !beside);
     if (converted.stopped) {
       return programTexts.stopped;
     }
@@ -434,28 +448,32 @@ class Page {
     if (converted.text) {
       return converted.text;
     }
-    const output = converted.output;
-    if (file.folder && writable.has(file.folder)) {
+    if (beside) {
       try {
-        await writeBeside(file.folder, this.engine.outputName(file.name), output);
+        await writeBeside(file.folder, this.engine.outputName(file.name), converted.output);
       } catch (error) {
         return programTexts.cannotCreate;
       }
     } else {
-      downloads.push({ path: this.engine.outputName(file.path), blob: output });
+      downloads.push({ path: this.engine.outputName(file.path), blob: converted.output });
     }
     return '';
   }
 
-  // The outputs kept for download: one file as itself, several as one zip.
-  async offerDownloads(downloads) {
-    if (downloads.length === 1) {
-      download(downloads[0].path.split('/').pop(), downloads[0].blob);
-    } else if (downloads.length > 1) {
-      const zipped = await this.converter.zip(downloads);
-      if (zipped.zip) {
-        download(this.texts.zipName, new Blob([zipped.zip], { type: 'application/zip' }));
-      }
+  // The outputs for download: one file as itself, several as one zip; those
+  // of a run that kept them in the worker are collected from there.
+  async offerDownloads(downloads, kept) {
+    if (downloads.length === 0) {
+      return;
+    }
+    const name = downloads.length === 1 ? downloads[0].path.split('/').pop() : this.texts.zipName;
+    if (!kept) {
+      download(name, downloads[0].blob);
+      return;
+    }
+    const collected = await this.converter.collect(downloads.map((output) => output.path));
+    if (collected.blob) {
+      download(name, collected.blob);
     }
   }
 
@@ -481,11 +499,15 @@ class Page {
     this.stopRequested = false;
     this.setRunning(true);
     const writable = await writableFolders(files);
+    // Several downloads end in one zip: their outputs stay in the worker.
+    const keep = files.filter((file) => !(file.folder && writable.has(file.folder))).length > 1;
+    this.keepingOutputs = keep;
+    this.converter.begin();
     const downloads = [];
     let failure = null;
     for (let index = 0; index < files.length && !failure; index++) {
       this.showProgress(index, files.length, files[index]);
-      const text = this.stopRequested ? this.programTexts.stopped : await this.convertFile(files[index], writable, downloads);
+      const text = this.stopRequested ? this.programTexts.stopped : await this.convertFile(files[index], writable, downloads, keep);
       if (text === this.programTexts.stopped) {
         failure = { text, file: null };
       } else if (text) {
@@ -497,9 +519,12 @@ class Page {
       } else {
         rows[index].classList.add('converted');
         rows[index].cells[1].textContent = this.texts.converted;
+        if (this.stopRequested && index + 1 < files.length) {
+          failure = { text: this.programTexts.stopped, file: null };
+        }
       }
     }
-    await this.offerDownloads(downloads);
+    await this.offerDownloads(downloads, keep);
     this.setRunning(false);
     this.showResult(failure ? this.shown(failure.text) : this.texts.finished, failure ? failure.file : null);
   }

@@ -15,16 +15,26 @@ function engine() {
   return engineReady;
 }
 
-// The outputs kept for download as one zip (fflate), stored as they are:
-// MIDI files are small, and a large batch is zipped in a moment.
-function zipOutputs(id, outputs) {
-  const entries = {};
-  const reader = new FileReaderSync();
-  for (const output of outputs) {
-    entries[output.path] = [new Uint8Array(reader.readAsArrayBuffer(output.blob)), { level: 0 }];
+// The outputs of a run that ends in one zip stay here until it is made, so
+// that none goes to the page and back.
+let kept = [];
+
+// The kept outputs, named by `paths`, for download: one as itself, several
+// as one zip (fflate), stored as they are: MIDI files are small, and a large
+// batch is zipped in a moment.
+function collectOutputs(id, paths) {
+  const outputs = kept;
+  kept = [];
+  if (outputs.length === 1) {
+    self.postMessage({ id, blob: new Blob([outputs[0]], { type: 'audio/midi' }) });
+    return;
   }
+  const entries = {};
+  paths.forEach((path, index) => {
+    entries[path] = [outputs[index], { level: 0 }];
+  });
   const zipped = fflate.zipSync(entries);
-  self.postMessage({ id, zip: zipped.buffer }, [zipped.buffer]);
+  self.postMessage({ id, blob: new Blob([zipped], { type: 'application/zip' }) });
 }
 
 // Makes the engine's memory ready for a file of `size` bytes while the user
@@ -41,13 +51,17 @@ async function prepareFor(size) {
 }
 
 self.onmessage = async (event) => {
-  const { id, file, zip, prepare } = event.data;
+  const { id, file, keep, collect, prepare, begin } = event.data;
   if (prepare !== undefined) {
     await prepareFor(prepare);
     return;
   }
-  if (zip) {
-    zipOutputs(id, zip);
+  if (begin) {
+    kept = [];
+    return;
+  }
+  if (collect) {
+    collectOutputs(id, collect);
     return;
   }
   const ready = await engine();
@@ -57,8 +71,10 @@ self.onmessage = async (event) => {
     const fill = (view) => readInto(file, view).catch((error) => {
       throw { readFailure: (error && error.name) || 'NotReadableError' };
     });
-    result = await convertInEngine(ready, converter, file.size, fill,
-                                   (view) => new Blob([view], { type: 'audio/midi' }));
+    // Kept here (a copy out of the engine's memory), or a Blob for the page.
+    const takeOutput = keep ? (view) => kept.push(view.slice()) && 'kept'
+                            : (view) => new Blob([view], { type: 'audio/midi' });
+    result = await convertInEngine(ready, converter, file.size, fill, takeOutput);
   } catch (error) {
     if (error && error.readFailure) {
       // The read failed: the page names the cause.
@@ -72,7 +88,8 @@ self.onmessage = async (event) => {
     engineReady = null;
     converter = null;
   }
-  self.postMessage({ id, text: result.text, output: result.output });
+  self.postMessage({ id, text: result.text, output: result.output === 'kept' ? null : result.output,
+                     kept: result.output === 'kept' });
 };
 
 // The engine is made ready as soon as the worker starts, before the first file.

@@ -3,12 +3,12 @@
 #include "TextsAndLimits.h"
 #include "platform/PathRules.h"
 #include "platform/TemporaryName.h"
+#include "platform/posix/Extensions.h"
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -280,7 +280,7 @@ int OpenTemporaryFor(const std::string& entry, std::string& temporary)
     const std::string folder = FolderOf(entry);
     const char* const where = folder.empty() ? "." : folder.c_str();
     const int unnamed =
-        OpenedWhenDescriptorsAllow([where] { return ::open(where, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+        OpenedWhenDescriptorsAllow([where] { return OpenUnnamedFileIn(where); });
     if (unnamed >= 0 || !UnnamedFilesRefused(errno)) {
         return unnamed;
     }
@@ -297,19 +297,6 @@ int OpenTemporaryFor(const std::string& entry, std::string& temporary)
             return named;
         }
     }
-}
-
-// Links an unnamed file under name. Returns 0, or -1 with errno set (EEXIST
-// when the name is taken).
-int LinkUnnamedAs(int descriptor, const std::string& name)
-{
-    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
-        // Without /proc: the same by the descriptor itself, where allowed.
-        linked = ::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
-    }
-    return linked;
 }
 
 // Gives an unnamed temporary a name in the folder of entry, just before it is
@@ -340,60 +327,6 @@ int PutInPlace(std::string& temporary, const std::string& entry)
     }
     temporary.clear();
     return 0;
-}
-
-// Extended attributes an output keeps across a replacement: the user's own
-// (a tag, a comment a file manager set) and the access list that goes with
-// the permission bits. Security and trusted attributes are the system's and
-// are not copied.
-bool IsCarriedAttribute(std::string_view name)
-{
-    return name.starts_with("user.") || name == "system.posix_acl_access";
-}
-
-// The value of attribute name of descriptor, or nothing when it cannot be read.
-std::optional<std::vector<char>> AttributeValue(int descriptor, const char* name)
-{
-    const ssize_t size = ::fgetxattr(descriptor, name, nullptr, 0);
-    if (size < 0) {
-        return std::nullopt;
-    }
-    std::vector<char> value(static_cast<std::size_t>(size));
-    const ssize_t got = ::fgetxattr(descriptor, name, value.data(), value.size());
-    if (got < 0) {
-        return std::nullopt;
-    }
-    value.resize(static_cast<std::size_t>(got));
-    return value;
-}
-
-// Copies the carried extended attributes of the old file to the new one, as
-// far as the file system holds them; one that cannot be copied is left out,
-// as the permission bits are when the file system refuses them. Nothing is
-// allocated for a file without extended attributes, the usual case.
-void CarryExtendedAttributesOver(int oldDescriptor, int newDescriptor)
-{
-    const ssize_t listBytes = ::flistxattr(oldDescriptor, nullptr, 0);
-    if (listBytes <= 0) {
-        return;
-    }
-    std::vector<char> names(static_cast<std::size_t>(listBytes));
-    const ssize_t listed = ::flistxattr(oldDescriptor, names.data(), names.size());
-    if (listed <= 0) {
-        return;
-    }
-    // The list is the names one after another, each ended by a NUL.
-    for (std::size_t at = 0; at < static_cast<std::size_t>(listed);) {
-        const char* name = names.data() + at;
-        const std::string_view nameText(name);
-        at += nameText.size() + 1;
-        if (!IsCarriedAttribute(nameText)) {
-            continue;
-        }
-        if (const auto value = AttributeValue(oldDescriptor, name)) {
-            ::fsetxattr(newDescriptor, name, value->data(), value->size(), 0);
-        }
-    }
 }
 
 // The old file's permission bits and its extended attributes go to the new
