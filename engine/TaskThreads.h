@@ -2,10 +2,11 @@
 // rescale and read use more than one core.
 #pragma once
 
+#include "platform/OwnStackThread.h"
+
 #include <cstddef>
 #include <functional>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace mivo {
@@ -23,7 +24,8 @@ using StopAsked = std::function<bool()>;
 
 // Runs `task(0)` .. `task(count - 1)` at once: task 0 on the calling thread,
 // each other on a thread of its own, started here and joined before the
-// return. When the system refuses a thread, that task and those after it run
+// return, its stack unmapped then (a file tried again on one thread after it
+// ran out of memory spread over threads finds their address space free). When the system refuses a thread, that task and those after it run
 // on the calling thread after task 0. The tasks must not throw; each writes
 // only what is its own, and the caller reads it after the return.
 template <typename Task>
@@ -32,14 +34,14 @@ void RunTasks(std::size_t count, const Task& task)
     if (count == 0) {
         return;
     }
-    std::vector<std::thread> threads;
+    std::vector<platform::OwnStackThread> threads;
     threads.reserve(count - 1);
     struct JoinAll {
-        std::vector<std::thread>& threads;
+        std::vector<platform::OwnStackThread>& threads;
         ~JoinAll()
         {
-            for (std::thread& thread : threads) {
-                thread.join();
+            for (platform::OwnStackThread& thread : threads) {
+                thread.Join();
             }
         }
     } joinAll{threads};

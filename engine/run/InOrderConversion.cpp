@@ -4,6 +4,8 @@
 #include "files/OutputNaming.h"
 #include "midi/ConvertBuffer.h"
 #include "platform/File.h"
+#include "platform/FixedMemory.h"
+#include "platform/OwnStackThread.h"
 #include "run/RunControl.h"
 #include "run/SameFileRules.h"
 
@@ -18,6 +20,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace mivo {
 
@@ -172,20 +175,25 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
     }
 }
 
-// Whether a file spread over several threads failed for want of memory: the
-// threads' own lists and stacks may be what it ran out of, where one thread
-// would have done.
-bool RanOutSpreadOut(const PreparedFile& file, const Workspace& work)
+// Whether a file failed for want of memory, where a try with nothing else
+// held may not: what it ran out of may be the lists and stacks of the threads
+// it was spread over, the room the preparer's lists keep from earlier files,
+// or what the heap kept of the files in flight before.
+bool RanOutOfMemory(const PreparedFile& file)
 {
-    return (file.noMemory || file.text == kNoMemoryText) && ThreadsForLargeFile(work) > 1;
+    return file.noMemory || file.text == kNoMemoryText;
 }
 
-// The same file prepared again on one thread, with the block and the lists of
-// the failed try given back first.
-FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, PreparedFile& file)
+// The same file prepared again on one thread with nothing of the failed try
+// and of earlier files kept: its block, the lists and the heap's free room
+// given back first. So whether a file fits depends on the file, not on what
+// was converted before it or how: a run that goes on one file at a time after
+// memory ran out with other files in flight ends where one job ends.
+FileState PrepareAgainWithNothingKept(const std::string& path, Workspace& work, PreparedFile& file)
 {
     work.lists.Release();
     file = {};
+    platform::ReturnFreedMemory();
     work.threads = 1;
     return PrepareFile(path, work, file);
 }
@@ -194,12 +202,20 @@ FileState PrepareAgainOnOneThread(const std::string& path, Workspace& work, Prep
 // written over an input; a write tried again after a retry is not asked
 // again (it passed, or the run would have stopped there). Tells the rule of
 // each output put in place, and how outputs are put there.
+//
+// It keeps to the whole list: a run that goes on past a failure converts the
+// rest as a list of its own, whose file i is the whole list's file from + i
+// (StartAt), and an output is still kept off every input of the whole list.
 class OverwriteCheck {
 public:
     OverwriteCheck(std::span<const std::string> paths, OutputFlush flush) : protection_(paths), flush_(flush) {}
 
+    // The files asked about from now on are those of the list from `from` on.
+    void StartAt(std::size_t from) { from_ = from; }
+
     [[nodiscard]] bool Refuses(std::size_t i)
     {
+        i += from_;
         if (i < checked_) {
             return false;
         }
@@ -207,12 +223,13 @@ public:
         checked_ = i + 1;
         return refused;
     }
-    void NoteReplaced(std::size_t i) { protection_.NoteOutputReplaced(i); }
+    void NoteReplaced(std::size_t i) { protection_.NoteOutputReplaced(from_ + i); }
     [[nodiscard]] bool Flush() const { return flush_ == OutputFlush::BeforeRename; }
 
 private:
     InputProtection protection_;
     const OutputFlush flush_;
+    std::size_t from_ = 0;
     std::size_t checked_ = 0;  // the files before it have been asked about
 };
 
@@ -401,8 +418,8 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
             file = std::move(*prepared);
         } else {
             state = PrepareFile(paths[i], fileWork, file);
-            if (state == FileState::Failed && RanOutSpreadOut(file, fileWork)) {
-                state = PrepareAgainOnOneThread(paths[i], fileWork, file);
+            if (state == FileState::Failed && RanOutOfMemory(file)) {
+                state = PrepareAgainWithNothingKept(paths[i], fileWork, file);
             }
         }
         // The stop is looked at once more just before the write begins.
@@ -530,7 +547,10 @@ public:
     }
 
 private:
-    // The reader threads, joined however the writer's part ends.
+    // The reader threads, joined however the writer's part ends. Their
+    // stacks go when they are joined: where memory ran out, the files from
+    // there on are converted one after another in the address space a run
+    // one file at a time has.
     class ReaderThreads {
     public:
         explicit ReaderThreads(FilesInFlight& run) : run_(run) {}
@@ -559,15 +579,15 @@ private:
                 return;
             }
             run_.EndReads();
-            for (std::thread& thread : threads_) {
-                thread.join();
+            for (platform::OwnStackThread& thread : threads_) {
+                thread.Join();
             }
             threads_.clear();
         }
 
     private:
         FilesInFlight& run_;
-        std::vector<std::thread> threads_;
+        std::vector<platform::OwnStackThread> threads_;
     };
 
     PreparedFile& HeldFile(std::size_t i) { return held_[i % held_.size()]; }
@@ -913,26 +933,57 @@ RunOutcome FailedOutcome(std::size_t at, PreparedFile& failure)
     }
 }
 
+// The files from `from` on, as a run of their own: what it ended with.
+Outcome ConvertRest(std::span<const std::string> paths, std::size_t from, std::size_t jobs, std::size_t threads,
+                    OverwriteCheck& overwrites, ProgressCounter& progress)
+{
+    const std::span<const std::string> rest = paths.subspan(from);
+    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), rest.size(), kMostFilesInFlight});
+    overwrites.StartAt(from);
+    return readers > 1 ? RunConcurrently(rest, readers, threads, overwrites, progress)
+                       : RunOneAtATime(rest, 0, std::nullopt, threads, overwrites, progress);
+}
+
+FileFailure FailureOf(const RunOutcome& failed)
+{
+    return {*failed.failedIndex, failed.text, failed.fileError, failed.openCause};
+}
+
 }  // namespace
 
 RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jobs, std::size_t threads, OutputFlush flush,
-                              ProgressCounter& progress)
+                              ProgressCounter& progress, AfterFailure afterFailure)
 {
-    const std::size_t count = paths.size();
-    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kMostFilesInFlight});
     threads = std::clamp<std::size_t>(threads, 1, kMaxJobs);
     OverwriteCheck overwrites(paths, flush);
-    Outcome outcome = readers > 1 ? RunConcurrently(paths, readers, threads, overwrites, progress)
-                                  : RunOneAtATime(paths, 0, std::nullopt, threads, overwrites, progress);
-    switch (outcome.end) {
-    case Outcome::End::AllWritten:
-        return {MessageText(kFinishedText), std::nullopt, std::nullopt};
-    case Outcome::End::Stopped:
-        return {MessageText(kStoppedText), std::nullopt, std::nullopt};
-    case Outcome::End::Failed:
-        break;
+    // With GoOn: the first failure's outcome, and every failure in list order.
+    std::optional<RunOutcome> first;
+    std::vector<FileFailure> failures;
+    for (std::size_t from = 0; from < paths.size();) {
+        Outcome outcome = ConvertRest(paths, from, jobs, threads, overwrites, progress);
+        if (outcome.end == Outcome::End::Stopped) {
+            RunOutcome stopped{MessageText(kStoppedText), std::nullopt, std::nullopt};
+            stopped.failures = std::move(failures);
+            return stopped;
+        }
+        if (outcome.end == Outcome::End::AllWritten) {
+            break;
+        }
+        RunOutcome failed = FailedOutcome(from + outcome.failedAt, outcome.failure);
+        if (afterFailure == AfterFailure::Stop) {
+            return failed;
+        }
+        failures.push_back(FailureOf(failed));
+        if (!first) {
+            first = std::move(failed);
+        }
+        from += outcome.failedAt + 1;
     }
-    return FailedOutcome(outcome.failedAt, outcome.failure);
+    if (!first) {
+        return {MessageText(kFinishedText), std::nullopt, std::nullopt};
+    }
+    first->failures = std::move(failures);
+    return std::move(*first);
 }
 
 }  // namespace mivo

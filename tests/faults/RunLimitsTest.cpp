@@ -164,6 +164,67 @@ TEST_F(RunLimits, ManyJobsUnderAnAddressSpaceLimit)
     }
 }
 
+// Memory running out somewhere in a batch: a file that finds no memory beside
+// the others in flight is tried again alone, and so is every file after it,
+// with nothing kept of the files in flight (their blocks and lists, the
+// readers' stacks), so that the run stops where one job's run stops. The job
+// counts are compared under limits from where no file fits to where all do,
+// wherever one job's outcome is the same a step below and a step above: within
+// a step of where a file stops fitting, the heap's layout (which small blocks
+// were freed where) decides, in one job's run as in another's.
+struct MemoryBatch {
+    const char* name;
+    std::size_t files;
+    std::size_t firstBytes;
+    std::size_t moreBytesEach;
+    rlim_t lowest;
+    rlim_t highest;
+    rlim_t step;
+    std::size_t leastOutcomesCompared;  // different outcomes (counts of outputs) compared
+};
+
+class MemoryRunningOut : public RunLimits, public testing::WithParamInterface<MemoryBatch> {};
+
+TEST_P(MemoryRunningOut, EndsTheBatchWhereOneJobEndsIt)
+{
+    if (kAddressSanitizerBuild || kThreadSanitizerBuild) {
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    }
+    const MemoryBatch& batch = GetParam();
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < batch.files; ++i) {
+        paths.push_back(AddInput("song-" + std::to_string(10 + i) + ".mid",
+                                 NotesInput(batch.firstBytes + i * batch.moreBytesEach)));
+    }
+    std::map<rlim_t, RunRecord> oneJob;
+    for (rlim_t limit = batch.lowest; limit <= batch.highest; limit += batch.step) {
+        oneJob[limit] = RunWith(1, paths, {{RLIMIT_AS, limit}});
+    }
+    std::set<std::size_t> outputCounts;
+    for (rlim_t limit = batch.lowest + batch.step; limit < batch.highest; limit += batch.step) {
+        const RunRecord& expected = oneJob[limit];
+        if (oneJob[limit - batch.step] != expected || oneJob[limit + batch.step] != expected) {
+            continue;
+        }
+        SCOPED_TRACE(std::to_string(limit / 1024) + " KiB");
+        for (const std::size_t jobs : {2, 8}) {
+            EXPECT_EQ(RunWith(jobs, paths, {{RLIMIT_AS, limit}}), expected) << jobs << " jobs";
+        }
+        outputCounts.insert(expected.files.size() - paths.size());
+    }
+    EXPECT_TRUE(outputCounts.contains(paths.size())) << "no limit where every file fits";
+    EXPECT_GE(outputCounts.size(), batch.leastOutcomesCompared);
+    ExpectInputsUnchanged();
+}
+
+// Twelve small files, all of which fit a little above where the first does
+// (the limits where more jobs gave fewer outputs); eight of up to 3 MB, which
+// the limits stop at each of them in turn.
+INSTANTIATE_TEST_SUITE_P(Batches, MemoryRunningOut,
+                         testing::Values(MemoryBatch{"Small", 12, 10'000, 9'500, 6 * kMiB, 12 * kMiB, kMiB / 8, 1},
+                                         MemoryBatch{"UpTo3MB", 8, 200'000, 400'000, 8 * kMiB, 30 * kMiB, kMiB / 2, 5}),
+                         [](const testing::TestParamInfo<MemoryBatch>& batch) { return std::string(batch.param.name); });
+
 // A lone file spread over several threads fails for want of memory where one
 // thread succeeds (the threads' lists and stacks take what it needs): it is
 // then prepared again on one thread, so every job count converts it. A

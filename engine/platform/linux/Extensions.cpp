@@ -3,6 +3,8 @@
 // the C library's heap and thread stacks (glibc).
 #include "platform/posix/Extensions.h"
 
+#include "platform/FixedMemory.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -156,6 +158,8 @@ void PrepareThreadsAndHeap()
     // gone). All threads share the one heap; a run allocates a few blocks per
     // file, so they hardly ever meet at its lock.
     mallopt(M_ARENA_MAX, 1);
+    // A fixed threshold: large blocks never end up in the heap.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnMappingMinBytes));
     // Threads get stacks of kThreadStackBytes instead of the 8 MB the stack
     // limit gives them: the library keeps the stacks of ended threads mapped
     // for reuse, so a large file that ran out of memory spread over threads

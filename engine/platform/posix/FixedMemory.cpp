@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace mivo::platform {
 
 // The C heap never moves a block, which is all a file's block asks. Large
@@ -24,6 +28,16 @@ void* AllocateFixedBlock(std::size_t bytes)
 void FreeFixedBlock(void* block)
 {
     std::free(block);
+}
+
+// The GNU C library gives back the top of its heap only past a threshold
+// that grows with the largest blocks freed, so a heap that held many files
+// keeps room that a fresh one would not.
+void ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 }  // namespace mivo::platform

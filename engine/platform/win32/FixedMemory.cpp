@@ -32,4 +32,8 @@ void FreeFixedBlock(void* block)
     }
 }
 
+// Large blocks go back to the system as they are freed, and the heap
+// releases its free room itself.
+void ReturnFreedMemory() {}
+
 }  // namespace mivo::platform
