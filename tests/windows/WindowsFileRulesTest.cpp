@@ -7,6 +7,7 @@
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
 #include "WorkedSong.h"
+#include "platform/PathRules.h"
 #include "run/ConversionRun.h"
 
 #include <gtest/gtest.h>
