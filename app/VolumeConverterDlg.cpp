@@ -209,16 +209,28 @@ void CVolumeConverterDlg::ListDroppedPaths(const std::vector<wxString>& paths)
     UpdateDropAcceptance();  // busy now
 }
 
-void CVolumeConverterDlg::OnListed(mivo::ExpandResult listed, std::exception_ptr failure)
+// The end of work done off the UI thread: the dialog no longer busy, then
+// the close box's end if it was pressed meanwhile, or the work's escaped
+// exception reported. True when neither happened and the result is to be
+// shown.
+bool CVolumeConverterDlg::WorkEnded(std::exception_ptr failure)
 {
     EndBusy();
     if (endWhenDone_) {
         EndModal(wxID_CANCEL);
-        return;
+        return false;
     }
     if (failure) {
         const DropsRefused meanwhile(*this);
         ReportOnUiThread(failure);
+        return false;
+    }
+    return true;
+}
+
+void CVolumeConverterDlg::OnListed(mivo::ExpandResult listed, std::exception_ptr failure)
+{
+    if (!WorkEnded(failure)) {
         return;
     }
     if (listed.outcome == mivo::ExpandOutcome::TooMany) {
@@ -339,14 +351,7 @@ void CVolumeConverterDlg::ShowLevelsOfSelectedFile()
 // box, as a run's would.
 void CVolumeConverterDlg::OnLevelsRead(std::size_t row, mivo::FileLevels file, std::exception_ptr failure)
 {
-    EndBusy();
-    if (endWhenDone_) {
-        EndModal(wxID_CANCEL);
-        return;
-    }
-    if (failure) {
-        const DropsRefused meanwhile(*this);
-        ReportOnUiThread(failure);
+    if (!WorkEnded(failure)) {
         return;
     }
     if (file.fileError) {

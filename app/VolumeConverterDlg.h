@@ -84,6 +84,7 @@ private:
     void OnListed(mivo::ExpandResult listed, std::exception_ptr failure);
     void OnRunEnded(mivo::RunOutcome outcome, std::exception_ptr failure);
     void OnLevelsRead(std::size_t row, mivo::FileLevels file, std::exception_ptr failure);
+    [[nodiscard]] bool WorkEnded(std::exception_ptr failure);
     void BeginBusy();
     void EndBusy();
     void UpdateProgress();
