@@ -52,6 +52,34 @@ const good = ['test-c-major-scale.mid', 'test-multichannel-chords-1.mid', 'test-
 const broken = corpus('test-corrupt-file-missing-byte.mid');
 const afterBroken = corpus('test-all-gm-sounds.mid');
 
+// A format-0 file of about `bytes` bytes: one track of a million note-ons
+// of every velocity, then pitch bends, each kind in running status (fewer
+// loudness data than an offset list holds).
+function largeFile(bytes) {
+  const events = Math.floor((bytes - 30) / 3);
+  const noteOns = 1 << 20;
+  const data = Buffer.alloc(4 + events * 3 + 3);
+  let at = 0;
+  for (let i = 0; i < events; i++) {
+    data[at++] = 0x00;  // the delta time, then the status where it changes
+    if (i === 0) {
+      data[at++] = 0x90;
+    } else if (i === noteOns) {
+      data[at++] = 0xe0;
+    }
+    data[at++] = i % 128;
+    data[at++] = (i * 7) % 128;
+  }
+  const body = Buffer.concat([data.subarray(0, at), Buffer.from([0x00, 0xff, 0x2f, 0x00])]);
+  const track = Buffer.alloc(8);
+  track.write('MTrk', 0, 'latin1');
+  track.writeUInt32BE(body.length, 4);
+  const header = Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 96]);
+  const file = path.join(work, 'large.mid');
+  fs.writeFileSync(file, Buffer.concat([header, track, body]));
+  return file;
+}
+
 // mivo-convert on a copy of `file`: its text (in the language of `lang`)
 // and its output, if any.
 function cli(file, lang = 'C.UTF-8') {
@@ -244,6 +272,29 @@ const scenes = {
     await page.click('#file-rows tr:nth-child(2) button');
     await page.waitForSelector('#levels .levels-failure');
     assert.strictEqual(await page.textContent('#levels .levels-failure'), cli(broken).text);
+    check();
+    await context.close();
+  },
+
+  async '中止 during a large file: the page answers, stops, offers nothing; then converts it'(browser) {
+    const large = largeFile(80 << 20);
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    await page.setInputFiles('#file-input', [large]);
+    const { text, files } = await convertAndCatch(page, async () => {
+      await page.click('#convert');
+      // The run is under way, and the page answers while the worker converts.
+      assert(await page.locator('#progress').isVisible());
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'stop');
+      assert.strictEqual(await page.textContent('#progress-count'), '1 / 1');
+      await page.click('#stop');
+    });
+    assert.strictEqual(text, '中止しました');
+    assert.deepStrictEqual(files, []);
+    assert.strictEqual(await page.textContent('#file-rows td:nth-child(2)'), '');
+    // The same list converts afterwards, in a new worker.
+    const again = await convertAndCatch(page, () => page.click('#convert'));
+    assert.strictEqual(again.text, '終了しました');
+    assert(again.files[0].bytes.equals(cli(large).output));
     check();
     await context.close();
   },
