@@ -233,21 +233,6 @@ inline constexpr std::size_t kDefaultJobs = 8;
 // the read is still wanted: a read of a later file is abandoned within one such
 // request once an earlier file has failed or a stop was requested.
 inline constexpr std::size_t kReadChunkBytes = std::size_t{4} << 20;
-// The path limits are the system's own, so that every path the system opens
-// is accepted. A path, or its full form, this long or longer is refused
-// before it is opened.
-#ifdef _WIN32
-// MAX_PATH, counted in UTF-16 units: CreateFileA turns its path into UTF-16
-// and is limited there, not by the bytes of the code page (a Japanese path
-// of 130 characters is 260 bytes in code page 932 and 390 in UTF-8; under
-// code page 932 no path has more units than bytes).
-inline constexpr std::size_t kMaxPathUnits = 260;
-#else
-// PATH_MAX, in bytes with the closing NUL, as the system counts it.
-inline constexpr std::size_t kMaxPathBytes = PATH_MAX;
-// NAME_MAX: no folder or file name in a path may be longer, in bytes.
-inline constexpr std::size_t kMaxNameBytes = NAME_MAX;
-#endif
 // Loudness data are rescaled so that the largest value of a kind becomes this.
 inline constexpr int kFullLevel = 127;
 

@@ -8,6 +8,7 @@
 #include "TextsAndLimits.h"
 #include "platform/TemporaryName.h"
 #include "WorkedSong.h"
+#include "platform/PathRules.h"
 #include "run/ConversionRun.h"
 
 #include <gtest/gtest.h>
