@@ -114,9 +114,12 @@ async function launch(lang) {
 
 // A page of its own, every request it makes recorded: each must be one of
 // the page's own files, or the data: and blob: addresses it makes itself.
-async function openPage(browser, allowedPrefix, target = pageUrl, contextOptions = {}) {
+async function openPage(browser, allowedPrefix, target = pageUrl, contextOptions = {}, initScript = null) {
   const context = await browser.newContext({ acceptDownloads: true, locale: browser.language, ...contextOptions });
   const page = await context.newPage();
+  if (initScript) {
+    await page.addInitScript(initScript);
+  }
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
   const errors = [];
@@ -176,8 +179,11 @@ const scenes = {
     await context.close();
   },
 
-  async 'one file is downloaded as itself'(browser) {
-    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+  async 'one file is downloaded as itself, where the browser has no folder picker'(browser) {
+    // As in a browser without the File System Access API.
+    const { page, check, context } = await openPage(browser, pageFolderPrefix, pageUrl, {},
+                                                    () => { delete window.showDirectoryPicker; });
+    assert(await page.locator('#open-folder').isHidden());
     await page.setInputFiles('#file-input', [good[1]]);
     const { text, files } = await convertAndCatch(page, () => page.click('#convert'));
     assert.strictEqual(text, '終了しました');
@@ -230,6 +236,9 @@ const scenes = {
     await page.waitForTimeout(300);
     await page.keyboard.press('Enter');
     await (await chooser).setFiles([good[2]]);
+    // The folder picker's button is there only where the browser has a picker.
+    assert.strictEqual(await page.locator('#open-folder').isVisible(),
+                       await page.evaluate(() => typeof window.showDirectoryPicker === 'function'));
     // Past the folder picker (where there is one) to the button.
     for (let presses = 0; presses < 3 && await page.evaluate(() => document.activeElement.id) !== 'convert';
          presses++) {
