@@ -34,10 +34,24 @@ inline constexpr std::string_view kProgressCountSeparator = " / ";
 inline constexpr std::string_view kEllipsis = "…";
 
 // --- Texts of the window -------------------------------------------------------
-// The list's tooltip: the ways of adding files besides a drop.
+// The list's tooltip: the ways of adding files besides a drop, and of
+// removing them.
 inline constexpr std::string_view kFileListTooltipText =
     "ファイルやフォルダをここにドロップ\nCtrl+V: コピーしたファイルを貼り付け\nCtrl+O: ファイルを開く\n"
-    "Ctrl+Shift+O: フォルダを開く";
+    "Ctrl+Shift+O: フォルダを開く\nDelete: 選択したファイルを一覧から削除\nCtrl+A: すべて選択";
+// A drop (or a chosen folder) in which no file to list was found: the list
+// stays as it was.
+inline constexpr std::string_view kNothingToListText = "MIDIファイルが見つかりません";
+// The progress window's line while a drop is being listed; the count of
+// the paths listed so far goes beside it.
+inline constexpr std::string_view kListingText = "ファイルを一覧にしています…";
+// The progress bar's name for screen readers: what it measures.
+inline constexpr std::string_view kProgressBarName = "変換の進み具合";
+// The list's context menu: removes the selected rows from the list.
+inline constexpr std::string_view kRemoveRowsText = "一覧から削除";
+// Between a row's file name and its folder ("song.mid — /home/me/music"), so
+// that rows of long paths in one folder differ where they begin.
+inline constexpr std::string_view kRowFolderSeparator = " — ";
 // The captions of the file and folder choosers, and the chooser's filter.
 inline constexpr std::string_view kOpenFilesCaption = "MIDIファイルを開く";
 inline constexpr std::string_view kOpenFoldersCaption = "フォルダを開く";
