@@ -142,16 +142,24 @@ async function resultText(page) {
   return page.textContent('#result');
 }
 
-// Presses 変換 and gathers every download until the run has ended and a
-// moment more has passed.
+// Presses 変換 and gathers every download the run hands over: the page
+// marks each hand-over (User Timing "mivo-download"), and the browser's
+// download events, which may come later on a busy machine, are awaited
+// until there are as many.
 async function convertAndCatch(page, press) {
   const downloads = [];
   const onDownload = (download) => downloads.push(download);
   page.on('download', onDownload);
+  const handedOver = () => page.evaluate(() => performance.getEntriesByName('mivo-download', 'mark').length);
+  const before = await handedOver();
   await press();
   const text = await resultText(page);
-  await page.waitForTimeout(500);
+  const expected = (await handedOver()) - before;
+  for (let waited = 0; downloads.length < expected && waited < 30000; waited += 100) {
+    await page.waitForTimeout(100);
+  }
   page.off('download', onDownload);
+  assert.strictEqual(downloads.length, expected, 'the downloads the page handed over');
   const files = [];
   for (const download of downloads) {
     files.push({ name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) });
@@ -190,6 +198,31 @@ const scenes = {
     assert.strictEqual(files.length, 1);
     assert.strictEqual(files[0].name, 'Mivo_' + path.basename(good[1]));
     assert(files[0].bytes.equals(cli(good[1]).output));
+    check();
+    await context.close();
+  },
+
+  async 'dropped files are listed in drop order and replace the list'(browser) {
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    await page.setInputFiles('#file-input', [good[0]]);
+    // A drop as the browser delivers one: a DataTransfer of Files.
+    const drop = (files) => page.evaluate((given) => {
+      const transfer = new DataTransfer();
+      for (const [name, base64] of given) {
+        transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+      }
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, files.map((file) => [path.basename(file), fs.readFileSync(file).toString('base64')]));
+    await drop([good[2], good[1]]);
+    await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length === 2);
+    assert.deepStrictEqual(await page.locator('#file-rows td:first-child').allTextContents(),
+                           [good[2], good[1]].map((file) => path.basename(file)));
+    const { text, files } = await convertAndCatch(page, () => page.click('#convert'));
+    assert.strictEqual(text, '終了しました');
+    const entries = fflate.unzipSync(new Uint8Array(files[0].bytes));
+    for (const file of [good[2], good[1]]) {
+      assert(Buffer.from(entries['Mivo_' + path.basename(file)]).equals(cli(file).output), file);
+    }
     check();
     await context.close();
   },
