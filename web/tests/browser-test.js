@@ -122,18 +122,25 @@ async function openPage(browser, allowedPrefix, target = pageUrl, contextOptions
   }
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
+  // What the page's policy stopped inside the browser never went out.
+  const blocked = new Set();
+  context.on('requestfailed', (request) => {
+    if (['csp', 'net::ERR_BLOCKED_BY_CSP'].includes((request.failure() || {}).errorText)) {
+      blocked.add(request.url());
+    }
+  });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(target);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
   const check = () => {
-    const foreign = requests.filter((address) => !address.startsWith(allowedPrefix) &&
+    const foreign = requests.filter((address) => !address.startsWith(allowedPrefix) && !blocked.has(address) &&
                                                  !address.startsWith('data:') && !address.startsWith('blob:'));
     assert.deepStrictEqual(foreign, [], 'requests outside the page\'s folder');
     assert(requests.some((address) => address.endsWith('/mivo-engine.js')), 'the requests were not recorded');
     assert.deepStrictEqual(errors, [], 'errors on the page');
   };
-  return { context, page, check };
+  return { context, page, check, blocked };
 }
 
 async function resultText(page) {
@@ -242,6 +249,26 @@ const scenes = {
                            ['converted', 'failed', '']);
     assert.strictEqual(await rows.nth(1).locator('td').nth(1).textContent(), expected.text);
     assert.strictEqual(await page.textContent('#failed-file'), path.basename(broken));
+    check();
+    await context.close();
+  },
+
+  async 'the page\'s policy refuses a request elsewhere, and one is never made'(browser) {
+    const { page, check, context, blocked } = await openPage(browser, pageFolderPrefix);
+    const refused = await page.evaluate(async () => {
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (event) => violations.push(event.violatedDirective));
+      const fetched = await fetch('http://127.0.0.1:9/x').then(() => 'fetched', () => 'refused');
+      const image = new Image();
+      image.src = 'http://127.0.0.1:9/x.png';
+      await new Promise((resolve) => { image.onerror = resolve; image.onload = resolve; });
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      return { fetched, violations };
+    });
+    assert.strictEqual(refused.fetched, 'refused');
+    assert.deepStrictEqual(refused.violations.sort(), ['connect-src', 'img-src']);
+    // The image's request was stopped by the policy (the fetch never became one).
+    assert.deepStrictEqual([...blocked], ['http://127.0.0.1:9/x.png']);
     check();
     await context.close();
   },
