@@ -277,8 +277,8 @@ int ReportListed(std::span<const std::string> paths, const Options& options, con
         return kExitFailure;
     }
     const std::size_t threads = options.run.jobs.threads;
-    // Far too large for the stack; reused from file to file.
-    static mivo::LevelOffsetLists lists;
+    // Reused from file to file: each file's scan grows them to what it needs.
+    mivo::LevelOffsetLists lists;
     bool allConvert = true;
     for (const std::string& path : paths) {
         if (mivo::StopRequested()) {

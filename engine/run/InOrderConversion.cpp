@@ -491,6 +491,14 @@ struct ConcurrentEnd {
 // place, but for the output in its turn whose write had begun when the stop
 // came: that one is finished and put in place first, as with one job.
 //
+// One thread works for the run without being the run's: the old output a
+// commit replaces is closed off the writer's path by the file class's one
+// closing thread (OldFileCloser, platform/posix/File.cpp), which lives as long
+// as the process and outlives every run. At most kMostOldFilesClosing old
+// files wait there, counted among the descriptors a run holds; a commit that
+// finds it full waits for room, and an open that finds no descriptor left
+// waits for it to empty.
+//
 // Invariants, everything guarded by mutex_ but order_, which orderMutex_
 // guards (a reader holds it from its claim until its question is answered, so
 // that files are claimed and asked about in list order; the writer never

@@ -10,6 +10,7 @@
 #include "files/DroppedPaths.h"
 #include "platform/File.h"
 #include "platform/win32/WideText.h"
+#include "platform/PathRules.h"
 #include "run/ConversionRun.h"
 
 #include <gtest/gtest.h>
