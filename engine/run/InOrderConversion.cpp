@@ -934,7 +934,10 @@ Outcome RunConcurrently(std::span<const std::string> paths, std::size_t readers,
     case ConcurrentEnd::How::GoOnAlone:
         break;
     }
-    return RunOneAtATime(paths, end.at, std::move(end.file), threads, overwrites, progress);
+    // On one thread as well, as a run of one job goes: what ran out may be
+    // memory, and a file spread over threads holds more of it, by a margin
+    // that depends on the files before it.
+    return RunOneAtATime(paths, end.at, std::move(end.file), 1, overwrites, progress);
 }
 
 // The outcome of a run that failed at file `at`. A file error (a full disk, a
