@@ -214,6 +214,25 @@ TEST_P(WindowsFileRules, APathOf260UnitsIsRefusedAndOneOf259Opens)
     ExpectBatchStopsWith(longest, kCannotCreateText);
 }
 
+// The temporary's name is longer than the output's: a device-spelled output
+// that fits the limit can have a temporary beside it that does not, and that
+// temporary needs the long form of the same folder, not of a server's share.
+TEST_P(WindowsFileRules, ADeviceSpelledOutputNearTheLimitGetsItsTemporary)
+{
+    const std::string devicePrefix = "\\\\.\\";
+    const std::string outputName = "Mivo_a.mid";
+    const std::size_t rootBytes = dir.Path("").size();
+    // The output's path is 258 units: two short of the limit, and the
+    // temporary's longer name takes its path past it.
+    const std::size_t folderBytes = kMaxPathUnits - 2 - devicePrefix.size() - rootBytes - 1 - outputName.size();
+    ASSERT_GE(devicePrefix.size() + rootBytes + folderBytes + 1 + platform::TemporaryName(1, 0).size(), kMaxPathUnits);
+    const std::string folder = dir.Path(std::string(folderBytes, 'f'));
+    fs::create_directory(folder);
+    dir.Write(fs::path(folder).filename().string() + "\\a.mid", kSong);
+    EXPECT_EQ(Converted(devicePrefix + folder + "\\a.mid"), kFinishedText);
+    EXPECT_EQ(dir.Read(fs::path(folder).filename().string() + "\\" + outputName), kConvertedSong);
+}
+
 TEST_P(WindowsFileRules, AShortRelativePathWhoseFullFormIsTooLongIsRefused)
 {
     // The working folder leaves exactly 260 units for "\a.mid".

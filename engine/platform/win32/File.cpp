@@ -77,6 +77,11 @@ std::wstring LongPathForm(const std::wstring& full)
     if (full.size() < MAX_PATH || full.starts_with(L"\\\\?\\")) {
         return full;
     }
+    // A device path is already absolute: the long form only changes its
+    // prefix (it is no share of a server named ".").
+    if (full.starts_with(L"\\\\.\\")) {
+        return L"\\\\?\\" + full.substr(4);
+    }
     if (full.starts_with(L"\\\\")) {
         return L"\\\\?\\UNC\\" + full.substr(2);
     }
