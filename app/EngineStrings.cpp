@@ -1,7 +1,7 @@
 #include "EngineStrings.h"
 
 #ifdef __WXMSW__
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include <wx/msw/wrapwin.h>
 #endif

@@ -16,6 +16,18 @@ class wxWindow;
 
 namespace mivo::app {
 
+// Whether an English session draws the window in the system's message face
+// rather than the layout's Japanese one: on Windows, where the Japanese
+// faces draw a path's backslash as a yen sign. GTK's paths have none.
+#ifdef __WXMSW__
+inline constexpr bool kSystemFaceForEnglish = true;
+#else
+inline constexpr bool kSystemFaceForEnglish = false;
+#endif
+
+// The face of the system's message boxes (Segoe UI on Windows).
+[[nodiscard]] wxString SystemMessageFace();
+
 // Once, at start-up: marks the program as running for as long as its
 // process lives, where the system's installer needs to know (on Windows the
 // named mutex that res/windows/installer.nsi tests before it replaces or
@@ -31,9 +43,10 @@ void PrepareFileList(wxListBox& list);
 // Once: the list is named by its label for screen readers.
 void NameByLabel(wxListBox& list, wxStaticText& label);
 
-// Once: window (a control drawn by the program) is named for screen readers
-// by name: its accessible name on GTK (AT-SPI), its window text on Windows,
-// which is its accessible name there.
+// Once: window (a control drawn by the program, or one without text of its
+// own such as the progress bar) is named for screen readers by name: its
+// accessible name on GTK (AT-SPI), on Windows its window text and its
+// accessible name property.
 void NameForScreenReaders(wxWindow& window, const wxString& name);
 
 // Once: a text that labels no control (the progress window's file and count)
@@ -41,9 +54,17 @@ void NameForScreenReaders(wxWindow& window, const wxString& name);
 // would then read in that control's place.
 void KeepUnrelated(wxStaticText& text);
 
-// Puts the list in room (the dialog's client coordinates) showing whole rows
-// only, whatever room's height.
+// Puts the list in room (the dialog's client coordinates), as tall as the
+// whole rows that fit in room's height, its frame and any horizontal scroll
+// bar included: no part of a row shows, whatever room's height.
 void PlaceFileList(wxListBox& list, const wxRect& room);
+
+// Gives the list the keyboard with row as its current row, selected alone and
+// in view: a screen reader then reads that row.
+void FocusRow(wxListBox& list, unsigned int row);
+
+// Selects every row of the list (Ctrl+A), in one call.
+void SelectAllRows(wxListBox& list);
 
 // The files (and folders) copied to the clipboard in the file manager, in
 // their order; none when it holds no files.
@@ -54,6 +75,11 @@ void PlaceFileList(wxListBox& list, const wxRect& room);
 // owner; none when cancelled.
 [[nodiscard]] std::vector<wxString> ChooseFiles(wxWindow& owner, const wxString& caption, const wxString& filter);
 [[nodiscard]] std::vector<wxString> ChooseFolders(wxWindow& owner, const wxString& caption);
+
+// Once, after the window's least size is set: no resizing makes it
+// smaller, whoever resizes it (under Wine a window manager resizes the
+// window's X11 window, and Windows' own least size is not asked).
+void KeepLeastSize(wxWindow& window);
 
 // Once, after DragAcceptFiles: a drop of up to the largest list (and
 // beyond, to be refused) is read as fast as the port allows.
@@ -70,8 +96,11 @@ void ReplaceListItems(wxListBox& list, std::size_t count, const wxString* items)
 enum class BoxIcon { None, Stop };
 
 // A modal message box owned by and centred on owner, with an OK button only,
-// at least wide enough for its whole caption.
-void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon);
+// at least wide enough for its whole caption. description, when not empty,
+// is the box's description for screen readers (the file a failure is
+// about), read with its text; the box shows text alone.
+void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon,
+             const wxString& description);
 
 // The progress of a run on the window's taskbar button, where the desktop
 // has one that shows it; Clear ends the display.

@@ -6,6 +6,7 @@
 #include "EngineStrings.h"
 
 #include "files/CopiedFiles.h"
+#include "files/FileListView.h"
 
 #include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
@@ -61,9 +62,33 @@ GtkCellRenderer* TextRenderer(wxListBox& list)
     return text;
 }
 
-// As on Windows, rows are as tall as the text and the list shows only whole
-// ones: the visible height is shared out among as many rows as fit in it.
-// Run whenever the visible area changes (a horizontal scroll bar appearing).
+// Where the dialog puts the list, and how much of its height is not rows
+// (borders and any horizontal scroll bar), kept on the list's scrolled
+// window.
+struct ListPlace {
+    wxRect room;
+    int frame = 0;
+    int rowPitch = 0;
+};
+
+ListPlace& PlaceOf(wxListBox& list)
+{
+    auto* widget = G_OBJECT(list.GetHandle());
+    auto* place = static_cast<ListPlace*>(g_object_get_data(widget, "mivo-list-place"));
+    if (place == nullptr) {
+        place = new ListPlace;
+        g_object_set_data_full(widget, "mivo-list-place", place, [](gpointer data) {
+            delete static_cast<ListPlace*>(data);
+        });
+    }
+    return *place;
+}
+
+// As on Windows, rows are as tall as the text and the list as tall as the
+// whole rows that fit: run whenever the visible area changes (the window
+// resized, a horizontal scroll bar come or gone), it measures the rows and
+// the frame and, where the list's height is not frame and whole rows, sets
+// it so.
 void FitWholeRows(GtkWidget* view, GdkRectangle* visible, gpointer data)
 {
     auto& list = *static_cast<wxListBox*>(data);
@@ -75,13 +100,12 @@ void FitWholeRows(GtkWidget* view, GdkRectangle* visible, gpointer data)
     gtk_cell_renderer_set_fixed_size(text, -1, -1);
     gint textHeight = 0;
     gtk_cell_renderer_get_preferred_height(text, view, nullptr, &textHeight);
-    const int rows = std::max(1, visible->height / (std::max(1, textHeight) + separator));
-    const int rowHeight = visible->height / rows - separator;
+    const int rowHeight = std::max(1, textHeight);
     gtk_cell_renderer_set_fixed_size(text, -1, rowHeight);
     if (rowHeight != fixedHeight) {
         // The tree view measures its one row height again, and its columns
-        // too: without that a second change (once the horizontal scroll bar
-        // has taken its height) could keep the row height measured before.
+        // too: without that a second change could keep the row height
+        // measured before.
         gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), FALSE);
         gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
         GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(view));
@@ -89,6 +113,21 @@ void FitWholeRows(GtkWidget* view, GdkRectangle* visible, gpointer data)
             gtk_tree_view_column_queue_resize(GTK_TREE_VIEW_COLUMN(column->data));
         }
         g_list_free(columns);
+    }
+    ListPlace& place = PlaceOf(list);
+    const int height = gtk_widget_get_allocated_height(GTK_WIDGET(list.GetHandle()));
+    place.frame = height - visible->height;
+    place.rowPitch = rowHeight + separator;
+    if (place.room.IsEmpty()) {
+        return;  // not yet placed by the dialog
+    }
+    const int wholeRows = WholeRowsHeight(place.room.height, place.frame, place.rowPitch);
+    if (wholeRows != height) {
+        // Not while GTK allocates: once it has, as the dialog would.
+        list.CallAfter([&list, wholeRows] {
+            const wxRect room = PlaceOf(list).room;
+            list.SetSize(room.x, room.y, room.width, wholeRows);
+        });
     }
 }
 
@@ -105,7 +144,8 @@ gboolean OnKeyEmission(GSignalInvocationHint*, guint, const GValue* params, gpoi
     const auto* key = static_cast<const GdkEventKey*>(g_value_get_boxed(&params[1]));
     const bool enter = key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter ||
                        key->keyval == GDK_KEY_ISO_Enter;
-    if (key->type == GDK_KEY_PRESS && enter && list.GetSelection() != wxNOT_FOUND) {
+    const bool selected = gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(TreeView(list))) > 0;
+    if (key->type == GDK_KEY_PRESS && enter && selected) {
         wxKeyEvent hook(wxEVT_CHAR_HOOK);
         hook.m_keyCode = key->keyval == GDK_KEY_KP_Enter ? WXK_NUMPAD_ENTER : WXK_RETURN;
         hook.SetEventObject(&list);
@@ -170,7 +210,7 @@ private:
 // the whole caption. Both kinds of box make their GTK window inside
 // ShowModal, so the width is set as that window is realized, before it is
 // shown and the window manager centres it on the owner.
-void ShowWithWholeCaption(wxMessageDialogBase& box)
+void ShowWithWholeCaption(wxMessageDialogBase& box, const wxString& description)
 {
     wxScreenDC screen;
     screen.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
@@ -178,11 +218,16 @@ void ShowWithWholeCaption(wxMessageDialogBase& box)
     struct Widening {
         wxMessageDialogBase* box;
         int width;
-    } widening{&box, caption.x + kTitleBarExtrasInTextHeights * caption.y};
+        wxScopedCharBuffer description;
+    } widening{&box, caption.x + kTitleBarExtrasInTextHeights * caption.y, description.utf8_str()};
     const auto onRealize = [](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
         auto* w = static_cast<Widening*>(data);
         if (g_value_get_object(&params[0]) == w->box->GetHandle()) {
-            gtk_widget_set_size_request(GTK_WIDGET(w->box->GetHandle()), w->width, -1);
+            auto* window = GTK_WIDGET(w->box->GetHandle());
+            gtk_widget_set_size_request(window, w->width, -1);
+            if (w->description.length() > 0) {
+                atk_object_set_description(gtk_widget_get_accessible(window), w->description.data());
+            }
         }
         return TRUE;  // the hook stays until ShowModal has returned
     };
@@ -245,10 +290,30 @@ void KeepUnrelated(wxStaticText& text)
                      nullptr);
 }
 
-// The tree view fits its rows to its height itself (FitWholeRows).
+// With the frame and the rows as last measured (FitWholeRows measures them
+// again once GTK has laid the list out, and corrects the height if the
+// frame has changed meanwhile).
 void PlaceFileList(wxListBox& list, const wxRect& room)
 {
-    list.SetSize(room);
+    ListPlace& place = PlaceOf(list);
+    place.room = room;
+    list.SetSize(room.x, room.y, room.width, WholeRowsHeight(room.height, place.frame, place.rowPitch));
+}
+
+// The tree view's cursor is the row a screen reader reads when the view
+// takes the focus; setting it selects that row alone.
+void FocusRow(wxListBox& list, unsigned int row)
+{
+    GtkTreePath* path = gtk_tree_path_new_from_indices(static_cast<gint>(row), -1);
+    gtk_tree_view_set_cursor(TreeView(list), path, nullptr, FALSE);
+    gtk_tree_path_free(path);
+    list.SetFocus();
+    list.EnsureVisible(static_cast<int>(row));
+}
+
+void SelectAllRows(wxListBox& list)
+{
+    gtk_tree_selection_select_all(gtk_tree_view_get_selection(TreeView(list)));
 }
 
 // What file managers put there: GNOME's (Nautilus, Nemo, Caja, Thunar) list
@@ -298,6 +363,14 @@ std::vector<wxString> ChooseFolders(wxWindow& owner, const wxString& caption)
     return std::vector<wxString>(chosen.begin(), chosen.end());
 }
 
+wxString SystemMessageFace()
+{
+    return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName();
+}
+
+// GTK gives the window manager the least size as the window's size hints.
+void KeepLeastSize(wxWindow&) {}
+
 // wxGTK hands a drop's paths over as they came, in one pass.
 void PrepareDropTarget(wxWindow&) {}
 
@@ -315,25 +388,37 @@ void PrepareProgressWindow(wxWindow& window)
 // out again after every row removed or added.
 void ReplaceListItems(wxListBox& list, std::size_t count, const wxString* items)
 {
+    // wx reads the selection on each change of it, which it cannot while
+    // the view has no rows: the selection goes first, and wx hears of no
+    // change meanwhile.
+    list.GTKDisableEvents();
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(TreeView(list)));
     GtkTreeView* view = TreeView(list);
     GtkTreeModel* rows = GTK_TREE_MODEL(g_object_ref(gtk_tree_view_get_model(view)));
     gtk_tree_view_set_model(view, nullptr);
+    // Nor does it note the selection (a list of several) around the change,
+    // which it would read from the detached view.
+    const long style = list.GetWindowStyleFlag();
+    list.SetWindowStyleFlag(style & ~(wxLB_MULTIPLE | wxLB_EXTENDED));
     list.Set(static_cast<unsigned int>(count), items);
+    list.SetWindowStyleFlag(style);
     gtk_tree_view_column_set_fixed_width(Column(list), std::max(1, ColumnWidth(list, count, items)));
     gtk_tree_view_set_model(view, rows);
     g_object_unref(rows);
+    list.GTKEnableEvents();
 }
 
 // GTK's own box for a plain one; it shows no icon at all, so the generic
 // box draws the stop sign. The window manager centres a box on its owner.
-void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon)
+void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon,
+             const wxString& description)
 {
     if (icon == BoxIcon::Stop) {
         wxGenericMessageDialog box(owner, text, caption, wxOK | wxICON_STOP);
-        ShowWithWholeCaption(box);
+        ShowWithWholeCaption(box, description);
     } else {
         wxMessageDialog box(owner, text, caption, wxOK | wxICON_NONE);
-        ShowWithWholeCaption(box);
+        ShowWithWholeCaption(box, description);
     }
 }
 

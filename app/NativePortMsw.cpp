@@ -10,7 +10,10 @@
 #include <wx/tokenzr.h>
 #include <wx/wupdlock.h>
 
+#include "files/FileListView.h"
+
 #include <commctrl.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -34,18 +37,22 @@ void MarkProgramRunning()
     ::CreateMutexW(nullptr, FALSE, kRunningMutexName);
 }
 
+// NONCLIENTMETRICS' message font, which the system's boxes are drawn in.
+wxString SystemMessageFace()
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        return "Segoe UI";
+    }
+    return wxString(metrics.lfMessageFont.lfFaceName);
+}
+
 void PrepareFileList(wxListBox&) {}
 
 // The system's accessibility names a list box by the static text before it
 // in the window order, which the layout gives it.
 void NameByLabel(wxListBox&, wxStaticText&) {}
-
-// The system's accessible object of a window of its own class takes its
-// name from the window text.
-void NameForScreenReaders(wxWindow& window, const wxString& name)
-{
-    ::SetWindowTextW(window.GetHWND(), name.wc_str());
-}
 
 // There a static text names only a control without text of its own after it
 // (the bar, named by the file's path), never a button.
@@ -63,12 +70,66 @@ void PlaceFileList(wxListBox& list, const wxRect& room)
     RECT outer{};
     RECT inner{};
     int height = room.height;
-    if (rowHeight > 0 && ::GetWindowRect(window, &outer) && ::GetClientRect(window, &inner)) {
+    if (::GetWindowRect(window, &outer) && ::GetClientRect(window, &inner)) {
         const int frame = (outer.bottom - outer.top) - (inner.bottom - inner.top);
-        const int rows = std::max(1, (room.height - frame) / rowHeight);
-        height = rows * rowHeight + frame;
+        height = WholeRowsHeight(room.height, frame, rowHeight);
     }
     list.SetSize(room.x, room.y, room.width, height);
+}
+
+// LB_SETCARETINDEX: the row with the focus rectangle, which the system's
+// accessibility reports as the list's focused item.
+void FocusRow(wxListBox& list, unsigned int row)
+{
+    list.SetFocus();
+    list.DeselectAll();
+    list.SetSelection(static_cast<int>(row));
+    ::SendMessageW(static_cast<HWND>(list.GetHandle()), LB_SETCARETINDEX, row, FALSE);
+    list.EnsureVisible(static_cast<int>(row));
+}
+
+// LB_SETSEL with the index -1 selects every row of a list of several
+// selections at once.
+void SelectAllRows(wxListBox& list)
+{
+    ::SendMessageW(static_cast<HWND>(list.GetHandle()), LB_SETSEL, TRUE, -1);
+}
+
+namespace {
+
+// The system's store of accessible properties, made once on the UI thread;
+// null where it has none.
+IAccPropServices* AccessibleProperties()
+{
+    static IAccPropServices* const services = [] {
+        IAccPropServices* made = nullptr;
+        if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                      reinterpret_cast<void**>(&made)))) {
+            return static_cast<IAccPropServices*>(nullptr);
+        }
+        return made;
+    }();
+    return services;
+}
+
+void SetAccessibleText(HWND window, const MSAAPROPID& property, const wxString& text)
+{
+    if (IAccPropServices* services = AccessibleProperties()) {
+        services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, property,
+                                 text.wc_str());
+    }
+}
+
+}  // namespace
+
+// The system's accessible object of a window of its own class takes its
+// name from the window text; a common control's (the bar's) from the label
+// before it, so the name is also set as an accessible property of its
+// window, which comes first.
+void NameForScreenReaders(wxWindow& window, const wxString& name)
+{
+    ::SetWindowTextW(window.GetHWND(), name.wc_str());
+    SetAccessibleText(window.GetHWND(), PROPID_ACC_NAME, name);
 }
 
 namespace {
@@ -200,6 +261,50 @@ std::vector<wxString> ChooseFolders(wxWindow& owner, const wxString& caption)
     return Chosen(owner, caption, FOS_PICKFOLDERS, {});
 }
 
+namespace {
+
+// Every change of the window's size passes here, a resize through the
+// frame (which Windows has already held to WM_GETMINMAXINFO's least size)
+// and one that Wine brings from its X11 window alike.
+// A size held back is set once more, after the change that asked for less:
+// Wine's X11 window keeps the size its window manager gave it until the
+// window's size changes again.
+const UINT kSizeHeldBack = ::RegisterWindowMessageW(L"MivoChord_Volume_Converter.SizeHeldBack");
+
+LRESULT CALLBACK HoldToLeastSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                 DWORD_PTR target)
+{
+    if (message == WM_WINDOWPOSCHANGING) {
+        auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+        const wxSize least = reinterpret_cast<wxWindow*>(target)->GetMinSize();
+        if ((position->flags & SWP_NOSIZE) == 0 && !::IsIconic(window) &&
+            (position->cx < least.x || position->cy < least.y)) {
+            position->cx = std::max(position->cx, least.x);
+            position->cy = std::max(position->cy, least.y);
+            ::PostMessageW(window, kSizeHeldBack, 0, 0);
+        }
+    } else if (message == kSizeHeldBack && kSizeHeldBack != 0) {
+        RECT frame{};
+        if (::GetWindowRect(window, &frame)) {
+            const int width = frame.right - frame.left;
+            const int height = frame.bottom - frame.top;
+            constexpr UINT kSizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+            ::SetWindowPos(window, nullptr, 0, 0, width, height + 1, kSizeOnly);
+            ::SetWindowPos(window, nullptr, 0, 0, width, height, kSizeOnly);
+        }
+        return 0;
+    }
+    return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void KeepLeastSize(wxWindow& window)
+{
+    ::SetWindowSubclass(static_cast<HWND>(window.GetHandle()), HoldToLeastSize, 2,
+                        reinterpret_cast<DWORD_PTR>(&window));
+}
+
 void PrepareDropTarget(wxWindow& window)
 {
     ::SetWindowSubclass(static_cast<HWND>(window.GetHandle()), ReadDropsInOnePass, 1,
@@ -220,14 +325,16 @@ void ReplaceListItems(wxListBox& list, std::size_t count, const wxString* items)
 
 namespace {
 
-// The owner of the box being opened on this thread, for the hook below.
+// The owner of the box being opened on this thread, and its description
+// for screen readers, for the hook below.
 thread_local HWND boxOwner = nullptr;
+thread_local const wxString* boxDescription = nullptr;
 
 // The system centres a message box on the screen; the box is moved over its
 // owner as it is activated, before it is first drawn.
 LRESULT CALLBACK CentreBoxOnOwner(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE && boxOwner != nullptr) {
+    if (code == HCBT_ACTIVATE && (boxOwner != nullptr || boxDescription != nullptr)) {
         const auto box = reinterpret_cast<HWND>(wParam);
         RECT owner{};
         RECT self{};
@@ -238,7 +345,11 @@ LRESULT CALLBACK CentreBoxOnOwner(int code, WPARAM wParam, LPARAM lParam)
             const LONG top = owner.top + (owner.bottom - owner.top - height) / 2;
             ::SetWindowPos(box, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
-        boxOwner = nullptr;  // the box's own dialogs are not moved
+        if (boxDescription != nullptr && !boxDescription->empty()) {
+            SetAccessibleText(box, PROPID_ACC_DESCRIPTION, *boxDescription);
+        }
+        boxOwner = nullptr;  // the box's own dialogs are neither moved nor described
+        boxDescription = nullptr;
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -248,17 +359,20 @@ LRESULT CALLBACK CentreBoxOnOwner(int code, WPARAM wParam, LPARAM lParam)
 // The system's own MessageBox, as wide as its caption already. (wx would
 // show a task dialog where common controls 6 are loaded, which Wine places
 // at the owner's corner from the second box on.)
-void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon)
+void ShowBox(wxWindow* owner, const wxString& text, const wxString& caption, BoxIcon icon,
+             const wxString& description)
 {
     const HWND ownerWindow = owner != nullptr ? static_cast<HWND>(owner->GetHandle()) : nullptr;
     const UINT style = MB_OK | (icon == BoxIcon::Stop ? MB_ICONSTOP : 0) | (ownerWindow ? 0 : MB_TASKMODAL);
     boxOwner = ownerWindow;
+    boxDescription = &description;
     const HHOOK hook = ::SetWindowsHookExW(WH_CBT, CentreBoxOnOwner, nullptr, ::GetCurrentThreadId());
     ::MessageBoxW(ownerWindow, text.wc_str(), caption.wc_str(), style);
     if (hook != nullptr) {
         ::UnhookWindowsHookEx(hook);
     }
     boxOwner = nullptr;
+    boxDescription = nullptr;
 }
 
 namespace {

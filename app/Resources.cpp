@@ -75,6 +75,26 @@ wxSize TemplateSizeInDialogUnits(const char* layoutName)
     return wxDefaultSize;
 }
 
+void UseSystemFaceInLayout(const char* layoutName, const wxString& face)
+{
+    // The resource owns its layouts; this is the one change made to one,
+    // before any window is made from it.
+    auto* layout = const_cast<wxXmlNode*>(wxXmlResource::Get()->GetResourceNode(layoutName));
+    wxCHECK_RET(layout != nullptr, "no such layout");
+    for (wxXmlNode* child = layout->GetChildren(); child != nullptr; child = child->GetNext()) {
+        if (child->GetName() != "font") {
+            continue;
+        }
+        for (wxXmlNode* property = child->GetChildren(); property != nullptr; property = property->GetNext()) {
+            if (property->GetName() == "face" && property->GetChildren() != nullptr) {
+                property->GetChildren()->SetContent(face);
+                return;
+            }
+        }
+    }
+    wxFAIL_MSG("the layout names no face");
+}
+
 wxIconBundle MainFrameIcons()
 {
     wxIconBundle icons;

@@ -33,6 +33,10 @@ void LoadResources();
 // home of each window's size.
 [[nodiscard]] wxSize TemplateSizeInDialogUnits(const char* layoutName);
 
+// The layout's face replaced by face, its size kept. Called before a window
+// is made from the layout.
+void UseSystemFaceInLayout(const char* layoutName, const wxString& face);
+
 // IDR_MAINFRAME at 16, 32 and 48 pixels.
 [[nodiscard]] wxIconBundle MainFrameIcons();
 

@@ -3,12 +3,16 @@
 #include "NativePort.h"
 #include "Resources.h"
 
+#include "EngineStrings.h"
+
+#include "TextsAndLimits.h"
 #include "files/PathDisplay.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
@@ -42,6 +46,7 @@ CRunProgressDlg::CRunProgressDlg(wxWindow* owner, std::function<void()> stop)
     stopButton_ = XRCCTRL(*this, "IDC_STOP", wxButton);
     mivo::app::KeepUnrelated(*file_);
     mivo::app::KeepUnrelated(*count_);
+    mivo::app::NameForScreenReaders(*bar_, wxGetTranslation(mivo::app::MessageString(mivo::kProgressBarName)));
     stopButton_->Enable(static_cast<bool>(stop_));
     mivo::app::PrepareProgressWindow(*this);
     CentreOnParent(wxBOTH);
@@ -52,10 +57,23 @@ void CRunProgressDlg::ShowRun(std::size_t finished, std::size_t total, const wxS
 {
     const std::size_t steps = std::max<std::size_t>(1, std::min<std::size_t>(total, kBarSteps));
     const std::size_t done = total == 0 ? 0 : finished * steps / total;
-    bar_->SetRange(static_cast<int>(steps));
-    bar_->SetValue(static_cast<int>(done));
-    count_->SetLabel(countText);
-    file_->SetLabel(ShortenedToFit(currentFile));
+    // Only what changed: each change of the bar is an event to a screen
+    // reader, and the window reads the run ten times a second.
+    if (bar_->GetRange() != static_cast<int>(steps)) {
+        bar_->SetRange(static_cast<int>(steps));
+    }
+    if (bar_->GetValue() != static_cast<int>(done)) {
+        bar_->SetValue(static_cast<int>(done));
+    }
+    SetLabelIfChanged(*count_, countText);
+    SetLabelIfChanged(*file_, ShortenedToFit(currentFile));
+}
+
+void CRunProgressDlg::SetLabelIfChanged(wxStaticText& text, const wxString& label)
+{
+    if (text.GetLabel() != label) {
+        text.SetLabel(label);
+    }
 }
 
 // The path as it fits the label's width, shortened in the middle (the name
@@ -71,8 +89,10 @@ wxString CRunProgressDlg::ShortenedToFit(const wxString& path) const
     return wxControl::EscapeMnemonics(wxString::FromUTF8(shown.data(), shown.size()));
 }
 
-void CRunProgressDlg::ShowActivity()
+void CRunProgressDlg::ShowListing(const wxString& text, std::size_t listed)
 {
+    SetLabelIfChanged(*file_, wxControl::EscapeMnemonics(text));
+    SetLabelIfChanged(*count_, wxString::Format("%zu", listed));
     bar_->Pulse();
 }
 

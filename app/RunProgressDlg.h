@@ -2,7 +2,8 @@
 // a dropped folder) has not ended after a moment. It shows the file being
 // converted (its path, shortened in the middle when long), a bar and "n / N"
 // files (n the file in progress), and its button "中止", Esc and its close box
-// all ask the run to stop; the window stays until the run has ended.
+// all ask the run to stop; the window stays until the run has ended. While a
+// drop is listed it says so, with the count of the paths listed so far.
 #pragma once
 
 #include <wx/dialog.h>
@@ -16,15 +17,16 @@ class wxStaticText;
 
 class CRunProgressDlg : public wxDialog {
 public:
-    // stop is called for each request to stop; without one (a listing, which
-    // cannot be stopped) "中止" stays disabled.
+    // stop is called for each request to stop; without one "中止" stays
+    // disabled.
     CRunProgressDlg(wxWindow* owner, std::function<void()> stop);
 
     // A run: finished of total files, currentFile being converted (empty
     // once every file is written).
     void ShowRun(std::size_t finished, std::size_t total, const wxString& countText, const wxString& currentFile);
-    // Work of unknown length: the bar moves to show that it goes on.
-    void ShowActivity();
+    // A listing: what it does, and the paths listed so far; the bar moves to
+    // show that it goes on.
+    void ShowListing(const wxString& text, std::size_t listed);
 
     [[nodiscard]] wxStaticText* FileText() const { return file_; }
     [[nodiscard]] wxGauge* Bar() const { return bar_; }
@@ -37,6 +39,7 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void RequestStop();
     [[nodiscard]] wxString ShortenedToFit(const wxString& path) const;
+    static void SetLabelIfChanged(wxStaticText& text, const wxString& label);
 
     std::function<void()> stop_;
     wxStaticText* file_ = nullptr;

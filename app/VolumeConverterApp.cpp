@@ -14,8 +14,12 @@
 bool CVolumeConverterApp::OnInit()
 {
     mivo::app::MarkProgramRunning();
-    mivo::app::UseLanguage(mivo::platform::UserInterfaceLanguage());
+    const mivo::Language language = mivo::platform::UserInterfaceLanguage();
+    mivo::app::UseLanguage(language);
     mivo::app::LoadResources();
+    if (language == mivo::Language::English && mivo::app::kSystemFaceForEnglish) {
+        mivo::app::UseSystemFaceInLayout(mivo::app::kMainDialogName, mivo::app::SystemMessageFace());
+    }
     return true;
 }
 

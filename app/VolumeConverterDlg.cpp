@@ -9,6 +9,7 @@
 
 #include "TextsAndLimits.h"
 #include "files/DroppedPaths.h"
+#include "files/FileListView.h"
 #include "files/PathDisplay.h"
 #include "run/ConversionRun.h"
 #include "run/RunControl.h"
@@ -37,6 +38,7 @@ constexpr int kProgressPollMilliseconds = 100;
 enum : int {
     ID_PROGRESS_DELAY = 2000,
     ID_PROGRESS_POLL,
+    ID_REMOVE_ROWS,
     ID_SHOW_LEVELS,
 };
 
@@ -78,10 +80,12 @@ wxBEGIN_EVENT_TABLE(CVolumeConverterDlg, wxDialog)
     EVT_SIZE(CVolumeConverterDlg::OnSize)
     EVT_TIMER(ID_PROGRESS_DELAY, CVolumeConverterDlg::OnProgressDelay)
     EVT_TIMER(ID_PROGRESS_POLL, CVolumeConverterDlg::OnProgressPoll)
-    // The levels window of a row: its menu, Ctrl+I (OnCharHook) and a double
-    // click (bound to the list in the constructor).
+    // The list's menu: the levels window of a row and the removal of rows.
+    // The levels window also opens by Ctrl+I (OnCharHook) and a double click
+    // (bound to the list in the constructor); rows are removed by Delete too.
     EVT_CONTEXT_MENU(CVolumeConverterDlg::OnContextMenu)
     EVT_MENU(ID_SHOW_LEVELS, CVolumeConverterDlg::OnShowLevels)
+    EVT_MENU(ID_REMOVE_ROWS, CVolumeConverterDlg::OnRemoveRows)
 wxEND_EVENT_TABLE()
 
 CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString> files)
@@ -95,6 +99,8 @@ CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString>
     mivo::app::PrepareFileList(*fileList_);
     mivo::app::NameByLabel(*fileList_, *XRCCTRL(*this, "IDC_DROP_LABEL", wxStaticText));
     fileList_->SetToolTip(Shown(mivo::kFileListTooltipText));
+    // The list's own events: its rows' tooltips, and a double click.
+    fileList_->Bind(wxEVT_MOTION, &CVolumeConverterDlg::OnListMotion, this);
     fileList_->Bind(wxEVT_LEFT_DCLICK, &CVolumeConverterDlg::OnFileListDoubleClick, this);
     // The template's size was measured in the default font; measure it again
     // in the dialog's own. It is also the least size.
@@ -104,6 +110,7 @@ CVolumeConverterDlg::CVolumeConverterDlg(wxWindow* parent, std::vector<wxString>
     designedExit_ = FindWindow(IDC_EXIT)->GetPosition();
     SetClientSize(designedSize_);
     SetMinClientSize(designedSize_);
+    mivo::app::KeepLeastSize(*this);
     Centre(wxBOTH);
 }
 
@@ -143,7 +150,7 @@ void CVolumeConverterDlg::OnDropFiles(wxDropFilesEvent& event)
 // refuses a drop on a window its box disables).
 bool CVolumeConverterDlg::TakePaths(const std::vector<wxString>& paths)
 {
-    if (Busy() || mivo::app::AnyBoxOpen()) {
+    if (Busy() || mivo::app::AnyBoxOpen() || paths.empty()) {
         return false;
     }
     ListDroppedPaths(paths);
@@ -202,40 +209,124 @@ void CVolumeConverterDlg::ListDroppedPaths(const std::vector<wxString>& paths)
         bytes.push_back(mivo::WithSystemSeparators(mivo::app::PathBytes(path)));
     }
     BeginBusy();
+    listedCount_ = 0;
+    listingStopRequested_ = false;
     // Off the UI thread: a dropped folder may have a large tree to list.
     listing_.Start(
-        *this, [dropped = std::move(bytes)] { return mivo::ExpandDroppedPaths(dropped); },
+        *this,
+        [dropped = std::move(bytes), count = &listedCount_, stop = &listingStopRequested_] {
+            const mivo::ExpandWatch watch{
+                [stop] { return stop->load(std::memory_order_relaxed); },
+                [count](std::size_t listed) { count->store(listed, std::memory_order_relaxed); }};
+            return mivo::ExpandDroppedPaths(dropped, watch);
+        },
         [this](mivo::ExpandResult listed, std::exception_ptr failure) { OnListed(std::move(listed), failure); });
     UpdateDropAcceptance();  // busy now
 }
 
-void CVolumeConverterDlg::OnListed(mivo::ExpandResult listed, std::exception_ptr failure)
+// The end of work done off the UI thread: the dialog no longer busy, then
+// the close box's end if it was pressed meanwhile, or the work's escaped
+// exception reported. True when neither happened and the result is to be
+// shown.
+bool CVolumeConverterDlg::WorkEnded(std::exception_ptr failure)
 {
     EndBusy();
     if (endWhenDone_) {
         EndModal(wxID_CANCEL);
-        return;
+        return false;
     }
     if (failure) {
         const DropsRefused meanwhile(*this);
         ReportOnUiThread(failure);
+        return false;
+    }
+    return true;
+}
+
+void CVolumeConverterDlg::OnListed(mivo::ExpandResult listed, std::exception_ptr failure)
+{
+    if (!WorkEnded(failure)) {
         return;
     }
-    if (listed.outcome == mivo::ExpandOutcome::TooMany) {
-        paths_.clear();
-        mivo::app::ReplaceListItems(*fileList_, 0, nullptr);
-        LayOut();
+    // A drop that is refused, finds nothing or is stopped leaves the list as
+    // it was: the user's list is not lost to a mistaken drop.
+    switch (listed.outcome) {
+    case mivo::ExpandOutcome::TooMany:
         ShowBox(mivo::kTooManyFilesText);
+        return;
+    case mivo::ExpandOutcome::Stopped:
+        return;
+    case mivo::ExpandOutcome::Complete:
+        break;
+    }
+    if (listed.paths.empty()) {
+        ShowBox(mivo::kNothingToListText);
         return;
     }
     paths_ = std::move(listed.paths);
-    std::vector<wxString> shown;
-    shown.reserve(paths_.size());
+    ShowRows();
+}
+
+// Each path as its row reads: the name first, then the folder.
+void CVolumeConverterDlg::ShowRows()
+{
+    std::vector<wxString> rows;
+    rows.reserve(paths_.size());
     for (const std::string& path : paths_) {
-        shown.push_back(mivo::app::PathString(path));
+        // The buffer points into the string, which must outlive it.
+        const wxString shown = mivo::app::PathString(path);
+        const wxScopedCharBuffer utf8 = shown.utf8_str();
+        const std::string row = mivo::RowText(std::string_view(utf8.data(), utf8.length()));
+        rows.push_back(wxString::FromUTF8(row.data(), row.size()));
     }
-    mivo::app::ReplaceListItems(*fileList_, shown.size(), shown.data());
+    mivo::app::ReplaceListItems(*fileList_, rows.size(), rows.data());
+    tooltipRow_ = kNoTooltip;  // the rows are others now
+    ShowRowTooltip(wxNOT_FOUND);
     LayOut();  // a horizontal scroll bar may have come or gone
+}
+
+void CVolumeConverterDlg::RemoveSelectedRows()
+{
+    wxArrayInt selected;
+    if (Busy() || fileList_->GetSelections(selected) == 0) {
+        return;
+    }
+    const std::vector<std::size_t> rows(selected.begin(), selected.end());
+    mivo::RowsRemoved left = mivo::RemoveRows(std::move(paths_), rows);
+    paths_ = std::move(left.paths);
+    ShowRows();
+    if (left.selectAfter) {
+        mivo::app::FocusRow(*fileList_, static_cast<unsigned>(*left.selectAfter));
+    }
+}
+
+void CVolumeConverterDlg::OnRemoveRows(wxCommandEvent&)
+{
+    RemoveSelectedRows();
+}
+
+// The row under the pointer names its whole path; elsewhere the list tells
+// the ways of adding files.
+void CVolumeConverterDlg::OnListMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    ShowRowTooltip(fileList_->HitTest(event.GetPosition()));
+}
+
+void CVolumeConverterDlg::ShowRowTooltip(int row)
+{
+    if (!tooltipsShown_) {
+        return;
+    }
+    if (row != wxNOT_FOUND && static_cast<std::size_t>(row) >= paths_.size()) {
+        row = wxNOT_FOUND;
+    }
+    if (row == tooltipRow_) {
+        return;
+    }
+    tooltipRow_ = row;
+    fileList_->SetToolTip(row == wxNOT_FOUND ? Shown(mivo::kFileListTooltipText)
+                                             : mivo::app::PathString(paths_[static_cast<std::size_t>(row)]));
 }
 
 void CVolumeConverterDlg::OnBnClickedConvert(wxCommandEvent&)
@@ -270,12 +361,21 @@ void CVolumeConverterDlg::OnRunEnded(mivo::RunOutcome outcome, std::exception_pt
         ReportOnUiThread(failure);
         return;
     }
+    // The box's text is the run's; the file it is about is told to screen
+    // readers with it.
+    const bool aboutFile = outcome.failedIndex && *outcome.failedIndex < paths_.size();
+    const wxString failedFile = aboutFile ? mivo::app::PathString(paths_[*outcome.failedIndex]) : wxString();
     if (outcome.fileError) {
         const DropsRefused meanwhile(*this);
-        mivo::app::ShowFileErrorBox(this, outcome.fileError->what());
-        return;
+        mivo::app::ShowFileErrorBox(this, outcome.fileError->what(), failedFile);
+    } else {
+        ShowBox(outcome.text, failedFile);
     }
-    ShowBox(outcome.text);
+    // The failing row takes the keyboard once the box has closed, so that a
+    // screen reader reads which file it was.
+    if (const auto row = mivo::RowToShowAfterRun(outcome.failedIndex, fileList_->GetCount())) {
+        mivo::app::FocusRow(*fileList_, static_cast<unsigned>(*row));
+    }
 }
 
 // The mouse's own double click on a row, not the list's activation, which
@@ -288,8 +388,10 @@ void CVolumeConverterDlg::OnFileListDoubleClick(wxMouseEvent& event)
     }
 }
 
-// The list's menu, for the row under the pointer (selected first), or for
-// the selected row when the menu key opened it.
+// The list's menu, for the row under the pointer (selected alone first
+// when it is not among the selected rows, as file managers do), or for the
+// selected rows when the menu key opened it: the levels window of the
+// first of them, and their removal from the list.
 void CVolumeConverterDlg::OnContextMenu(wxContextMenuEvent& event)
 {
     if (event.GetEventObject() != fileList_ || Busy()) {
@@ -301,13 +403,19 @@ void CVolumeConverterDlg::OnContextMenu(wxContextMenuEvent& event)
         if (row == wxNOT_FOUND) {
             return;
         }
-        fileList_->SetSelection(row);
+        if (!fileList_->IsSelected(row)) {
+            fileList_->DeselectAll();
+            fileList_->SetSelection(row);
+        }
     }
-    if (fileList_->GetSelection() == wxNOT_FOUND) {
+    wxArrayInt selected;
+    if (fileList_->GetSelections(selected) == 0) {
         return;
     }
     wxMenu menu;
     menu.Append(ID_SHOW_LEVELS, Shown(mivo::kShowLevelsMenuText) + "\tCtrl+I");
+    menu.Append(ID_REMOVE_ROWS, Shown(mivo::kRemoveRowsText) + "\tDelete");
+    const DropsRefused meanwhile(*this);
     PopupMenu(&menu);
 }
 
@@ -318,7 +426,8 @@ void CVolumeConverterDlg::OnShowLevels(wxCommandEvent&)
 
 void CVolumeConverterDlg::ShowLevelsOfSelectedFile()
 {
-    const int row = fileList_->GetSelection();
+    wxArrayInt selected;
+    const int row = fileList_->GetSelections(selected) > 0 ? selected[0] : wxNOT_FOUND;
     if (Busy() || mivo::app::AnyBoxOpen() || row == wxNOT_FOUND || static_cast<std::size_t>(row) >= paths_.size()) {
         return;
     }
@@ -339,14 +448,7 @@ void CVolumeConverterDlg::ShowLevelsOfSelectedFile()
 // box, as a run's would.
 void CVolumeConverterDlg::OnLevelsRead(std::size_t row, mivo::FileLevels file, std::exception_ptr failure)
 {
-    EndBusy();
-    if (endWhenDone_) {
-        EndModal(wxID_CANCEL);
-        return;
-    }
-    if (failure) {
-        const DropsRefused meanwhile(*this);
-        ReportOnUiThread(failure);
+    if (!WorkEnded(failure)) {
         return;
     }
     if (file.fileError) {
@@ -359,27 +461,36 @@ void CVolumeConverterDlg::OnLevelsRead(std::size_t row, mivo::FileLevels file, s
         return;
     }
     const DropsRefused meanwhile(*this);
-    CLevelsDlg view(this, wxFileName(fileList_->GetString(static_cast<unsigned>(row))).GetFullName(), file.levels);
+    CLevelsDlg view(this, wxFileName(mivo::app::PathString(paths_[row])).GetFullName(), file.levels);
     view.ShowModal();
 }
 
+// Nor does the list show its tooltip meanwhile: the pointer may rest on
+// the list as the box opens, and the tooltip would cover the box.
 CVolumeConverterDlg::DropsRefused::DropsRefused(CVolumeConverterDlg& dialog) : dialog_(dialog)
 {
-    ++dialog_.refusingDrops_;
+    if (dialog_.refusingDrops_++ == 0) {
+        dialog_.tooltipsShown_ = false;
+        dialog_.tooltipRow_ = kNoTooltip;
+        dialog_.fileList_->UnsetToolTip();
+    }
     dialog_.UpdateDropAcceptance();
 }
 
 CVolumeConverterDlg::DropsRefused::~DropsRefused()
 {
-    --dialog_.refusingDrops_;
+    if (--dialog_.refusingDrops_ == 0) {
+        dialog_.tooltipsShown_ = true;
+        dialog_.ShowRowTooltip(wxNOT_FOUND);
+    }
     dialog_.UpdateDropAcceptance();
 }
 
 // A box, during which drops are refused.
-void CVolumeConverterDlg::ShowBox(std::string_view text)
+void CVolumeConverterDlg::ShowBox(std::string_view text, const wxString& aboutFile)
 {
     const DropsRefused meanwhile(*this);
-    mivo::app::ShowMessageBox(this, text);
+    mivo::app::ShowMessageBox(this, text, aboutFile);
 }
 
 // While busy or a box is open the window takes no drop, so that the drag
@@ -425,6 +536,7 @@ void CVolumeConverterDlg::ShowFailedFile(std::optional<std::size_t> failedIndex)
 {
     if (const auto row = mivo::RowToShowAfterRun(failedIndex, fileList_->GetCount())) {
         const int index = static_cast<int>(*row);
+        fileList_->DeselectAll();
         fileList_->SetSelection(index);
         fileList_->EnsureVisible(index);
     }
@@ -467,6 +579,8 @@ void CVolumeConverterDlg::OnProgressDelay(wxTimerEvent&)
     std::function<void()> stop;
     if (run_.Running()) {
         stop = [] { mivo::RequestStop(); };
+    } else {
+        stop = [this] { listingStopRequested_ = true; };
     }
     progress_ = new CRunProgressDlg(this, std::move(stop));
     UpdateProgress();
@@ -487,13 +601,12 @@ void CVolumeConverterDlg::UpdateProgress()
         return;
     }
     if (!run_.Running()) {
-        progress_->ShowActivity();
+        progress_->ShowListing(Shown(mivo::kListingText), listedCount_.load(std::memory_order_relaxed));
         return;
     }
     const mivo::RunProgress progress = runProgress_.Read();
     const auto current = mivo::CurrentFileIndex(progress);
-    const wxString file =
-        current && *current < fileList_->GetCount() ? fileList_->GetString(static_cast<unsigned>(*current)) : "";
+    const wxString file = current && *current < paths_.size() ? mivo::app::PathString(paths_[*current]) : "";
     progress_->ShowRun(progress.finished, progress.total, mivo::app::MessageString(mivo::ProgressCountText(progress)),
                        file);
     mivo::app::ShowTaskbarProgress(*this, progress.finished, progress.total);
@@ -526,11 +639,22 @@ void CVolumeConverterDlg::OnCharHook(wxKeyEvent& event)
     const int key = event.GetKeyCode();
     const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
     if (Busy() && (key == WXK_ESCAPE || enter)) {
-        // Esc stops a run, as in the progress window; neither key ends the
-        // dialog or reaches a box that is yet to open.
+        // Esc stops a run or a listing, as in the progress window; neither
+        // key ends the dialog or reaches a box that is yet to open.
         if (key == WXK_ESCAPE && run_.Running()) {
             mivo::RequestStop();
+        } else if (key == WXK_ESCAPE) {
+            listingStopRequested_ = true;
         }
+        return;
+    }
+    const bool inList = FindFocus() == fileList_ || (FindFocus() != nullptr && FindFocus()->GetParent() == fileList_);
+    if (event.GetModifiers() == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE) && inList) {
+        RemoveSelectedRows();
+        return;
+    }
+    if (event.GetModifiers() == wxMOD_CONTROL && key == 'A' && inList) {
+        mivo::app::SelectAllRows(*fileList_);
         return;
     }
     if (event.GetModifiers() == wxMOD_CONTROL && key == 'V') {

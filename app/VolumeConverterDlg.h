@@ -7,6 +7,9 @@
 // folders): all four hand their paths to TakePaths, so that each is listed
 // exactly as a drop of the same paths would be.
 //
+// Rows read "name — folder" (the path whole in the row's tooltip); Delete and
+// the list's context menu remove the selected rows, Ctrl+A selects them all.
+//
 // Work that can take long (a run, the listing of a drop) runs off the UI
 // thread, so the window keeps answering; meanwhile the dialog is busy: both
 // buttons are disabled, drops are refused (the drag source is told so, as
@@ -27,6 +30,7 @@
 #include <wx/iconbndl.h>
 #include <wx/timer.h>
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -61,6 +65,9 @@ public:
     // Ctrl+O, Ctrl+Shift+O: the files or folders chosen, taken as a drop of them.
     void OpenFiles();
     void OpenFolders();
+    // Delete: the selected rows leave the list (not while busy); the row
+    // after them is selected.
+    void RemoveSelectedRows();
     // Ctrl+I, a double click on a row or the row's menu: the levels window
     // of the selected file, read off the UI thread, unless busy or a box is
     // open.
@@ -76,6 +83,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnProgressDelay(wxTimerEvent& event);
     void OnProgressPoll(wxTimerEvent& event);
+    void OnListMotion(wxMouseEvent& event);
+    void OnRemoveRows(wxCommandEvent& event);
     void OnFileListDoubleClick(wxMouseEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
     void OnShowLevels(wxCommandEvent& event);
@@ -84,13 +93,16 @@ private:
     void OnListed(mivo::ExpandResult listed, std::exception_ptr failure);
     void OnRunEnded(mivo::RunOutcome outcome, std::exception_ptr failure);
     void OnLevelsRead(std::size_t row, mivo::FileLevels file, std::exception_ptr failure);
+    [[nodiscard]] bool WorkEnded(std::exception_ptr failure);
     void BeginBusy();
     void EndBusy();
     void UpdateProgress();
     void ShowFailedFile(std::optional<std::size_t> failedIndex);
+    void ShowRows();
+    void ShowRowTooltip(int row);
     void LayOut();
     void UpdateDropAcceptance();
-    void ShowBox(std::string_view text);
+    void ShowBox(std::string_view text, const wxString& aboutFile = {});
 
     // Drops are refused while one lives: a box or a chooser is open.
     class DropsRefused {
@@ -113,6 +125,12 @@ private:
     wxPoint designedConvert_;
     wxPoint designedExit_;
     bool acceptingDrops_ = false;
+    // The row whose path the list's tooltip shows (wxNOT_FOUND: the ways of
+    // adding files; kNoTooltip: none is set), and whether a tooltip may show at all: none while a box
+    // or a chooser is open, which it would cover.
+    static constexpr int kNoTooltip = -2;
+    int tooltipRow_ = wxNOT_FOUND;
+    bool tooltipsShown_ = true;
     int refusingDrops_ = 0;
     bool inDrop_ = false;  // in OnDropFiles, called by the drop target
     std::vector<wxString> startupFiles_;
@@ -129,6 +147,11 @@ private:
     // How far the run has come: counted by the run, polled by the progress
     // window's timer.
     mivo::ProgressCounter runProgress_;
+    // The paths a listing has found so far, and the request to stop it:
+    // written on the listing's thread and by "中止", read by the progress
+    // window's timer and the listing.
+    std::atomic<std::size_t> listedCount_{0};
+    std::atomic<bool> listingStopRequested_{false};
     // Last, so that their threads end before anything they use or report to goes.
     mivo::app::OffUiThread<mivo::ExpandResult> listing_;
     mivo::app::OffUiThread<mivo::RunOutcome> run_;

@@ -40,8 +40,8 @@ constexpr std::string_view kUsageText =
     "変換して最大値を127にし、元と同じフォルダに Mivo_<名前>.mid として保存します。\n"
     "元のファイルは変更しません。フォルダはその中とサブフォルダの .mid ファイル\n"
     "(Mivo_ で始まるものを除く) を名前順に表します。失敗したファイルのパスは\n"
-    "標準エラーに示し、最初の失敗で止まります。中断 (Ctrl+C) は書き込み中のファイルを\n"
-    "仕上げてから止まります。結果は -j N によらず同じです。\n";
+    "標準エラーに示し、最初の失敗で止まります (-k では続けます)。中断 (Ctrl+C) は\n"
+    "書き込み中のファイルを仕上げてから止まります。結果は -j N によらず同じです。\n";
 constexpr std::string_view kOptionsText =
     "  -j, --jobs N  up to N files at once (default: a few); same outcome for any N\n"
     "  --sync        flush each output to the disk before it replaces the old one\n"
@@ -102,7 +102,7 @@ bool IsHelpOption(std::string_view arg)
 
 // The options are the leading arguments that begin with "-", up to "--" or
 // the first path: "--jobs N", "-j N", "--jobs=N", "-jN", "--sync", "-h", "--help",
-// "--version" (and "/?" on Windows), "--report",
+// "--version" (and "/?" on Windows), "-k", "--keep-going", "--report",
 // "--report=text", "--report=json". A lone "-" is a path.
 Options ParseOptions(int argc, char** argv)
 {
@@ -132,6 +132,10 @@ Options ParseOptions(int argc, char** argv)
         }
         if (arg == "--sync") {
             options.run.flush = mivo::OutputFlush::BeforeRename;
+            continue;
+        }
+        if (arg == "-k" || arg == "--keep-going") {
+            options.run.afterFailure = mivo::AfterFailure::GoOn;
             continue;
         }
         if (arg == "--report" || arg == "--report=text" || arg == "--report=json") {
@@ -209,23 +213,37 @@ std::string ProcessCauseText(const mivo::RunOutcome& outcome, const std::string&
     return mivo::platform::FileErrorTextShowing(outcome.openCause, mivo::PathForLine(failed));
 }
 
-// The run's outcome: its text on standard output and, when a file failed,
-// that file's path with the text on standard error, so that a script's log
-// tells which file it was. A file error's text goes to standard error alone.
-// The run's texts are the program's own (Japanese) until they are printed.
+// A failed file's line on standard error: its path with the text, so that
+// a script's log tells which file it was (and, when the cause was the
+// process's, that cause); a file error with no file, the error alone.
+void PrintFailure(const mivo::RunOutcome& failure, std::span<const std::string> paths, const mivo::ShownTexts& shown)
+{
+    const std::string diagnostic = DiagnosticText(failure, shown);
+    if (failure.failedIndex && failure.openCause == mivo::platform::FileErrorCause::TooManyOpenFiles) {
+        const std::string& input = paths[*failure.failedIndex];
+        PrintDiagnostic({mivo::PathForLine(input), diagnostic, ProcessCauseText(failure, input)});
+    } else if (failure.failedIndex) {
+        PrintDiagnostic({mivo::PathForLine(paths[*failure.failedIndex]), diagnostic});
+    } else if (failure.fileError) {
+        PrintDiagnostic({diagnostic});
+    }
+}
+
+// The run's outcome: its text on standard output (a file error's text goes
+// to standard error alone) and each failed file's line on standard error:
+// the one file the run stopped at, or with -k every file that failed, in
+// list order. The run's texts are the program's own (Japanese) until they
+// are printed.
 int Report(const mivo::RunOutcome& outcome, std::span<const std::string> paths, const mivo::ShownTexts& shown)
 {
     if (!outcome.fileError) {
         PrintLine(stdout, shown(outcome.text));
     }
-    const std::string diagnostic = DiagnosticText(outcome, shown);
-    if (outcome.failedIndex && outcome.openCause == mivo::platform::FileErrorCause::TooManyOpenFiles) {
-        const std::string& input = paths[*outcome.failedIndex];
-        PrintDiagnostic({mivo::PathForLine(input), diagnostic, ProcessCauseText(outcome, input)});
-    } else if (outcome.failedIndex) {
-        PrintDiagnostic({mivo::PathForLine(paths[*outcome.failedIndex]), diagnostic});
-    } else if (outcome.fileError) {
-        PrintDiagnostic({diagnostic});
+    if (outcome.failures.empty()) {
+        PrintFailure(outcome, paths, shown);
+    }
+    for (const mivo::FileFailure& failure : outcome.failures) {
+        PrintFailure({failure.text, failure.index, failure.fileError, failure.openCause}, paths, shown);
     }
     return outcome.text == mivo::kFinishedText ? kExitSuccess : kExitFailure;
 }
@@ -259,8 +277,8 @@ int ReportListed(std::span<const std::string> paths, const Options& options, con
         return kExitFailure;
     }
     const std::size_t threads = options.run.jobs.threads;
-    // Far too large for the stack; reused from file to file.
-    static mivo::LevelOffsetLists lists;
+    // Reused from file to file: each file's scan grows them to what it needs.
+    mivo::LevelOffsetLists lists;
     bool allConvert = true;
     for (const std::string& path : paths) {
         if (mivo::StopRequested()) {

@@ -5,7 +5,9 @@ as docs/take_screenshot.py does for Linux; then
 docs/screenshot-windows-progress.png: a run of several thousand files (Wine
 has no FIFO to hold a run in), its progress window over the dialog; then
 docs/screenshot-windows-resized.png: the dialog made larger by a drag of its
-frame's corner, with a drop of 40 files in its list.
+frame's corner, with a drop of 40 files in its list; then
+docs/screenshot-windows-levels.png: the levels window of a song (Ctrl+I on
+its row).
 
 Wine draws the window's frame and title bar itself here, as Windows would
 (its X11 driver's "Decorated" off), in a prefix of its own made by
@@ -15,8 +17,8 @@ copied into the prefix, since this Wine does not find its own fonts' folder.
 The program runs in Wine's Japanese session (ja_JP.UTF-8, whose user
 interface language is Japanese); given "en" after the program, in Wine's
 English one (C.UTF-8), into docs/screenshot-windows-en.png,
-docs/screenshot-windows-en-progress.png and
-docs/screenshot-windows-en-resized.png.
+docs/screenshot-windows-en-progress.png,
+docs/screenshot-windows-en-resized.png and docs/screenshot-windows-en-levels.png.
 
     xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot_windows.py PROGRAM.exe [en]
 """
@@ -32,7 +34,7 @@ import time
 DOCS = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(DOCS.parent / "tests" / "app"))
 import end_to_end_test as e2e  # noqa: E402
-from take_screenshot import NAMES  # noqa: E402
+from take_screenshot import NAMES, ballad  # noqa: E402
 
 WINE_ENV = DOCS.parent / "scripts" / "lib" / "wine-env.sh"
 MARLETT = pathlib.Path("/usr/share/wine/fonts/marlett.ttf")
@@ -67,7 +69,7 @@ def main():
         os.environ["MIVO_WINE_LANG"] = "ja_JP.UTF-8"
     stem = "screenshot-windows-en" if english else "screenshot-windows"
     shots = {"dialog": DOCS / f"{stem}.png", "progress": DOCS / f"{stem}-progress.png",
-             "resized": DOCS / f"{stem}-resized.png"}
+             "resized": DOCS / f"{stem}-resized.png", "levels": DOCS / f"{stem}-levels.png"}
     with tempfile.TemporaryDirectory(prefix="mivo-wine-shot-") as scratch:
         prepare_prefix(pathlib.Path(scratch))
         # A music folder, as a user would drop from.
@@ -82,10 +84,12 @@ def main():
                 path.write_bytes(e2e.SONG)
             take_progress(program_path, many, shots["progress"])
             take_resized(program_path, many[:40], shots["resized"])
+            (folder / NAMES[3]).write_bytes(ballad())
+            take_levels(program_path, folder / NAMES[3], shots["levels"])
         finally:
             shutil.rmtree(folder.parent)
             subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(pathlib.Path(scratch) / "prefix")})
-    print(shots["dialog"], shots["progress"], shots["resized"])
+    print(*shots.values())
 
 
 def take(program_path, folder, shot):
@@ -146,6 +150,21 @@ def take_resized(program_path, paths, shot):
         program.settle()
         time.sleep(1)
         subprocess.run(["import", "-window", str(program.window), "-strip", str(shot)], check=True)
+    finally:
+        program.kill()
+
+
+def take_levels(program_path, song, shot):
+    program = e2e.Program(program_path, ["bash", str(WINE_ENV)], [song])
+    try:
+        # The list has the keyboard: Down selects its row (a click's place
+        # would have to allow for the frame Wine draws here), Ctrl+I opens it.
+        e2e.press(program.window, "Down")
+        e2e.press(program.window, "ctrl+i")
+        view = e2e.wait_for_levels_window(song.name)
+        e2e.xdotool("mousemove", 0, 0)
+        time.sleep(1)
+        subprocess.run(["import", "-window", str(view), "-strip", str(shot)], check=True)
     finally:
         program.kill()
 

@@ -2,7 +2,9 @@
 // in headless Chromium (Debian's, through playwright-core) from the disk,
 // after a run over three corpus files of which the second is broken.
 //   node docs/take_web_screenshots.js [PAGE-FOLDER]   (default build/web/page)
-// Writes docs/screenshot-web.png (Japanese) and docs/screenshot-web-en.png.
+// Writes docs/screenshot-web.png (Japanese) and docs/screenshot-web-en.png,
+// then the second file's loudness data: docs/screenshot-web-levels.png and
+// docs/screenshot-web-levels-en.png.
 'use strict';
 
 const path = require('path');
@@ -15,7 +17,7 @@ const corpus = (name) => path.join(root, 'tests/corpus/midi', name);
 const files = ['test-c-major-scale.mid', 'test-karaoke-kar.mid', 'test-corrupt-file-missing-byte.mid',
                'test-all-gm-sounds.mid'].map(corpus);
 
-async function shoot(language, output) {
+async function shoot(language, output, levelsOutput) {
   const isRoot = process.getuid && process.getuid() === 0;
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
@@ -33,10 +35,13 @@ async function shoot(language, output) {
   await tab.waitForFunction(() => document.getElementById('result').textContent !== '' &&
                                    !document.getElementById('convert').disabled);
   await tab.screenshot({ path: path.join(root, 'docs', output) });
+  await tab.click('#file-rows tr:nth-child(2) button');
+  await tab.waitForSelector('#levels figcaption');
+  await tab.screenshot({ path: path.join(root, 'docs', levelsOutput), fullPage: true });
   await browser.close();
 }
 
 (async () => {
-  await shoot('ja-JP', 'screenshot-web.png');
-  await shoot('en-US', 'screenshot-web-en.png');
+  await shoot('ja-JP', 'screenshot-web.png', 'screenshot-web-levels.png');
+  await shoot('en-US', 'screenshot-web-en.png', 'screenshot-web-levels-en.png');
 })();

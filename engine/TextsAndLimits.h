@@ -34,10 +34,24 @@ inline constexpr std::string_view kProgressCountSeparator = " / ";
 inline constexpr std::string_view kEllipsis = "…";
 
 // --- Texts of the window -------------------------------------------------------
-// The list's tooltip: the ways of adding files besides a drop.
+// The list's tooltip: the ways of adding files besides a drop, and of
+// removing them.
 inline constexpr std::string_view kFileListTooltipText =
     "ファイルやフォルダをここにドロップ\nCtrl+V: コピーしたファイルを貼り付け\nCtrl+O: ファイルを開く\n"
-    "Ctrl+Shift+O: フォルダを開く";
+    "Ctrl+Shift+O: フォルダを開く\nDelete: 選択したファイルを一覧から削除\nCtrl+A: すべて選択";
+// A drop (or a chosen folder) in which no file to list was found: the list
+// stays as it was.
+inline constexpr std::string_view kNothingToListText = "MIDIファイルが見つかりません";
+// The progress window's line while a drop is being listed; the count of
+// the paths listed so far goes beside it.
+inline constexpr std::string_view kListingText = "ファイルを一覧にしています…";
+// The progress bar's name for screen readers: what it measures.
+inline constexpr std::string_view kProgressBarName = "変換の進み具合";
+// The list's context menu: removes the selected rows from the list.
+inline constexpr std::string_view kRemoveRowsText = "一覧から削除";
+// Between a row's file name and its folder ("song.mid — /home/me/music"), so
+// that rows of long paths in one folder differ where they begin.
+inline constexpr std::string_view kRowFolderSeparator = " — ";
 // The captions of the file and folder choosers, and the chooser's filter.
 inline constexpr std::string_view kOpenFilesCaption = "MIDIファイルを開く";
 inline constexpr std::string_view kOpenFoldersCaption = "フォルダを開く";
@@ -238,21 +252,6 @@ inline constexpr std::size_t kDefaultJobs = 8;
 // the read is still wanted: a read of a later file is abandoned within one such
 // request once an earlier file has failed or a stop was requested.
 inline constexpr std::size_t kReadChunkBytes = std::size_t{4} << 20;
-// The path limits are the system's own, so that every path the system opens
-// is accepted. A path, or its full form, this long or longer is refused
-// before it is opened.
-#ifdef _WIN32
-// MAX_PATH, counted in UTF-16 units: CreateFileA turns its path into UTF-16
-// and is limited there, not by the bytes of the code page (a Japanese path
-// of 130 characters is 260 bytes in code page 932 and 390 in UTF-8; under
-// code page 932 no path has more units than bytes).
-inline constexpr std::size_t kMaxPathUnits = 260;
-#else
-// PATH_MAX, in bytes with the closing NUL, as the system counts it.
-inline constexpr std::size_t kMaxPathBytes = PATH_MAX;
-// NAME_MAX: no folder or file name in a path may be longer, in bytes.
-inline constexpr std::size_t kMaxNameBytes = NAME_MAX;
-#endif
 // Loudness data are rescaled so that the largest value of a kind becomes this.
 inline constexpr int kFullLevel = 127;
 

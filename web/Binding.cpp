@@ -7,7 +7,9 @@
 #include "language/Language.h"
 #include "language/MessageCatalog.h"
 #include "midi/ConvertBuffer.h"
+#include "midi/LevelStatistics.h"
 #include "midi/OffsetLists.h"
+#include "run/KindSummary.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -31,10 +33,52 @@ public:
         return mivo::ConvertBuffer(reinterpret_cast<std::uint8_t*>(address), size, lists_);
     }
 
+    // Converts the file as Convert does and tells what its loudness data
+    // look like: { text } when it would not convert, else { text: "",
+    // kinds: [{ summary, count, largest, before, after }...] in the report's order (counts
+    // of the values 0 to kFullLevel), quietNoteOnsKept }, named in the
+    // language of `languageTag`.
+    val Levels(std::uintptr_t address, std::int32_t size, const std::string& languageTag)
+    {
+        const mivo::CountedConversion counted =
+            mivo::ConvertAndCount(reinterpret_cast<std::uint8_t*>(address), size, lists_);
+        val result = val::object();
+        result.set("text", counted.text);
+        if (!counted.text.empty()) {
+            return result;
+        }
+        const mivo::ShownTexts shown(mivo::LanguageOfLanguageTag(languageTag));
+        val kinds = val::array();
+        for (const mivo::ReportedKind& kind : mivo::kReportedKinds) {
+            const mivo::KindLevels& levels = counted.levels[kind.kind];
+            val reported = val::object();
+            reported.set("summary", mivo::KindSummary(kind, levels, shown));
+            reported.set("count", static_cast<double>(levels.count));
+            reported.set("largest", levels.largest);
+            reported.set("before", Counts(levels.before));
+            reported.set("after", Counts(levels.after));
+            kinds.call<void>("push", reported);
+        }
+        result.set("kinds", kinds);
+        result.set("quietNoteOnsKept", static_cast<double>(counted.levels.quietNoteOnsKept));
+        return result;
+    }
+
     // Gives the lists' memory back (after a large file).
     void Release() { lists_.Release(); }
 
 private:
+    // The counts of the values 0 to kFullLevel, as numbers of JavaScript.
+    template <std::size_t N>
+    static val Counts(const std::array<std::int64_t, N>& counts)
+    {
+        val values = val::array();
+        for (std::size_t v = 0; v < mivo::kLevelValueCount; ++v) {
+            values.call<void>("push", static_cast<double>(counts[v]));
+        }
+        return values;
+    }
+
     mivo::LevelOffsetLists lists_;
 };
 
@@ -100,6 +144,12 @@ val PageTexts(const std::string& languageTag, const val& windowLabels)
     add("fileColumn", mivo::kPageFileColumn);
     add("resultColumn", mivo::kPageResultColumn);
     add("converted", mivo::kPageConvertedText);
+    add("levelsTitle", mivo::kLevelsTitleText);
+    add("showLevels", mivo::kShowLevelsMenuText);
+    add("close", mivo::kCloseText);
+    add("before", mivo::kLevelsBeforeText);
+    add("after", mivo::kLevelsAfterText);
+    add("quietNoteOnsKept", mivo::kQuietNoteOnsKeptText);
     texts.set("zipName", std::string(mivo::kPageZipName));
     const val keys = val::global("Object").call<val>("keys", windowLabels);
     const int count = keys["length"].as<int>();
@@ -124,6 +174,7 @@ EMSCRIPTEN_BINDINGS(mivo_page)
     emscripten::class_<PageConverter>("PageConverter")
         .constructor<>()
         .function("convert", &PageConverter::Convert)
+        .function("levels", &PageConverter::Levels)
         .function("release", &PageConverter::Release);
     emscripten::function("textOfName", &TextOfName);
     emscripten::function("textOfSize", &TextOfSize);

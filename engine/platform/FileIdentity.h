@@ -49,8 +49,9 @@ public:
     [[nodiscard]] FileKey KeyOf(const std::string& path);
 
 private:
-    // The full, resolved form of `folder` (a path's part up to and with its
-    // last separator, or empty for the working folder).
+    // How `folder` (a path's part up to and with its last separator, or
+    // empty for the working folder) is known in a key: its full, resolved
+    // form, or on Windows its identity where it exists.
     [[nodiscard]] const std::string& ResolvedFolder(const std::string& folder);
 
     std::optional<std::string> lastFolder_;

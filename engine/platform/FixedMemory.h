@@ -10,13 +10,13 @@ namespace mivo::platform {
 // page start, where the C heap puts large blocks.
 inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
 
-// Memory blocks of this size or more (a large file's block, a file's offset
-// lists) are mappings of their own, given back to the system when freed. The
+// Memory blocks of this size or more (most files' blocks and offset lists)
+// are mappings of their own, given back to the system when freed. The
 // C heap would otherwise take them in once such blocks have been freed (its
 // threshold grows with them) and keep them behind whatever small block comes
 // after: where memory runs out, whether a file fits would depend on which
 // files came before it and how many were in flight.
-inline constexpr std::size_t kOwnMappingMinBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kOwnMappingMinBytes = std::size_t{128} << 10;
 
 // A block of bytes that never moves, or null when it cannot be had.
 [[nodiscard]] void* AllocateFixedBlock(std::size_t bytes);

@@ -17,16 +17,10 @@ bool EndsInSeparator(const std::string& folder)
     return lastIsSeparator;
 }
 
+// A drive alone ("C:") names its current folder: a name joins it as it is.
 bool NeedsSeparator(const std::string& folder)
 {
-    if (folder.empty() || EndsInSeparator(folder)) {
-        return false;
-    }
-#ifdef _WIN32
-    return !(folder.size() == 2 && folder[1] == ':');
-#else
-    return true;
-#endif
+    return !folder.empty() && !EndsInSeparator(folder) && DriveLengthOf(folder) != folder.size();
 }
 
 }  // namespace

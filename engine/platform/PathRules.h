@@ -2,6 +2,13 @@
 // knows the path separator of the platform.
 #pragma once
 
+// The system's own path limits.
+#ifdef _WIN32
+#include "platform/win32/PathLimits.h"
+#else
+#include "platform/posix/PathLimits.h"
+#endif
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -65,9 +72,10 @@ inline constexpr char kPathSeparator = '/';
 // queried. Nothing otherwise.
 [[nodiscard]] std::optional<std::string> AdmitPath(const std::string& path);
 
-// Whether `path` is within the system's path limits (kMaxPathUnits on Windows,
-// kMaxPathBytes and kMaxNameBytes elsewhere): the platform's other part of
-// AdmitPath, asked of the path as given and of its full form.
+// Whether `path` is within the system's path limits (its PathLimits.h:
+// kMaxPathUnits on Windows, kMaxPathBytes and kMaxNameBytes elsewhere): the
+// platform's other part of AdmitPath, asked of the path as given and of its
+// full form.
 [[nodiscard]] bool PathFitsLimits(const std::string& path);
 
 // Whether the volume that holds the folder of the file at `path` (whose

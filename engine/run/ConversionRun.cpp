@@ -50,6 +50,10 @@ std::span<const std::string> InputsWritten(std::span<const std::string> paths, c
     if (outcome.text == kStoppedText) {
         return {};
     }
+    // A run that went on past its failures went through the whole list.
+    if (!outcome.failures.empty()) {
+        return paths;
+    }
     return outcome.failedIndex ? paths.first(*outcome.failedIndex + 1) : paths;
 }
 
@@ -75,7 +79,8 @@ RunOutcome ConvertAll(std::span<const std::string> paths, const RunOptions& opti
         return {MessageText(kNoFilesText), std::nullopt, std::nullopt};
     }
     try {
-        RunOutcome outcome = ConvertInListOrder(paths, options.jobs.files, options.jobs.threads, options.flush, counted);
+        RunOutcome outcome = ConvertInListOrder(paths, options.jobs.files, options.jobs.threads, options.flush, counted,
+                                                options.afterFailure);
         TidyFoldersWritten(InputsWritten(paths, outcome));
         return outcome;
     } catch (const std::bad_alloc&) {

@@ -41,10 +41,14 @@ struct RunOptions {
     // Counted into as the outputs are put in place, when given (the window
     // polls it from its own thread).
     ProgressCounter* progress = nullptr;
+    // Whether a failing file ends the run (the program's way) or the files
+    // after it are converted too (RunOutcome::failures then lists them all).
+    AfterFailure afterFailure = AfterFailure::Stop;
 };
 
-// Converts `paths` in order, stopping at the first failure, with the outcome
-// of converting them one after another. No paths gives kNoFilesText. The
+// Converts `paths` in order, stopping at the first failure (or with
+// AfterFailure::GoOn going on past each), with the outcome of converting
+// them one after another. No paths gives kNoFilesText. The
 // stop request of RunControl.h is cleared when it returns. The window and
 // mivo-convert both run through it, with lists of their own.
 [[nodiscard]] RunOutcome ConvertAll(std::span<const std::string> paths, const RunOptions& options = {});

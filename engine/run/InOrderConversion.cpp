@@ -202,12 +202,20 @@ FileState PrepareAgainWithNothingKept(const std::string& path, Workspace& work, 
 // written over an input; a write tried again after a retry is not asked
 // again (it passed, or the run would have stopped there). Tells the rule of
 // each output put in place, and how outputs are put there.
+//
+// It keeps to the whole list: a run that goes on past a failure converts the
+// rest as a list of its own, whose file i is the whole list's file from + i
+// (StartAt), and an output is still kept off every input of the whole list.
 class OverwriteCheck {
 public:
     OverwriteCheck(std::span<const std::string> paths, OutputFlush flush) : protection_(paths), flush_(flush) {}
 
+    // The files asked about from now on are those of the list from `from` on.
+    void StartAt(std::size_t from) { from_ = from; }
+
     [[nodiscard]] bool Refuses(std::size_t i)
     {
+        i += from_;
         if (i < checked_) {
             return false;
         }
@@ -215,12 +223,13 @@ public:
         checked_ = i + 1;
         return refused;
     }
-    void NoteReplaced(std::size_t i) { protection_.NoteOutputReplaced(i); }
+    void NoteReplaced(std::size_t i) { protection_.NoteOutputReplaced(from_ + i); }
     [[nodiscard]] bool Flush() const { return flush_ == OutputFlush::BeforeRename; }
 
 private:
     InputProtection protection_;
     const OutputFlush flush_;
+    std::size_t from_ = 0;
     std::size_t checked_ = 0;  // the files before it have been asked about
 };
 
@@ -924,26 +933,57 @@ RunOutcome FailedOutcome(std::size_t at, PreparedFile& failure)
     }
 }
 
+// The files from `from` on, as a run of their own: what it ended with.
+Outcome ConvertRest(std::span<const std::string> paths, std::size_t from, std::size_t jobs, std::size_t threads,
+                    OverwriteCheck& overwrites, ProgressCounter& progress)
+{
+    const std::span<const std::string> rest = paths.subspan(from);
+    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), rest.size(), kMostFilesInFlight});
+    overwrites.StartAt(from);
+    return readers > 1 ? RunConcurrently(rest, readers, threads, overwrites, progress)
+                       : RunOneAtATime(rest, 0, std::nullopt, threads, overwrites, progress);
+}
+
+FileFailure FailureOf(const RunOutcome& failed)
+{
+    return {*failed.failedIndex, failed.text, failed.fileError, failed.openCause};
+}
+
 }  // namespace
 
 RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jobs, std::size_t threads, OutputFlush flush,
-                              ProgressCounter& progress)
+                              ProgressCounter& progress, AfterFailure afterFailure)
 {
-    const std::size_t count = paths.size();
-    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), count, kMostFilesInFlight});
     threads = std::clamp<std::size_t>(threads, 1, kMaxJobs);
     OverwriteCheck overwrites(paths, flush);
-    Outcome outcome = readers > 1 ? RunConcurrently(paths, readers, threads, overwrites, progress)
-                                  : RunOneAtATime(paths, 0, std::nullopt, threads, overwrites, progress);
-    switch (outcome.end) {
-    case Outcome::End::AllWritten:
-        return {MessageText(kFinishedText), std::nullopt, std::nullopt};
-    case Outcome::End::Stopped:
-        return {MessageText(kStoppedText), std::nullopt, std::nullopt};
-    case Outcome::End::Failed:
-        break;
+    // With GoOn: the first failure's outcome, and every failure in list order.
+    std::optional<RunOutcome> first;
+    std::vector<FileFailure> failures;
+    for (std::size_t from = 0; from < paths.size();) {
+        Outcome outcome = ConvertRest(paths, from, jobs, threads, overwrites, progress);
+        if (outcome.end == Outcome::End::Stopped) {
+            RunOutcome stopped{MessageText(kStoppedText), std::nullopt, std::nullopt};
+            stopped.failures = std::move(failures);
+            return stopped;
+        }
+        if (outcome.end == Outcome::End::AllWritten) {
+            break;
+        }
+        RunOutcome failed = FailedOutcome(from + outcome.failedAt, outcome.failure);
+        if (afterFailure == AfterFailure::Stop) {
+            return failed;
+        }
+        failures.push_back(FailureOf(failed));
+        if (!first) {
+            first = std::move(failed);
+        }
+        from += outcome.failedAt + 1;
     }
-    return FailedOutcome(outcome.failedAt, outcome.failure);
+    if (!first) {
+        return {MessageText(kFinishedText), std::nullopt, std::nullopt};
+    }
+    first->failures = std::move(failures);
+    return std::move(*first);
 }
 
 }  // namespace mivo

@@ -26,7 +26,13 @@ namespace mivo {
 // scan and rescale take a share of those its readers leave idle.
 // Each output is flushed to the disk before it is put in place as `flush`
 // says, and counted into `progress` once it is in place.
+//
+// With AfterFailure::GoOn a failure does not end the run: the files after it
+// are converted as a run of their own, and so on to the end of the list, the
+// outcome then being the first failure's, with every failure in list order
+// in its `failures`.
 [[nodiscard]] RunOutcome ConvertInListOrder(std::span<const std::string> paths, std::size_t jobs, std::size_t threads,
-                                            OutputFlush flush, ProgressCounter& progress);
+                                            OutputFlush flush, ProgressCounter& progress,
+                                            AfterFailure afterFailure = AfterFailure::Stop);
 
 }  // namespace mivo

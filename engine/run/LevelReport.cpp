@@ -87,13 +87,6 @@ FileLevels ReadFileLevels(const std::string& path, LevelOffsetLists& lists, std:
     return file;
 }
 
-std::string KindSummary(const ReportedKind& kind, const KindLevels& levels, const ShownTexts& shown)
-{
-    return std::string(shown(kind.text)) + ": " + std::string(shown(kLevelCountText)) + " " +
-           std::to_string(levels.count) + ", " + std::string(shown(kLevelLargestText)) + " " +
-           std::to_string(levels.largest);
-}
-
 std::string SpreadSketch(std::span<const std::int64_t> counts)
 {
     std::array<std::int64_t, kSketchColumns> columns{};

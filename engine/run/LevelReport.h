@@ -7,6 +7,7 @@
 #include "language/MessageCatalog.h"
 #include "midi/LevelStatistics.h"
 #include "platform/File.h"
+#include "run/KindSummary.h"
 
 #include <array>
 #include <cstddef>
@@ -32,23 +33,6 @@ struct FileLevels {
 // converts it in memory, through `lists`, with `threads` for a large file.
 // Nothing is written.
 [[nodiscard]] FileLevels ReadFileLevels(const std::string& path, LevelOffsetLists& lists, std::size_t threads = 1);
-
-// The kinds in the order a report gives them, with their names.
-struct ReportedKind {
-    LevelKind kind;
-    std::string_view jsonName;  // the key in a JSON report
-    std::string_view text;      // the program's own name of the kind
-};
-inline constexpr std::array<ReportedKind, kLevelKindCount> kReportedKinds = {{
-    {LevelKind::Volume, "volume", kVolumeKindText},
-    {LevelKind::Expression, "expression", kExpressionKindText},
-    {LevelKind::NoteOn, "note_on", kNoteOnKindText},
-    {LevelKind::NoteOff, "note_off", kNoteOffKindText},
-}};
-
-// "Volume: count 12, largest 100", in the language of `shown`: the figures a
-// screen reader says of a kind.
-[[nodiscard]] std::string KindSummary(const ReportedKind& kind, const KindLevels& levels, const ShownTexts& shown);
 
 // The values of `counts` in one line of kSketchColumns block characters,
 // each column the values of its stretch of 0 .. kFullLevel (bytes above it in

@@ -7,8 +7,21 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace mivo {
+
+// What a run does at a file that fails: stops there (the program's way), or
+// goes on with the files after it (mivo-convert -k, as make -k).
+enum class AfterFailure { Stop, GoOn };
+
+// One file that failed in a run that went on past it.
+struct FileFailure {
+    std::size_t index = 0;  // its list position
+    MessageText text;
+    std::optional<platform::FileException> fileError;
+    platform::FileErrorCause openCause = platform::FileErrorCause::None;
+};
 
 struct RunOutcome {
     // The text to show, never empty: kFinishedText, kNoFilesText,
@@ -26,6 +39,10 @@ struct RunOutcome {
     // (kCannotOpenText, kCannotCreateText, kFileNotFoundText): the texts do
     // not tell, and some causes are the process's rather than the file's.
     platform::FileErrorCause openCause = platform::FileErrorCause::None;
+    // With AfterFailure::GoOn, every file that failed, in list order (the
+    // first also in the fields above unless a stop ended the run); empty
+    // otherwise.
+    std::vector<FileFailure> failures = {};
 };
 
 }  // namespace mivo

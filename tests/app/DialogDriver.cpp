@@ -1,5 +1,7 @@
 #include "DialogDriver.h"
 
+#include "files/FileListView.h"
+
 #include "RunProgressDlg.h"
 #include "run/DroppedFileList.h"
 
@@ -95,7 +97,7 @@ void Click(CVolumeConverterDlg& dialog, int buttonId)
     button->HandleWindowEvent(click);
 }
 
-void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key, int modifiers)
+void GiveFocus(CVolumeConverterDlg& dialog, wxWindow& window)
 {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(dialog.GetHandle()));
     gdk_window_focus(surface, GDK_CURRENT_TIME);
@@ -103,15 +105,31 @@ void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key, int modifi
         << "the dialog never got the keyboard";
     window.SetFocus();
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &window; })) << "the control never got the focus";
+}
+
+void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key, int modifiers)
+{
+    GiveFocus(dialog, window);
     wxUIActionSimulator keyboard;
     keyboard.Char(key, modifiers);
     wxTheApp->Yield(true);
 }
 
-std::vector<wxString> ListedPaths(const CVolumeConverterDlg& dialog)
+std::vector<wxString> ListedRows(const CVolumeConverterDlg& dialog)
 {
     const wxArrayString strings = dialog.FileList()->GetStrings();
     return std::vector<wxString>(strings.begin(), strings.end());
+}
+
+std::vector<wxString> RowsOf(const std::vector<wxString>& paths)
+{
+    std::vector<wxString> rows;
+    for (const wxString& path : paths) {
+        const wxScopedCharBuffer utf8 = path.utf8_str();
+        const std::string row = RowText(std::string_view(utf8.data(), utf8.length()));
+        rows.push_back(wxString::FromUTF8(row.data(), row.size()));
+    }
+    return rows;
 }
 
 std::vector<std::string> EnginePaths(const CVolumeConverterDlg& dialog)

@@ -39,11 +39,16 @@ bool WaitUntilIdle(CVolumeConverterDlg& dialog);
 void Click(CVolumeConverterDlg& dialog, int buttonId);
 
 // Gives the dialog the keyboard (there is no window manager under Xvfb) and
-// window the focus, then presses key (with modifiers, wxMOD_*) as a real
-// keyboard would.
+// window the focus.
+void GiveFocus(CVolumeConverterDlg& dialog, wxWindow& window);
+// Gives window the focus as GiveFocus does, then presses key (with
+// modifiers, wxMOD_*) as a real keyboard would.
 void PressKey(CVolumeConverterDlg& dialog, wxWindow& window, int key, int modifiers = wxMOD_NONE);
 
-[[nodiscard]] std::vector<wxString> ListedPaths(const CVolumeConverterDlg& dialog);
+// The list's rows as they read.
+[[nodiscard]] std::vector<wxString> ListedRows(const CVolumeConverterDlg& dialog);
+// The rows that list paths: each as the engine writes a path's row.
+[[nodiscard]] std::vector<wxString> RowsOf(const std::vector<wxString>& paths);
 // The paths a run of the dialog would convert, as bytes.
 [[nodiscard]] std::vector<std::string> EnginePaths(const CVolumeConverterDlg& dialog);
 

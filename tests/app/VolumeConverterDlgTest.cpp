@@ -15,7 +15,10 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dirdlg.h>
+#include <wx/dcscreen.h>
 #include <wx/display.h>
+#include <wx/settings.h>
+#include <wx/tooltip.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/fontenum.h>
@@ -47,6 +50,14 @@ wxString Utf8(std::string_view text)
 wxString ShownText(std::string_view text)
 {
     return Utf8(Shown(text));
+}
+
+// The one selected row, wxNOT_FOUND when none is; -2 when several are.
+int SelectedRow(const CVolumeConverterDlg& dialog)
+{
+    wxArrayInt selected;
+    const int count = dialog.FileList()->GetSelections(selected);
+    return count == 0 ? wxNOT_FOUND : count == 1 ? selected[0] : -2;
 }
 
 // The executable's file name without its extension: every box's caption.
@@ -199,8 +210,7 @@ TEST_F(DialogTest, TheListShowsWholeRowsAndScrollsToTheEndOfALongPath)
     CVolumeConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
         Drop(dialog, PathsOf({"a.mid", "b.mid", longName, "c.mid", "d.mid", "e.mid"}));
-        // As many whole rows as fit, as on Windows: the height left over is
-        // what the division into rows leaves, less than a pixel per row.
+        // As many whole rows as fit, as on Windows, and no part of one.
         // (GTK lays the list out again once the scroll bar has appeared.)
         ListGeometry list;
         const auto wholeRows = [&] {
@@ -208,12 +218,13 @@ TEST_F(DialogTest, TheListShowsWholeRowsAndScrollsToTheEndOfALongPath)
             const int rows = list.rowPitch > 0 ? list.visibleHeight / list.rowPitch : 0;
             const bool scrolls =
                 gtk_adjustment_get_upper(list.horizontal) > gtk_adjustment_get_page_size(list.horizontal);
-            return scrolls && rows >= 3 && list.visibleHeight - rows * list.rowPitch < rows;
+            return scrolls && rows >= 3 && list.visibleHeight == rows * list.rowPitch;
         };
         EXPECT_TRUE(PumpUntil(wholeRows)) << list.visibleHeight << " px in rows of " << list.rowPitch << ", "
                                           << gtk_adjustment_get_upper(list.horizontal) << " px wide";
-        // The whole path can be scrolled to: the column is as wide as it.
-        EXPECT_GE(gtk_adjustment_get_upper(list.horizontal), dialog.FileList()->GetTextExtent(PathOf(longName)).x);
+        // The whole row can be scrolled to: the column is as wide as it.
+        EXPECT_GE(gtk_adjustment_get_upper(list.horizontal),
+                  dialog.FileList()->GetTextExtent(RowsOf({PathOf(longName)}).front()).x);
     });
 }
 
@@ -297,7 +308,7 @@ TEST_F(DialogTest, DropReplacesTheListWithThePathsInDropOrder)
             SCOPED_TRACE(c.what);
             Drop(dialog, PathsOf(c.before));
             Drop(dialog, PathsOf(c.dropped));
-            EXPECT_EQ(ListedPaths(dialog), PathsOf(c.dropped));
+            EXPECT_EQ(ListedRows(dialog), RowsOf(PathsOf(c.dropped)));
             std::vector<std::string> bytes;
             for (const std::string& name : c.dropped) {
                 bytes.push_back(dir_.Path(name));  // the UTF-8 name on disk
@@ -319,12 +330,12 @@ TEST_F(DialogTest, ADroppedFolderListsItsMidiFilesWithoutOutputs)
     CVolumeConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
         Drop(dialog, PathsOf({"one.mid", "songs", "two.mid"}));
-        EXPECT_EQ(ListedPaths(dialog),
-                  PathsOf({"one.mid", "songs/A.MID", "songs/b.mid", "songs/sub/c.mid", "two.mid"}));
+        EXPECT_EQ(ListedRows(dialog),
+                  RowsOf(PathsOf({"one.mid", "songs/A.MID", "songs/b.mid", "songs/sub/c.mid", "two.mid"})));
     });
 }
 
-TEST_F(DialogTest, DropOfMoreThanTheSlotsShowsTheBoxAndLeavesTheListEmpty)
+TEST_F(DialogTest, DropOfMoreThanTheSlotsShowsTheBoxAndLeavesTheListAsItWas)
 {
     CVolumeConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
@@ -344,8 +355,98 @@ TEST_F(DialogTest, DropOfMoreThanTheSlotsShowsTheBoxAndLeavesTheListEmpty)
         EXPECT_EQ(box.message, ShownText(kTooManyFilesText));
         EXPECT_EQ(box.caption, ExecutableName());
         EXPECT_EQ(box.owner, &dialog);
+        EXPECT_EQ(ListedRows(dialog), RowsOf(PathsOf({"earlier.mid"})));
+        EXPECT_EQ(dialog.Paths(), std::vector<std::string>{dir_.Path("earlier.mid")});
+    });
+}
+
+// A folder with no MIDI file in its tree would have emptied the list
+// silently: the list stays, and a box says why.
+TEST_F(DialogTest, ADropThatListsNothingSaysSoAndLeavesTheList)
+{
+    std::filesystem::create_directories(dir_.Path("empty/sub"));
+    dir_.Write("empty/notes.txt", kSong);
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        Drop(dialog, PathsOf({"earlier.mid"}));
+        ShownBox box;
+        wxTEST_DIALOG(
+            {
+                DeliverDrop(dialog, PathsOf({"empty"}));
+                EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
+            },
+            ExpectBox(box));
+        EXPECT_EQ(box.message, ShownText(kNothingToListText));
+        EXPECT_EQ(box.owner, &dialog);
+        EXPECT_EQ(ListedRows(dialog), RowsOf(PathsOf({"earlier.mid"})));
+        EXPECT_EQ(dialog.Paths(), std::vector<std::string>{dir_.Path("earlier.mid")});
+    });
+}
+
+// Delete removes the selected rows, from the list and from what a run
+// converts, and selects the row after them; Ctrl+A selects every row.
+TEST_F(DialogTest, DeleteRemovesTheSelectedRowsAndCtrlASelectsAll)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        Drop(dialog, PathsOf({"a.mid", "b.mid", "c.mid", "d.mid"}));
+        dialog.FileList()->SetSelection(1);
+        dialog.FileList()->SetSelection(2);
+        PressKey(dialog, *dialog.FileList(), WXK_DELETE);
+        EXPECT_EQ(ListedRows(dialog), RowsOf(PathsOf({"a.mid", "d.mid"})));
+        EXPECT_EQ(dialog.Paths(), (std::vector<std::string>{dir_.Path("a.mid"), dir_.Path("d.mid")}));
+        EXPECT_EQ(SelectedRow(dialog), 1);
+        EXPECT_EQ(wxWindow::FindFocus(), dialog.FileList());
+
+        PressKey(dialog, *dialog.FileList(), 'a', wxMOD_CONTROL);
+        wxArrayInt selected;
+        EXPECT_EQ(dialog.FileList()->GetSelections(selected), 2);
+        PressKey(dialog, *dialog.FileList(), WXK_DELETE);
         EXPECT_EQ(dialog.FileList()->GetCount(), 0u);
         EXPECT_TRUE(dialog.Paths().empty());
+        // With nothing left, a run says so, as before any drop.
+        EXPECT_EQ(Convert(dialog).message, ShownText(kNoFilesText));
+    });
+}
+
+// The row tells its whole path in its tooltip; while a box is open the
+// list has none, which would cover the box.
+TEST_F(DialogTest, ARowsTooltipIsItsPathAndNoneShowsOverABox)
+{
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        Drop(dialog, PathsOf({"a.mid", "b.mid"}));
+        wxListBox& list = *dialog.FileList();
+        const auto tooltip = [&] { return list.GetToolTip() != nullptr ? list.GetToolTip()->GetTip() : "(none)"; };
+        ListGeometry rows;
+        ASSERT_TRUE(PumpUntil([&] {
+            rows = GeometryOf(list);
+            return rows.rowPitch >= list.GetCharHeight();
+        }));
+        const auto moveTo = [&](int row) {
+            // The rows start at the list's border, a pixel or two in.
+            wxMouseEvent motion(wxEVT_MOTION);
+            motion.SetPosition(wxPoint(8, row * rows.rowPitch + rows.rowPitch / 2 + 2));
+            motion.SetEventObject(&list);
+            list.HandleWindowEvent(motion);
+        };
+        moveTo(1);
+        EXPECT_EQ(tooltip(), PathOf("b.mid"));
+        ShownBox box;
+        wxString duringBox;
+        wxTEST_DIALOG(
+            {
+                Click(dialog, IDC_CONVERT);
+                EXPECT_TRUE(PumpUntil([&] { return box.shown; }));
+            },
+            ExpectBox(box, [&] {
+                moveTo(0);
+                duringBox = tooltip();
+            }));
+        EXPECT_EQ(duringBox, "(none)");
+        EXPECT_EQ(tooltip(), ShownText(kFileListTooltipText));
+        moveTo(0);
+        EXPECT_EQ(tooltip(), PathOf("a.mid"));
     });
 }
 
@@ -359,7 +460,7 @@ TEST_F(DialogTest, TheLargestDropIsListedWhole)
     RunModal(dialog, [&] {
         Drop(dialog, largest);
         ASSERT_EQ(dialog.FileList()->GetCount(), kMaxDroppedFiles);
-        EXPECT_EQ(dialog.FileList()->GetString(kMaxDroppedFiles - 1), largest.back());
+        EXPECT_EQ(dialog.FileList()->GetString(kMaxDroppedFiles - 1), RowsOf({largest.back()}).front());
         EXPECT_EQ(dialog.Paths().size(), kMaxDroppedFiles);
     });
 }
@@ -449,21 +550,21 @@ TEST_F(DialogTest, CtrlVAddsCopiedFilesAsADropOfThemWould)
     CVolumeConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
         Drop(dialog, PathsOf(copied));
-        const std::vector<wxString> asDropped = ListedPaths(dialog);
+        const std::vector<wxString> asDropped = ListedRows(dialog);
         ASSERT_EQ(asDropped.size(), 4u);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             Drop(dialog, PathsOf({"earlier.mid"}));
             const CopiedFiles clipboard(c.list, c.targets);
             PressKey(dialog, *dialog.FileList(), 'v', wxMOD_CONTROL);
-            EXPECT_TRUE(PumpUntil([&] { return !dialog.Busy() && ListedPaths(dialog) == asDropped; }))
-                << ListedPaths(dialog).size() << " rows";
+            EXPECT_TRUE(PumpUntil([&] { return !dialog.Busy() && ListedRows(dialog) == asDropped; }))
+                << ListedRows(dialog).size() << " rows";
         }
         // Text that names no file changes nothing.
         gtk_clipboard_set_text(CopiedFiles::Clipboard(), "just words", -1);
         PressKey(dialog, *dialog.FileList(), 'v', wxMOD_CONTROL);
         WaitUntilIdle(dialog);
-        EXPECT_EQ(ListedPaths(dialog), asDropped);
+        EXPECT_EQ(ListedRows(dialog), asDropped);
     });
 }
 
@@ -485,7 +586,7 @@ TEST_F(DialogTest, CtrlVOfMoreFilesThanTheListTakesIsRefusedWithTheBox)
             },
             ExpectBox(box));
         EXPECT_EQ(box.message, ShownText(kTooManyFilesText));
-        EXPECT_EQ(dialog.FileList()->GetCount(), 0u);
+        EXPECT_EQ(ListedRows(dialog), RowsOf(PathsOf({"earlier.mid"})));
     });
 }
 
@@ -534,7 +635,7 @@ TEST_F(DialogTest, CtrlOOpensTheChoosersAndCancelChangesNothing)
             CancelChooser<wxDirDialog>(&caption, &style));
         EXPECT_EQ(caption, ShownText(kOpenFoldersCaption));
         EXPECT_TRUE(style & wxDD_MULTIPLE);
-        EXPECT_EQ(ListedPaths(dialog), PathsOf({"earlier.mid"}));
+        EXPECT_EQ(ListedRows(dialog), RowsOf(PathsOf({"earlier.mid"})));
         EXPECT_NE(dialog.GetDropTarget(), nullptr);
     });
 }
@@ -549,9 +650,10 @@ TEST_F(DialogTest, TheListsTooltipNamesTheKeys)
 
 // --- A window that grows -------------------------------------------------------
 
-// The list takes the added room, the buttons keep their distances from the
-// bottom edge ("終了" also from the right one), the rows stay whole, and the
-// window goes no smaller than its layout.
+// The list takes the added room in whole rows (no more of it than a row's
+// height is left), the buttons keep their distances from the bottom edge
+// ("終了" also from the right one), and the window goes no smaller than its
+// layout.
 TEST_F(DialogTest, ALargerWindowGivesTheListTheRoomWithWholeRows)
 {
     CVolumeConverterDlg dialog(nullptr);
@@ -565,16 +667,28 @@ TEST_F(DialogTest, ALargerWindowGivesTheListTheRoomWithWholeRows)
         const wxRect list = dialog.FileList()->GetRect();
         const wxPoint convert = dialog.FindWindow(IDC_CONVERT)->GetPosition();
         const wxPoint exit = dialog.FindWindow(IDC_EXIT)->GetPosition();
-        for (const wxSize added : {wxSize(0, 1), wxSize(37, 101), wxSize(300, 333), wxSize(1, 0)}) {
+        // Among them the window sizes at which rows were once cut (700 x
+        // 333, 350 and 400).
+        std::vector<wxSize> sizes = {least + wxSize(0, 1), least + wxSize(37, 101), least + wxSize(300, 333),
+                                     least + wxSize(1, 0)};
+        for (const int height : {333, 350, 400}) {
+            sizes.push_back(wxSize(700, height) - dialog.GetSize() + dialog.GetClientSize());
+        }
+        for (const wxSize size : sizes) {
+            const wxSize added = size - least;
             SCOPED_TRACE(testing::Message() << "added " << added.x << " x " << added.y);
-            dialog.SetClientSize(least + added);
+            dialog.SetClientSize(size);
             ListGeometry geometry;
             EXPECT_TRUE(PumpUntil([&] {
                 geometry = GeometryOf(*dialog.FileList());
                 const int rows = geometry.rowPitch > 0 ? geometry.visibleHeight / geometry.rowPitch : 0;
-                return dialog.GetClientSize() == least + added &&
-                       dialog.FileList()->GetRect().GetSize() == list.GetSize() + added && rows >= 3 && geometry.visibleHeight - rows * geometry.rowPitch < rows;
-            })) << geometry.visibleHeight << " px in rows of " << geometry.rowPitch;
+                const wxSize listSize = dialog.FileList()->GetRect().GetSize();
+                const int room = list.GetHeight() + added.y;
+                return dialog.GetClientSize() == size && listSize.x == list.GetWidth() + added.x &&
+                       listSize.y <= room && room - listSize.y < geometry.rowPitch && rows >= 3 &&
+                       geometry.visibleHeight == rows * geometry.rowPitch;
+            })) << geometry.visibleHeight << " px in rows of " << geometry.rowPitch << ", the list "
+                << dialog.FileList()->GetSize().y << " px";
             EXPECT_EQ(dialog.FileList()->GetPosition(), list.GetPosition());
             EXPECT_EQ(dialog.FindWindow(IDC_CONVERT)->GetPosition(), convert + wxSize(0, added.y));
             EXPECT_EQ(dialog.FindWindow(IDC_EXIT)->GetPosition(), exit + added);
@@ -619,7 +733,7 @@ TEST_F(DialogTest, ConvertShowsTheRunsTextInAPlainBoxAndWritesTheOutputs)
             EXPECT_EQ(box.caption, ExecutableName());
             EXPECT_EQ(box.owner, &dialog);
             EXPECT_FALSE(box.generic);
-            EXPECT_EQ(dialog.FileList()->GetSelection(), c.selected);
+            EXPECT_EQ(SelectedRow(dialog), c.selected);
             EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_NONE);
             for (const std::string& output : c.outputs) {
                 EXPECT_EQ(dir_.Read(output), kConvertedSong) << output;
@@ -629,6 +743,70 @@ TEST_F(DialogTest, ConvertShowsTheRunsTextInAPlainBoxAndWritesTheOutputs)
             }
             EXPECT_EQ(dir_.Read("song.mid"), kSong);
         }
+    });
+}
+
+// The box of a failed file covers its row: once it has closed, the row
+// takes the keyboard as the list's current row, so that a screen reader
+// reads which file it was. A run that went through leaves the keyboard on
+// "変換".
+TEST_F(DialogTest, TheFailedFilesRowTakesTheKeyboardOnceTheBoxHasClosed)
+{
+    dir_.Write("song.mid", kSong);
+    dir_.Write("broken.mid", Bytes{'M', 'T', 'h', 'd'});
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        auto* view = GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(dialog.FileList()->GetHandle())));
+        const auto cursorRow = [&] {
+            GtkTreePath* path = nullptr;
+            gtk_tree_view_get_cursor(view, &path, nullptr);
+            const int row = path != nullptr ? gtk_tree_path_get_indices(path)[0] : -1;
+            gtk_tree_path_free(path);
+            return row;
+        };
+        Drop(dialog, PathsOf({"song.mid", "song.mid"}));
+        GiveFocus(dialog, *dialog.FindWindow(IDC_CONVERT));
+        EXPECT_EQ(Convert(dialog).message, ShownText(kFinishedText));
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == dialog.FindWindow(IDC_CONVERT); }));
+
+        Drop(dialog, PathsOf({"song.mid", "broken.mid", "song.mid"}));
+        GiveFocus(dialog, *dialog.FindWindow(IDC_CONVERT));
+        EXPECT_EQ(Convert(dialog).message, ShownText(kUnsupportedFormatText));
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == dialog.FileList(); }));
+        EXPECT_EQ(cursorRow(), 1);
+        EXPECT_EQ(SelectedRow(dialog), 1);
+    });
+}
+
+// A file-error box about a long path keeps to its part of the screen: the
+// text wraps at its spaces and folders, each line no wider than that part,
+// and the output's name stays whole on a line of its own.
+TEST_F(DialogTest, AFileErrorAboutALongPathWrapsWithTheNameWhole)
+{
+    const std::string folders = std::string(60, 'f') + "/" + std::string(60, 'g') + "/" + std::string(60, 'h');
+    const std::string name = "02_交響曲第九番ニ短調作品125合唱付き完全版.mid";
+    std::filesystem::create_directories(dir_.Path(folders));
+    dir_.Write(folders + "/" + name, kSong);
+    std::filesystem::create_symlink("/dev/full", dir_.Path(folders + "/Mivo_" + name));
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        const ShownBox box = DropAndConvert(dialog, PathsOf({folders + "/" + name}));
+        const wxString whole = "Disk full while accessing " + PathOf(folders + "/Mivo_" + name) + ".";
+        wxString unwrapped = box.message;
+        unwrapped.Replace("\n", "");
+        wxString wholeWithoutSpaces = whole;
+        wholeWithoutSpaces.Replace(" ", "");
+        unwrapped.Replace(" ", "");
+        EXPECT_EQ(unwrapped, wholeWithoutSpaces);
+        wxScreenDC measure;
+        measure.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+        const int screen = wxDisplay(&dialog).GetClientArea().GetWidth();
+        bool nameWhole = false;
+        for (const wxString& line : wxSplit(box.message, '\n', '\0')) {
+            EXPECT_LE(measure.GetTextExtent(line).x, screen * 3 / 4) << line;
+            nameWhole = nameWhole || line == Utf8("Mivo_" + name + ".");
+        }
+        EXPECT_TRUE(nameWhole) << box.message;
     });
 }
 
@@ -644,7 +822,7 @@ TEST_F(DialogTest, DiskFullShowsTheErrorBoxAndTheDialogGoesOn)
         EXPECT_EQ(box.owner, &dialog);
         EXPECT_TRUE(box.generic) << "GTK's own box cannot show the stop icon";
         EXPECT_EQ(box.style & (wxOK | wxCANCEL | wxYES_NO | wxICON_MASK), wxOK | wxICON_STOP);
-        EXPECT_EQ(dialog.FileList()->GetSelection(), 0);
+        EXPECT_EQ(SelectedRow(dialog), 0);
 
         // Still running: the next run goes through.
         ASSERT_TRUE(dialog.IsModal());
@@ -666,7 +844,7 @@ TEST_F(DialogTest, TheFileARunStoppedAtIsScrolledIntoView)
     CVolumeConverterDlg dialog(nullptr);
     RunModal(dialog, [&] {
         EXPECT_EQ(DropAndConvert(dialog, PathsOf(names)).message, ShownText(kUnsupportedFormatText));
-        EXPECT_EQ(dialog.FileList()->GetSelection(), 1500);
+        EXPECT_EQ(SelectedRow(dialog), 1500);
         auto* view = GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(dialog.FileList()->GetHandle())));
         GtkTreePath* first = nullptr;
         GtkTreePath* last = nullptr;
@@ -715,7 +893,7 @@ TEST_F(DialogTest, FilesOnTheCommandLineFillTheListAsADropWould)
                 EXPECT_EQ(box.message, ShownText(kTooManyFilesText));
                 EXPECT_EQ(box.owner, &dialog);
             } else {
-                EXPECT_EQ(ListedPaths(dialog), c.files);
+                EXPECT_EQ(ListedRows(dialog), RowsOf(c.files));
                 EXPECT_EQ(EnginePaths(dialog), (std::vector<std::string>{dir_.Path("b.mid"), dir_.Path("a.mid"),
                                                                    dir_.Path("曲.mid")}));
             }
@@ -965,13 +1143,13 @@ TEST_F(HeldRunTest, DropWhileARunIsBusyIsIgnored)
         const std::vector<std::string> running = EnginePaths(dialog);
         DeliverDrop(dialog, PathsOf({"ignored.mid"}));
         wxTheApp->Yield(true);
-        EXPECT_EQ(ListedPaths(dialog), PathsOf({"first.mid", "big.mid", "after.mid"}));
+        EXPECT_EQ(ListedRows(dialog), RowsOf(PathsOf({"first.mid", "big.mid", "after.mid"})));
         EXPECT_EQ(EnginePaths(dialog), running);
         ShownBox box;
         (void)LetTheRunGoAndExpectBox(box);
         EXPECT_EQ(box.message, ShownText(kFinishedText));
         EXPECT_EQ(dir_.Read("Mivo_after.mid"), kConvertedSong);
-        EXPECT_EQ(ListedPaths(dialog), PathsOf({"first.mid", "big.mid", "after.mid"}));
+        EXPECT_EQ(ListedRows(dialog), RowsOf(PathsOf({"first.mid", "big.mid", "after.mid"})));
     });
 }
 

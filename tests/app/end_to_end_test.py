@@ -26,6 +26,9 @@
     end_to_end_test.py refused-drop PROGRAM
         A drop made while a box is open is refused, and the drag source is
         told so; once the box is closed a drop is taken again.
+    end_to_end_test.py least-size PROGRAM
+        Under a window manager, a resize to 200 x 80 leaves the window at
+        the least size of its layout.
     end_to_end_test.py levels-view PROGRAM
         The levels window of a listed file opens from its row by a double
         click, by Ctrl+I and by the row's menu, captioned with the file's
@@ -713,6 +716,23 @@ def progress_and_stop(program_path, launcher, folder):
         manager.terminate()
 
 
+def least_size(program_path, launcher, folder):
+    """Under a window manager, a resize to less than the layout leaves the
+    window at its least size: GTK tells the manager that size, and under
+    Wine (which tells it none) the program sets its size back."""
+    manager = start_window_manager()
+    program = Program(program_path, launcher)
+    try:
+        least = client_geometry(program.window)[2:]
+        xdotool("windowsize", program.window, 200, 80)
+        wait_for("the window back at its least size", lambda: client_geometry(program.window)[2:] == least)
+        # And it answers at that size: the buttons are there to press.
+        press(program.window, "Escape")
+        assert program.exit_status() == 0
+    finally:
+        program.kill()
+        manager.terminate()
+
 
 def row_point(window, row):
     """Where the list's row (from 0) lies on the screen: a little in from the
@@ -781,7 +801,7 @@ def levels_view(program_path, launcher, folder):
 
 SCENARIOS = {"drop-and-convert": drop_and_convert, "renamed-copy": renamed_copy, "command-line": command_line,
              "large-drops": large_drops, "keyboard": keyboard, "refused-drop": refused_drop,
-             "progress-and-stop": progress_and_stop, "levels-view": levels_view}
+             "progress-and-stop": progress_and_stop, "least-size": least_size, "levels-view": levels_view}
 
 
 def main():

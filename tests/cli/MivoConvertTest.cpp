@@ -109,6 +109,27 @@ const CliCase kCases[] = {
      Shown(mivo::kNotMidiNameText),
      {{"Mivo_b.mid", kConvertedSong}},
      FailedAt("a.txt", mivo::kNotMidiNameText)},
+    // -k goes on past each failure, with and without other files in flight:
+    // every good file is converted, each failure has its line on standard
+    // error in list order, standard output has the first failure's text.
+    {"KeepGoingConvertsEveryGoodFile",
+     {{"b.mid", kSong}, {"a.txt", kSong}, {"two.mid", kFormat2}, {"c.mid", kSong}},
+     {"-k", "b.mid", "a.txt", "two.mid", "c.mid"},
+     1,
+     Shown(mivo::kNotMidiNameText),
+     {{"Mivo_b.mid", kConvertedSong}, {"Mivo_c.mid", kConvertedSong}},
+     FailedAt("a.txt", mivo::kNotMidiNameText) + FailedAt("two.mid", mivo::kUnsupportedFormatText)},
+    {"KeepGoingWithJobs",
+     {{"b.mid", kSong}, {"a.txt", kSong}, {"two.mid", kFormat2}, {"c.mid", kSong}, {"d.mid", kSong}},
+     {"--keep-going", "-j4", "b.mid", "a.txt", "two.mid", "c.mid", "d.mid"},
+     1,
+     Shown(mivo::kNotMidiNameText),
+     {{"Mivo_b.mid", kConvertedSong}, {"Mivo_c.mid", kConvertedSong}, {"Mivo_d.mid", kConvertedSong}},
+     FailedAt("a.txt", mivo::kNotMidiNameText) + FailedAt("two.mid", mivo::kUnsupportedFormatText)},
+    {"KeepGoingWithTheLastFileFailing", {{"b.mid", kSong}}, {"-k", "-j2", "b.mid", "gone.mid"}, 1,
+     Shown(mivo::kFileNotFoundText), {{"Mivo_b.mid", kConvertedSong}}, FailedAt("gone.mid", mivo::kFileNotFoundText)},
+    {"KeepGoingWithNoFailure", {{"b.mid", kSong}, {"c.mid", kSong}}, {"-k", "b.mid", "c.mid"}, 0,
+     Shown(mivo::kFinishedText), {{"Mivo_b.mid", kConvertedSong}, {"Mivo_c.mid", kConvertedSong}}},
     // As many paths as the list holds: all are taken, the first fails the name test.
     {"MostPathsTheListHolds", {}, Repeated("a", mivo::kMaxDroppedFiles), 1, Shown(mivo::kNotMidiNameText), {},
      FailedAt("a", mivo::kNotMidiNameText)},

@@ -91,6 +91,36 @@ TEST_P(ConversionRun, TheBatchStopsAtTheFirstFailure)
     }
 }
 
+// Going on past failures: every good file converted, each failure known by
+// its position and text in list order, the first also as the outcome's own,
+// for every job count as one file after another.
+TEST_P(ConversionRun, GoingOnPastFailuresConvertsEveryGoodFile)
+{
+    List({dir_.Write("one.mid", kSong), dir_.Write("two.txt", kSong), dir_.Write("three.mid", kSong),
+          dir_.Write("four.mid", Header(2, 0)), dir_.Write("five.mid", kSong)});
+    RunOptions options = AtJobs(GetParam());
+    options.afterFailure = AfterFailure::GoOn;
+    const RunOutcome outcome = ConvertAll(listed_, options);
+    EXPECT_EQ(outcome.text, kNotMidiNameText);
+    EXPECT_EQ(outcome.failedIndex, 1u);
+    ASSERT_EQ(outcome.failures.size(), 2u);
+    EXPECT_EQ(outcome.failures[0].index, 1u);
+    EXPECT_EQ(outcome.failures[0].text, kNotMidiNameText);
+    EXPECT_EQ(outcome.failures[1].index, 3u);
+    EXPECT_EQ(outcome.failures[1].text, kUnsupportedFormatText);
+    for (const char* converted : {"Mivo_one.mid", "Mivo_three.mid", "Mivo_five.mid"}) {
+        EXPECT_EQ(dir_.Read(converted), kConvertedSong) << converted;
+    }
+    EXPECT_FALSE(dir_.Exists("Mivo_four.mid"));
+    EXPECT_EQ(dir_.Read("four.mid"), Header(2, 0));
+
+    // Without failures it is the plain run.
+    List({dir_.Write("one.mid", kSong)});
+    const RunOutcome clean = ConvertAll(listed_, options);
+    EXPECT_EQ(clean.text, kFinishedText);
+    EXPECT_TRUE(clean.failures.empty());
+}
+
 TEST_P(ConversionRun, ASecondRunReplacesTheOutputsWhole)
 {
     List({dir_.Write("a.mid", kSong), dir_.Write("b.mid", kSong)});

@@ -15,7 +15,7 @@
 namespace mivo::test {
 namespace {
 
-// Far too large for the stack.
+// Reused from file to file, as a run's worker reuses its own.
 LevelOffsetLists lists;
 
 struct Counted {

@@ -1,4 +1,5 @@
-// How the window writes paths: one separator, and long ones shortened in the middle.
+// How the window writes paths: one separator, long ones shortened in the
+// middle or wrapped.
 #include "files/PathDisplay.h"
 
 #include "TextsAndLimits.h"
@@ -36,8 +37,9 @@ TEST(PathDisplayTest, ShortensInTheMiddleKeepingTheNameWhole)
         {"fits as it is", "/music/a.mid", 12, "/music/a.mid"},
         {"the name whole, the rest shared out", "/home/user/music/part0/song.mid", 20, "/home/use" + e + "0/song.mid"},
         {"more room: as much of each end", "/home/user/music/part0/song.mid", 26, "/home/user/m" + e + "art0/song.mid"},
-        {"a name too long keeps its end", "/m/a-very-long-name.mid", 10, e + "-name.mid"},
-        {"Japanese characters are never split", "/曲/夜想曲第二番の練習.mid", 10, e + "二番の練習.mid"},
+        {"a name too long loses its middle, not its start", "/m/a-very-long-name.mid", 10, "a-ve" + e + "e.mid"},
+        {"Japanese characters are never split", "/曲/02_交響曲第九番合唱付き完全版.mid", 12, "02_交響" + e + "全版.mid"},
+        {"the name with the ellipsis just fits", "/home/song.mid", 9, e + "song.mid"},
 #ifdef _WIN32
         {"a Windows path", "C:\\曲\\part0\\song.mid", 14, "C:\\曲\\" + e + "song.mid"},
 #endif
@@ -66,9 +68,36 @@ TEST(PathDisplayTest, TheShortenedFormIsTheLongestThatFits)
         ASSERT_NE(cut, std::string::npos);
         const std::string start = shown.substr(0, cut);
         const std::string end = shown.substr(cut + kEllipsis.size());
-        EXPECT_TRUE(path.starts_with(start));
+        // The path's start, or where the name is too long, the name's.
+        EXPECT_TRUE(path.starts_with(start) || std::string("夜想曲 第2番.mid").starts_with(start)) << shown;
         EXPECT_TRUE(path.ends_with(end));
         EXPECT_EQ(Characters(shown), width) << shown;
+    }
+}
+
+TEST(PathDisplayTest, WrapsAtSpacesAndFoldersKeepingTheNameOnOneLine)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t width;
+        std::string wrapped;
+    };
+    const Case cases[] = {
+        {"fits as it is", "Disk full while accessing /m/a.mid.", 40, "Disk full while accessing /m/a.mid."},
+        {"words, then folders", "Disk full while accessing /home/user/music/Mivo_song.mid.", 16,
+         "Disk full while\naccessing /home/\nuser/music/\nMivo_song.mid."},
+        {"the name on a line of its own", "Access to /a/b/02_交響曲第九番.mid was denied.", 15,
+         "Access to /a/b/\n02_交響曲第九番.mid\nwas denied."},
+        {"a name longer than a line breaks between characters", "/m/交響曲第九番合唱付き完全版.mid", 9,
+         "/m/\n交響曲第九番合唱付\nき完全版.mid"},
+        {"its own line breaks are kept", "MIDIデータが異常です\n/m/a.mid", 12, "MIDIデータが異常です\n/m/a.mid"},
+        {"no room: one character a line", "ab", 0, "a\nb"},
+        {"empty", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WrapToFit(c.text, FitsCharacters(c.width)), c.wrapped);
     }
 }
 

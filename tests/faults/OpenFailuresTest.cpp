@@ -1,6 +1,7 @@
 // An input that cannot be opened ends the batch with the text of its cause;
 // the files before it stay converted, the ones after it untouched.
 #include "FaultFixture.h"
+#include "platform/PathRules.h"
 
 #include <sys/stat.h>
 

@@ -391,6 +391,11 @@ private:
 // and its temporary) every file of a re-run goes through, at any job count.
 TEST_P(SystemCallFault, ARerunOverOldOutputsWaitsForSlowClosesUnderALowDescriptorLimit)
 {
+    if (kAddressSanitizerBuild) {
+        // Its undefined-behaviour checks test memory through a pipe, which a
+        // process at its descriptor limit cannot make: they report a fault.
+        GTEST_SKIP() << "the sanitizers of this build need descriptors of their own";
+    }
     constexpr int kFiles = 12;
     std::vector<std::string> inputs;
     for (int i = 0; i < kFiles; ++i) {

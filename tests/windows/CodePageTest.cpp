@@ -9,7 +9,8 @@
 #include "WorkedSong.h"
 #include "files/DroppedPaths.h"
 #include "platform/File.h"
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
+#include "platform/PathRules.h"
 #include "run/ConversionRun.h"
 
 #include <gtest/gtest.h>

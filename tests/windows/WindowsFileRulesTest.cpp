@@ -6,7 +6,9 @@
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "TextsAndLimits.h"
+#include "platform/TemporaryName.h"
 #include "WorkedSong.h"
+#include "platform/PathRules.h"
 #include "run/ConversionRun.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +239,52 @@ TEST_P(WindowsFileRules, FoldersAreNeitherInputsNorOutputs)
     fs::create_directory(dir.Path("Mivo_a.mid"));
     ExpectBatchStopsWith(input, kCannotCreateText);
     EXPECT_TRUE(fs::is_directory(dir.Path("Mivo_a.mid")));
+}
+
+// Makes the file at path last written an hour ago.
+void BackDate(const std::string& path)
+{
+    const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart -= 3600ULL * 10'000'000ULL;
+    const FILETIME hourAgo{ticks.LowPart, ticks.HighPart};
+    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &hourAgo));
+    ::CloseHandle(file);
+}
+
+// A run removes from the folder it writes the temporaries of the program's
+// name that no process has open and that nothing wrote to lately: one
+// another program holds open, one written a moment ago, and a file of the
+// user's that merely looks alike all stay.
+TEST_P(WindowsFileRules, ARunRemovesLeftoverTemporariesNoProcessHasOpen)
+{
+    const auto temporary = [this](const std::string& name, bool stale) {
+        const std::string path = dir.Write(name, Filler(100));
+        if (stale) {
+            BackDate(path);
+        }
+        return path;
+    };
+    const std::string leftOver = temporary(platform::TemporaryName(9000001, 0), true);
+    const std::string held = temporary(platform::TemporaryName(9000002, 0), true);
+    const std::string fresh = temporary(platform::TemporaryName(9000003, 0), false);
+    const std::string alike = temporary(std::string(kTemporaryPrefix) + "notes" + std::string(kTemporarySuffix), true);
+    {
+        const OpenElsewhere other(held);
+        ASSERT_TRUE(other.Holding());
+        EXPECT_EQ(Converted(dir.Write("a.mid", kSong)), kFinishedText);
+    }
+    EXPECT_EQ(dir.Read("Mivo_a.mid"), kConvertedSong);
+    EXPECT_FALSE(fs::exists(leftOver));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(alike));
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, WindowsFileRules, testing::ValuesIn(kJobCounts), JobCountName);

@@ -2,7 +2,7 @@
 # mivo-convert.exe under Wine must do exactly what the Linux build does: for
 # every sample file, the same standard output and error, byte for byte, the
 # same exit status and the same output file (or none); the same for a batch
-# of all samples in one run, for the report of them all (text and JSON), for
+# of all samples in one run, with -k, for the report of them all (text and JSON), for
 # a missing file and a name that is not
 # ".mid", for --help, -h, --version, an unknown option, a name after --
 # and no arguments. Both programs run in a Japanese session (their own texts)
@@ -137,6 +137,9 @@ for sample in "$samples"/*.mid; do
   names+=("$(basename "$sample")")
 done
 compare "all samples in one run" "${names[@]}"
+# All samples with -k: every good one converted, each failure on standard error.
+fresh_folders "$samples"/*.mid
+compare "all samples with -k" -k "${names[@]}"
 # The report of every sample, which writes nothing, in both forms.
 fresh_folders "$samples"/*.mid
 compare "the report of all samples" --report "${names[@]}"

@@ -11,6 +11,18 @@
 const kWholeReadMaxBytes = 4 << 20;
 
 async function convertInEngine(engine, converter, size, fill, takeOutput) {
+  return withFileInEngine(engine, size, fill, (address) => {
+    const text = converter.convert(address, size);
+    if (text !== '') {
+      return { text };
+    }
+    return { text: '', output: takeOutput(engine.HEAPU8.subarray(address, address + size)) };
+  });
+}
+
+// The same block, filled, handed to `use(address)`; { text } of the
+// engine's memory text when there is no room for it.
+async function withFileInEngine(engine, size, fill, use) {
   const address = engine._malloc(size + engine.guardSize);
   if (!address) {
     return { text: engine.programTexts.noMemory };
@@ -19,11 +31,7 @@ async function convertInEngine(engine, converter, size, fill, takeOutput) {
     // HEAPU8 is taken after the allocation: growing the memory replaces it;
     // nothing allocates while the block is filled.
     await fill(engine.HEAPU8.subarray(address, address + size));
-    const text = converter.convert(address, size);
-    if (text !== '') {
-      return { text };
-    }
-    return { text: '', output: takeOutput(engine.HEAPU8.subarray(address, address + size)) };
+    return use(address);
   } finally {
     engine._free(address);
   }
@@ -68,5 +76,5 @@ function withProgramTexts(engine) {
 }
 
 if (typeof module !== 'undefined') {
-  module.exports = { convertInEngine, readInto, withProgramTexts };
+  module.exports = { convertInEngine, withFileInEngine, readInto, withProgramTexts };
 }

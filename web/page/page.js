@@ -180,6 +180,12 @@ class Converter {
     return this.request({ file, keep }, []);
   }
 
+  // The loudness data of `file`, named in `language`: { text, kinds,
+  // quietNoteOnsKept }, { readFailure } or { stopped: true }.
+  levels(file, language) {
+    return this.request({ levels: file, language }, []);
+  }
+
   // A run begins: no output is kept from before.
   begin() {
     this.start().postMessage({ begin: true });
@@ -275,6 +281,62 @@ async function writableFolders(files) {
   return granted;
 }
 
+// --- The view of a file's loudness data --------------------------------------------
+
+const kSvg = 'http://www.w3.org/2000/svg';
+// Two units a value, as the window draws it at 96 DPI.
+const kPlotWidth = 2 * 128;
+const kHalfHeight = 40;
+const kMargin = 4;
+
+function svgElement(name, attributes) {
+  const element = document.createElementNS(kSvg, name);
+  for (const [key, value] of Object.entries(attributes)) {
+    element.setAttribute(key, String(value));
+  }
+  return element;
+}
+
+// One kind's values: each value a column, its count before rising from the
+// axis and its count after hanging from it; a value that occurs at all is
+// at least a unit high. Named by the kind's figures for screen readers.
+function histogram(kind) {
+  const width = kPlotWidth + 2 * kMargin;
+  const axis = kHalfHeight + kMargin;
+  const plot = svgElement('svg', { viewBox: `0 0 ${width} ${2 * axis}`, width, height: 2 * axis, role: 'img',
+                                   'aria-label': kind.summary, class: 'histogram' });
+  const fullest = Math.max(1, ...kind.before, ...kind.after);
+  const height = (count) => (count === 0 ? 0 : Math.max(1, Math.floor((count * kHalfHeight) / fullest)));
+  const column = kPlotWidth / kind.before.length;
+  kind.before.forEach((before, value) => {
+    const x = kMargin + value * column;
+    const up = height(before);
+    const down = height(kind.after[value]);
+    if (up > 0) {
+      plot.append(svgElement('rect', { x, y: axis - up, width: column, height: up, class: 'before' }));
+    }
+    if (down > 0) {
+      plot.append(svgElement('rect', { x, y: axis + 1, width: column, height: down, class: 'after' }));
+    }
+  });
+  plot.append(svgElement('line', { x1: kMargin, y1: axis, x2: width - kMargin, y2: axis, class: 'axis' }));
+  return plot;
+}
+
+// The four kinds in two columns, each histogram under its figures.
+function levelsGrid(kinds) {
+  const grid = document.createElement('div');
+  grid.className = 'levels-grid';
+  for (const kind of kinds) {
+    const cell = document.createElement('figure');
+    const figures = document.createElement('figcaption');
+    figures.textContent = kind.summary;
+    cell.append(figures, histogram(kind));
+    grid.append(cell);
+  }
+  return grid;
+}
+
 // --- The page ----------------------------------------------------------------------
 
 class Page {
@@ -348,6 +410,12 @@ class Page {
       this.replaceList(listing);
     });
     this.element('convert').addEventListener('click', () => this.run());
+    this.element('levels-close').addEventListener('click', () => this.closeLevels());
+    this.element('levels').addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') {
+        this.closeLevels();
+      }
+    });
     this.element('stop').addEventListener('click', () => {
       this.stopRequested = true;
       this.converter.stop(this.keepingOutputs);
@@ -362,14 +430,25 @@ class Page {
     }
     this.files = listing.tooMany ? [] : listing.files;
     const body = this.element('file-rows');
-    body.replaceChildren(...this.files.map((file) => {
+    body.replaceChildren(...this.files.map((file, index) => {
       const row = document.createElement('tr');
       const path = document.createElement('td');
       path.textContent = file.path;
+      path.id = `file-${index}`;
       const result = document.createElement('td');
-      row.append(path, result);
+      const look = document.createElement('td');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'button small';
+      button.textContent = this.texts.showLevels;
+      // Named with its file, so that each row's button says which it opens.
+      button.setAttribute('aria-describedby', path.id);
+      button.addEventListener('click', () => this.showLevels(file, button));
+      look.append(button);
+      row.append(path, result, look);
       return row;
     }));
+    this.closeLevels();
     this.showOutputNote();
     this.showResult(listing.tooMany ? this.texts.tooManyFiles : '', null);
     this.prepareWorker(this.files);
@@ -387,6 +466,64 @@ class Page {
     if (largest > 0) {
       this.converter.prepare(largest);
     }
+  }
+
+  // The view of one file's loudness data, as the window's levels window
+  // shows it: each kind's figures over its values before (rising, blue) and
+  // after (hanging, orange), the note-ons kept at 1, the legend.
+  async showLevels(file, button) {
+    if (this.running) {
+      return;
+    }
+    const view = this.element('levels');
+    this.levelsOpener = button;
+    this.element('levels-title').textContent = `${file.path} - ${this.texts.levelsTitle}`;
+    const body = this.element('levels-body');
+    body.replaceChildren();
+    view.hidden = false;
+    let looked;
+    const nameText = this.engine.textOfName(file.name);
+    try {
+      const opened = await file.open();
+      const sizeText = nameText || this.engine.textOfSize(opened.size);
+      looked = sizeText ? { text: sizeText } : await this.converter.levels(opened, this.language);
+    } catch (error) {
+      looked = { readFailure: error && error.name };
+    }
+    if (looked.readFailure) {
+      looked = { text: readFailureText(looked.readFailure, this.programTexts) };
+    }
+    if (looked.stopped) {
+      return;
+    }
+    if (looked.text) {
+      const failure = document.createElement('p');
+      failure.className = 'levels-failure';
+      failure.textContent = this.shown(looked.text);
+      body.append(failure);
+    } else {
+      body.append(levelsGrid(looked.kinds));
+      if (looked.quietNoteOnsKept !== 0) {
+        const quiet = document.createElement('p');
+        quiet.textContent = `${this.texts.quietNoteOnsKept}: ${looked.quietNoteOnsKept}`;
+        body.append(quiet);
+      }
+    }
+    this.element('levels-before').textContent = this.texts.before;
+    this.element('levels-after').textContent = this.texts.after;
+    this.element('levels-close').focus();
+  }
+
+  closeLevels() {
+    const view = this.element('levels');
+    if (view.hidden) {
+      return;
+    }
+    view.hidden = true;
+    if (this.levelsOpener && this.levelsOpener.isConnected) {
+      this.levelsOpener.focus();
+    }
+    this.levelsOpener = null;
   }
 
   showResult(text, failedFile) {
@@ -408,6 +545,12 @@ class Page {
     this.element('open-folder').disabled = running;
     this.element('progress').hidden = !running;
     this.element('stop').disabled = !running;
+    for (const button of this.element('file-rows').querySelectorAll('button')) {
+      button.disabled = running;
+    }
+    if (running) {
+      this.closeLevels();
+    }
     if (running) {
       this.element('stop').focus();
     } else if (document.activeElement === this.element('stop') || !document.activeElement ||

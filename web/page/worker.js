@@ -51,7 +51,7 @@ async function prepareFor(size) {
 }
 
 self.onmessage = async (event) => {
-  const { id, file, keep, collect, prepare, begin } = event.data;
+  const { id, file, keep, collect, prepare, begin, levels, language } = event.data;
   if (prepare !== undefined) {
     await prepareFor(prepare);
     return;
@@ -68,9 +68,17 @@ self.onmessage = async (event) => {
   converter ??= new ready.PageConverter();
   let result;
   try {
-    const fill = (view) => readInto(file, view).catch((error) => {
+    const source = file || levels;
+    const fill = (view) => readInto(source, view).catch((error) => {
       throw { readFailure: (error && error.name) || 'NotReadableError' };
     });
+    if (levels) {
+      // A look at the file's loudness data: converted in memory, counted, nothing kept.
+      const looked = await withFileInEngine(ready, levels.size, fill,
+                                            (address) => converter.levels(address, levels.size, language));
+      self.postMessage({ id, ...looked });
+      return;
+    }
     // Kept here (a copy out of the engine's memory), or a Blob for the page.
     const takeOutput = keep ? (view) => kept.push(view.slice()) && 'kept'
                             : (view) => new Blob([view], { type: 'audio/midi' });

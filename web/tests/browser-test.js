@@ -52,6 +52,34 @@ const good = ['test-c-major-scale.mid', 'test-multichannel-chords-1.mid', 'test-
 const broken = corpus('test-corrupt-file-missing-byte.mid');
 const afterBroken = corpus('test-all-gm-sounds.mid');
 
+// A format-0 file of about `bytes` bytes: one track of a million note-ons
+// of every velocity, then pitch bends, each kind in running status (fewer
+// loudness data than an offset list holds).
+function largeFile(bytes) {
+  const events = Math.floor((bytes - 30) / 3);
+  const noteOns = 1 << 20;
+  const data = Buffer.alloc(4 + events * 3 + 3);
+  let at = 0;
+  for (let i = 0; i < events; i++) {
+    data[at++] = 0x00;  // the delta time, then the status where it changes
+    if (i === 0) {
+      data[at++] = 0x90;
+    } else if (i === noteOns) {
+      data[at++] = 0xe0;
+    }
+    data[at++] = i % 128;
+    data[at++] = (i * 7) % 128;
+  }
+  const body = Buffer.concat([data.subarray(0, at), Buffer.from([0x00, 0xff, 0x2f, 0x00])]);
+  const track = Buffer.alloc(8);
+  track.write('MTrk', 0, 'latin1');
+  track.writeUInt32BE(body.length, 4);
+  const header = Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 96]);
+  const file = path.join(work, 'large.mid');
+  fs.writeFileSync(file, Buffer.concat([header, track, body]));
+  return file;
+}
+
 // mivo-convert on a copy of `file`: its text (in the language of `lang`)
 // and its output, if any.
 function cli(file, lang = 'C.UTF-8') {
@@ -217,6 +245,60 @@ const scenes = {
     await context.close();
   },
 
+  async 'a row\'s loudness data, before and after, as the report counts them'(browser) {
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    await page.setInputFiles('#file-input', [good[2], broken]);
+    await page.keyboard.press('Tab');
+    await page.click('#file-rows tr:first-child button');
+    await page.waitForSelector('#levels figcaption');
+    const report = JSON.parse(childProcess.spawnSync(given.convert, ['--report=json', '--', good[2]],
+                                                     { encoding: 'utf8' }).stdout);
+    const names = ['音量', 'エクスプレッション', 'ノートオン', 'ノートオフ'];
+    const expected = Object.values(report.kinds).map((kind, i) => `${names[i]}: 個数 ${kind.count}, 最大 ${kind.max}`);
+    assert.deepStrictEqual(await page.locator('#levels figcaption').allTextContents(), expected);
+    // Each histogram is named by its figures, and has a column for every value that occurs.
+    assert.deepStrictEqual(await page.locator('#levels svg').evaluateAll((all) => all.map((svg) =>
+      svg.getAttribute('aria-label'))), expected);
+    const columns = Object.values(report.kinds).reduce((sum, kind) =>
+      sum + kind.before.slice(0, 128).filter((count) => count > 0).length + kind.after.filter((count) => count > 0).length, 0);
+    assert.strictEqual(await page.locator('#levels rect').count(), columns);
+    // Esc closes it and gives the focus back to the row's button.
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'levels-close');
+    await page.keyboard.press('Escape');
+    assert(await page.locator('#levels').isHidden());
+    assert.strictEqual(await page.evaluate(() => document.activeElement.closest('tr') ===
+                                                 document.querySelector('#file-rows tr:first-child')), true);
+    // A file that would not convert shows its text instead.
+    await page.click('#file-rows tr:nth-child(2) button');
+    await page.waitForSelector('#levels .levels-failure');
+    assert.strictEqual(await page.textContent('#levels .levels-failure'), cli(broken).text);
+    check();
+    await context.close();
+  },
+
+  async '中止 during a large file: the page answers, stops, offers nothing; then converts it'(browser) {
+    const large = largeFile(80 << 20);
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    await page.setInputFiles('#file-input', [large]);
+    const { text, files } = await convertAndCatch(page, async () => {
+      await page.click('#convert');
+      // The run is under way, and the page answers while the worker converts.
+      assert(await page.locator('#progress').isVisible());
+      assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'stop');
+      assert.strictEqual(await page.textContent('#progress-count'), '1 / 1');
+      await page.click('#stop');
+    });
+    assert.strictEqual(text, '中止しました');
+    assert.deepStrictEqual(files, []);
+    assert.strictEqual(await page.textContent('#file-rows td:nth-child(2)'), '');
+    // The same list converts afterwards, in a new worker.
+    const again = await convertAndCatch(page, () => page.click('#convert'));
+    assert.strictEqual(again.text, '終了しました');
+    assert(again.files[0].bytes.equals(cli(large).output));
+    check();
+    await context.close();
+  },
+
   async 'axe-core finds no A or AA violation'(browser) {
     // The test's own script is let in past the page's policy.
     const { page, check, context } = await openPage(browser, pageFolderPrefix, pageUrl, { bypassCSP: true });
@@ -233,6 +315,9 @@ const scenes = {
     await page.setInputFiles('#file-input', [good[0], broken]);
     await convertAndCatch(page, () => page.click('#convert'));
     await audit('after a failed run');
+    await page.click('#file-rows tr:first-child button');
+    await page.waitForSelector('#levels figcaption');
+    await audit('with a file\'s loudness data shown');
     check();
     await context.close();
   },

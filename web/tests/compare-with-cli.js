@@ -1,6 +1,7 @@
 // The page's conversion (the engine as WebAssembly, through the worker's own
 // code) against the Linux mivo-convert on the same files: the same text for
-// each file, and byte for byte the same output where there is one.
+// each file, and byte for byte the same output where there is one; and the
+// page's look at each file's loudness data against `--report=json`.
 //   node compare-with-cli.js --engine mivo-engine.js --conversion conversion.js
 //     --convert mivo-convert --sample N FOLDER...
 // Every file of each folder's tree is converted; with --sample N, at most N
@@ -79,10 +80,37 @@ async function convertInPage(engine, converter, convertInEngine, finished, file,
   };
 }
 
+// The CLI's report of the file against the page's look at it: the same
+// result, and for each kind the same count, largest value and counts of
+// each value before and after.
+async function compareLevels(given, engine, converter, withFileInEngine, file, name, work) {
+  const folder = fs.mkdtempSync(path.join(work, 'report-'));
+  const input = path.join(folder, name);
+  fs.copyFileSync(file, input);
+  const run = childProcess.spawnSync(given.convert, ['--report=json', '--', input],
+                                     { env: { ...process.env, LC_ALL: 'C.UTF-8', LANGUAGE: '' }, encoding: 'utf8' });
+  const report = JSON.parse(run.stdout);
+  const bytes = fs.readFileSync(file);
+  const looked = engine.textOfName(name) ? { text: engine.textOfName(name) }
+    : await withFileInEngine(engine, bytes.length, (view) => view.set(bytes),
+                             (address) => converter.levels(address, bytes.length, 'ja'));
+  assert.strictEqual(looked.text, report.result, 'the report\'s result');
+  if (looked.text !== '') {
+    return;
+  }
+  Object.values(report.kinds).forEach((kind, index) => {
+    const mine = looked.kinds[index];
+    assert.strictEqual(mine.count, kind.count, 'a kind\'s count');
+    assert.strictEqual(mine.largest, kind.max, 'a kind\'s largest value');
+    assert.deepStrictEqual(mine.before, kind.before.slice(0, 128), 'a kind\'s values before');
+    assert.deepStrictEqual(mine.after, kind.after, 'a kind\'s values after');
+  });
+}
+
 async function main() {
   const given = options(process.argv);
   const createEngine = require(path.resolve(given.engine));
-  const { convertInEngine, withProgramTexts } = require(path.resolve(given.conversion));
+  const { convertInEngine, withFileInEngine, withProgramTexts } = require(path.resolve(given.conversion));
   const engine = withProgramTexts(await createEngine());
   const converter = new engine.PageConverter();
   const finished = engine.programTexts.finished;
@@ -103,6 +131,7 @@ async function main() {
           assert.strictEqual(page.outputName, cli.outputName, 'the output name');
           assert(page.output === null ? cli.output === null : cli.output !== null && page.output.equals(cli.output),
                  'the output bytes differ');
+          await compareLevels(given, engine, converter, withFileInEngine, file, name, work);
           passed++;
           texts.set(cli.text, (texts.get(cli.text) || 0) + 1);
         } catch (error) {

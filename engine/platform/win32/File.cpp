@@ -3,7 +3,7 @@
 #include "TextsAndLimits.h"
 #include "platform/PathRules.h"
 #include "platform/TemporaryName.h"
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include <windows.h>
 

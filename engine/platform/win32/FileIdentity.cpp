@@ -1,7 +1,7 @@
 #include "platform/FileIdentity.h"
 
 #include "platform/PathRules.h"
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include <windows.h>
 

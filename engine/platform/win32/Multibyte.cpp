@@ -1,6 +1,6 @@
 #include "platform/Multibyte.h"
 
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include <windows.h>
 

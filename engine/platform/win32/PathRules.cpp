@@ -1,7 +1,7 @@
 #include "platform/PathRules.h"
 
 #include "TextsAndLimits.h"
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include <windows.h>
 

@@ -1,18 +1,16 @@
+// Text output on Windows: a console gets the characters, whatever its code
+// page; a file or a pipe the UTF-8 bytes.
 #include "ConsoleOutput.h"
 
-#ifdef _WIN32
-#include "platform/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <string>
-#endif
 
 namespace mivo::cli {
-
-#ifdef _WIN32
 
 namespace {
 
@@ -39,14 +37,5 @@ void WriteText(std::FILE* stream, std::string_view utf8Text)
     _setmode(_fileno(stream), _O_BINARY);
     std::fwrite(utf8Text.data(), 1, utf8Text.size(), stream);
 }
-
-#else
-
-void WriteText(std::FILE* stream, std::string_view utf8Text)
-{
-    std::fwrite(utf8Text.data(), 1, utf8Text.size(), stream);
-}
-
-#endif
 
 }  // namespace mivo::cli
