@@ -209,7 +209,9 @@ std::optional<std::int64_t> LengthEventBytes(const std::uint8_t* buffer, std::in
 // starts, and the running status there. From a point on, the walk is the same
 // however it got there.
 struct WalkPoint {
-    std::int64_t at = 0;
+    // Within the data and the guard, which a signed 32-bit size holds:
+    // eight bytes a point, for the windows' lists of them.
+    std::int32_t at = 0;
     // Only channel statuses run on; 0 until the track has one, and a data
     // byte in status position then is an event that consumes nothing.
     std::uint8_t running = 0;
@@ -338,7 +340,7 @@ struct WalkEnd {
     }
     tally.next = {noteOff, noteOn, volume, expression};
     tally.recorded = recorded;
-    return {{at, running}, failure};
+    return {{static_cast<std::int32_t>(at), running}, failure};
 }
 
 // Where a track's walk stopped, and its failure text, empty when the track
@@ -353,7 +355,7 @@ TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int
                          Tally& tally, const StopAsked& stopAsked)
 {
     const std::int64_t end = start + trackLength;
-    const WalkEnd walked = WalkEvents(buffer, size, {start, 0}, end, tally, stopAsked);
+    const WalkEnd walked = WalkEvents(buffer, size, {static_cast<std::int32_t>(start), 0}, end, tally, stopAsked);
     if (walked.failure.empty() && walked.point.at != end) {
         return {walked.point.at, kBadDataText};
     }
@@ -563,6 +565,7 @@ std::optional<TrackChunk> OnlyTrack(const std::uint8_t* buffer, std::int32_t siz
 struct TrackPart {
     std::int64_t from = 0;
     std::int64_t to = 0;
+    std::int64_t openingEnd = 0;  // where the comparison window after `from` ends
     std::int64_t overlapEnd = 0;  // where the comparison window after `to` ends
     std::size_t firstEntry = 0;
     std::size_t entries = 0;
@@ -605,6 +608,7 @@ std::vector<TrackPart> SplitTrack(const TrackChunk& track, std::size_t parts)
         TrackPart part;
         part.from = boundary(p);
         part.to = boundary(p + 1);
+        part.openingEnd = p == 0 ? part.from : std::min(part.to, part.from + kTrackSplitAgreementBytes);
         part.overlapEnd = p + 1 == parts ? end : std::min(end, part.to + kTrackSplitAgreementBytes);
         part.firstEntry = firstEntry;
         // Every entry takes at least three bytes of event from `from` on.
@@ -616,11 +620,11 @@ std::vector<TrackPart> SplitTrack(const TrackChunk& track, std::size_t parts)
 }
 
 // Walks event by event from `point` while before `limit`, noting each point
-// reached there (the first included).
+// reached there (the first included), kTrackSplitAgreementPoints at most.
 std::string_view WalkNotingPoints(const std::uint8_t* buffer, std::int32_t size, WalkPoint& point,
                                   std::int64_t limit, Tally& tally, std::vector<WalkPoint>& points)
 {
-    while (point.at < limit) {
+    while (point.at < limit && points.size() < kTrackSplitAgreementPoints) {
         points.push_back(point);
         // A limit one byte on is one event: each takes at least its delta time.
         const WalkEnd step = WalkEvents(buffer, size, point, point.at + 1, tally, {});
@@ -663,12 +667,11 @@ std::string_view EndsAtTheTrackEnd(const PartWalk& walk, std::int64_t end)
 void WalkPart(const std::uint8_t* buffer, std::int32_t size, const TrackPart& part, bool first, bool last,
               PartWalk& walk, const StopAsked& stopAsked)
 {
-    walk.end = {part.from, 0};
+    walk.end = {static_cast<std::int32_t>(part.from), 0};
     if (!first) {
         // Values seen here may lie before the point where this part takes
         // over: not in the part's own tally.
-        const std::int64_t openingEnd = std::min(part.to, part.from + kTrackSplitAgreementBytes);
-        walk.failure = WalkUnseen(buffer, size, openingEnd, walk, &walk.opening, {});
+        walk.failure = WalkUnseen(buffer, size, part.openingEnd, walk, &walk.opening, {});
         walk.middleFirst = walk.tally.next;
         if (!walk.failure.empty()) {
             return;
@@ -845,7 +848,14 @@ MessageText ScanTrackInParts(const std::uint8_t* buffer, std::int32_t size, cons
     std::vector<PartWalk> walks;
     walks.reserve(parts.size());
     for (const TrackPart& part : parts) {
-        walks.emplace_back(lists, part.firstEntry);
+        PartWalk& walk = walks.emplace_back(lists, part.firstEntry);
+        // Room for the windows' points, taken here: the threads must not
+        // throw. A point takes at least a byte.
+        const auto pointsIn = [](std::int64_t bytes) {
+            return std::min(static_cast<std::size_t>(bytes), kTrackSplitAgreementPoints);
+        };
+        walk.opening.reserve(pointsIn(part.openingEnd - part.from));
+        walk.overlap.reserve(pointsIn(part.overlapEnd - part.to));
     }
     RunTasks(parts.size(), [&](std::size_t p) {
         WalkPart(buffer, size, parts[p], p == 0, p + 1 == parts.size(), walks[p], stopAsked);

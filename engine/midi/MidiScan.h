@@ -33,7 +33,8 @@ void LayOutGuard(std::uint8_t* buffer, std::int32_t size);
 //     first starting by speculation at an offset of their own. The parts are
 //     joined at the first point (a boundary between events, and the running
 //     status there) where a part's walk and the walk before it agree; over a
-//     part that never agrees within kTrackSplitAgreementBytes, the walk
+//     part that never agrees within the window compared
+//     (kTrackSplitAgreementBytes, kTrackSplitAgreementPoints), the walk
 //     before it goes on.
 // A file the split cannot walk exactly as the one-thread walk would (a chunk
 // that is not a track or runs past the data, a walk that fails, more entries

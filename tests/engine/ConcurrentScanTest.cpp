@@ -301,7 +301,7 @@ TEST(ConcurrentScan, OneTrackSplitAmongThreadsAsTheOneThreadWalk)
         {"the middle inside a sysex longer than the comparison window",
          around(LengthEvent(0xF0, LookAlikeEvents(3 * window))), WentOn},
         {"the middle inside running status, a status soon after",
-         Concat({Notes(10), RunningNotes(3000), {0x00, 0xB0, 0x07, 0x50}, Notes(100)}), Joined},
+         Concat({Notes(10), RunningNotes(2000), {0x00, 0xB0, 0x07, 0x50}, Notes(100)}), Joined},
         {"the middle inside running status longer than the comparison window",
          Concat({RunningNotes(window), {0x00, 0xB0, 0x07, 0x50}, Notes(100)}), WentOn},
         {"a walk that fails after the middle: a meta event past the end",
