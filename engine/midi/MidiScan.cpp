@@ -257,11 +257,12 @@ struct WalkEnd {
 // A stop is asked for every kStopCheckBytes of the track, in the test that
 // finds an event past the data: no test per event is added for it.
 //
-// The walk starts at a cache line, so that the speed of its loop does not
-// move with the size of unrelated code linked before it (a start 48 bytes
-// past a line cost 2 to 3 % of a whole batch).
-[[gnu::aligned(64)]] WalkEnd WalkEvents(const std::uint8_t* buffer, std::int64_t size, WalkPoint from,
-                                        std::int64_t limit, Tally& tally, const StopAsked& stopAsked)
+// Compiled into each of its two callers below, so that the track's walk from
+// its start has its loop as it would alone (a known running status of 0, the
+// track's end as the limit): the walk from any point cost it 3 to 5 %.
+[[gnu::always_inline]] inline WalkEnd WalkEventsInline(const std::uint8_t* buffer, std::int64_t size,
+                                                       WalkPoint from, std::int64_t limit, Tally& tally,
+                                                       const StopAsked& stopAsked)
 {
     // One local per list, so that they stay in registers.
     static_assert(kLevelKindCount == 4, "the walk keeps each list's next entry in a local: add the new kind's");
@@ -350,12 +351,25 @@ struct TrackEnd {
     std::string_view failure;
 };
 
+// The walks start at a cache line, so that the speed of their loop does not
+// move with the size of unrelated code linked before them (a start 48 bytes
+// past a line cost 2 to 3 % of a whole batch).
+
+// Events from a point of a track's walk, as WalkEventsInline.
+[[gnu::aligned(64), gnu::noinline]] WalkEnd WalkEvents(const std::uint8_t* buffer, std::int64_t size, WalkPoint from,
+                                                       std::int64_t limit, Tally& tally, const StopAsked& stopAsked)
+{
+    return WalkEventsInline(buffer, size, from, limit, tally, stopAsked);
+}
+
 // One track's events, from its start to its declared end.
-TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start, std::int32_t trackLength,
-                         Tally& tally, const StopAsked& stopAsked)
+[[gnu::aligned(64), gnu::noinline]] TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size,
+                                                             std::int64_t start, std::int32_t trackLength,
+                                                             Tally& tally, const StopAsked& stopAsked)
 {
     const std::int64_t end = start + trackLength;
-    const WalkEnd walked = WalkEvents(buffer, size, {static_cast<std::int32_t>(start), 0}, end, tally, stopAsked);
+    const WalkEnd walked =
+        WalkEventsInline(buffer, size, {static_cast<std::int32_t>(start), 0}, end, tally, stopAsked);
     if (walked.failure.empty() && walked.point.at != end) {
         return {walked.point.at, kBadDataText};
     }
