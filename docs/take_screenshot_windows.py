@@ -7,7 +7,11 @@ has no FIFO to hold a run in), its progress window over the dialog; then
 docs/screenshot-windows-resized.png: the dialog made larger by a drag of its
 frame's corner, with a drop of 40 files in its list; then
 docs/screenshot-windows-levels.png: the levels window of a song (Ctrl+I on
-its row).
+its row); then docs/screenshot-windows-listing.png: a drop of 100,000 paths
+being listed, the progress window saying so and counting; then
+docs/screenshot-windows-failed-file.png: a run stopped at a broken file, its
+box over the dialog, and the dialog once the box has closed (the failing
+row selected, with the keyboard).
 
 Wine draws the window's frame and title bar itself here, as Windows would
 (its X11 driver's "Decorated" off), in a prefix of its own made by
@@ -69,7 +73,8 @@ def main():
         os.environ["MIVO_WINE_LANG"] = "ja_JP.UTF-8"
     stem = "screenshot-windows-en" if english else "screenshot-windows"
     shots = {"dialog": DOCS / f"{stem}.png", "progress": DOCS / f"{stem}-progress.png",
-             "resized": DOCS / f"{stem}-resized.png", "levels": DOCS / f"{stem}-levels.png"}
+             "resized": DOCS / f"{stem}-resized.png", "levels": DOCS / f"{stem}-levels.png",
+             "listing": DOCS / f"{stem}-listing.png", "failed": DOCS / f"{stem}-failed-file.png"}
     with tempfile.TemporaryDirectory(prefix="mivo-wine-shot-") as scratch:
         prepare_prefix(pathlib.Path(scratch))
         # A music folder, as a user would drop from.
@@ -86,6 +91,9 @@ def main():
             take_resized(program_path, many[:40], shots["resized"])
             (folder / NAMES[3]).write_bytes(ballad())
             take_levels(program_path, folder / NAMES[3], shots["levels"])
+            take_listing(program_path, folder, shots["listing"])
+            (folder / "broken.mid").write_bytes(b"MThd")
+            take_failed(program_path, [folder / name for name in NAMES[:2]] + [folder / "broken.mid"], shots["failed"])
         finally:
             shutil.rmtree(folder.parent)
             subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(pathlib.Path(scratch) / "prefix")})
@@ -127,6 +135,58 @@ def take_progress(program_path, paths, shot):
                         "+repage", "-strip", str(shot)], check=True)
         screen.unlink()
         e2e.press(progress, "Escape")
+    finally:
+        program.kill()
+
+
+def crop_windows(windows, shot):
+    """The screen's part that holds every one of windows, into shot."""
+    frames = [e2e.client_geometry(window) for window in windows]
+    left, top = min(f[0] for f in frames), min(f[1] for f in frames)
+    right = max(f[0] + f[2] for f in frames)
+    bottom = max(f[1] + f[3] for f in frames)
+    screen = pathlib.Path(tempfile.gettempdir()) / "mivo-wine-screen.png"
+    subprocess.run(["import", "-window", "root", str(screen)], check=True)
+    subprocess.run(["/usr/bin/convert", str(screen), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+                    "+repage", "-strip", str(shot)], check=True)
+    screen.unlink()
+
+
+def take_listing(program_path, folder, shot):
+    """A drop of 100,000 paths, which Wine lists for seconds: the progress
+    window while it does. The drop is refused as too many in the end."""
+    program = e2e.Program(program_path, ["bash", str(WINE_ENV)])
+    try:
+        before = program.windows()
+        e2e.drop_files(program, [folder / f"{i:06}.mid" for i in range(100_000)])
+        progress = e2e.wait_for("the listing's progress window", lambda: program.windows() - before).pop()
+        time.sleep(1)
+        crop_windows([program.window, progress], shot)
+        # Esc stops the listing, and the list stays as it was.
+        e2e.press(progress, "Escape")
+        e2e.wait_for("the listing stopped", lambda: not program.windows() - before)
+        e2e.press(program.window, "Escape")
+        assert program.exit_status() == 0
+    finally:
+        program.kill()
+
+
+def take_failed(program_path, paths, shot):
+    program = e2e.Program(program_path, ["bash", str(WINE_ENV)])
+    try:
+        e2e.drop_files(program, paths)
+        box = program.click_for_window(e2e.CONVERT_CENTRE)
+        e2e.xdotool("mousemove", 0, 0)
+        time.sleep(1)
+        first = DOCS / "mivo-wine-box.png"
+        crop_windows([program.window, box], first)
+        program.close_box(box)
+        time.sleep(1)
+        second = DOCS / "mivo-wine-after.png"
+        crop_windows([program.window], second)
+        subprocess.run(["/usr/bin/convert", str(first), str(second), "-append", "-strip", str(shot)], check=True)
+        first.unlink()
+        second.unlink()
     finally:
         program.kill()
 

@@ -19,8 +19,13 @@ class Expansion {
 public:
     explicit Expansion(const ExpandWatch& watch) : watch_(watch) {}
 
+    // A drop of many files is stopped between them, as a tree between its
+    // entries: each path is looked at, which on some systems takes long.
     void AddDropped(const std::string& path)
     {
+        if (StopAsked()) {
+            return;
+        }
         if (platform::IsFolder(path)) {
             AddTree(path);
         } else {

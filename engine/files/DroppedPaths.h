@@ -35,8 +35,8 @@ struct ExpandResult {
 // Watching a long listing from outside it. Both are called on the listing's
 // own thread and may be empty.
 struct ExpandWatch {
-    // Asked before each folder entry is looked at; true ends the listing
-    // with ExpandOutcome::Stopped.
+    // Asked before each dropped path and each folder entry is looked at;
+    // true ends the listing with ExpandOutcome::Stopped.
     StopAsked stopRequested;
     // Told the number of paths listed so far, each time it grows.
     std::function<void(std::size_t)> progress;

@@ -159,6 +159,14 @@ private:
     [[nodiscard]] FileErrorCause OpenOutputAhead(const std::string& path);
     // Commit's look at the old file of an output opened ahead.
     [[nodiscard]] FileErrorCause CheckOldFile();
+    // Commit's two steps of the system's own (the policy around them is
+    // platform/File.cpp's): flushing the output to the disk, which on a
+    // failure discards it and throws; and closing a written temporary and
+    // putting it in the place of the file its name stands for, which on a
+    // failure discards it and throws, or returns why the old file may not be
+    // replaced. `flushed` tells it the output was flushed first.
+    void FlushOrDiscard();
+    [[nodiscard]] FileErrorCause PutWrittenInPlace(bool flushed);
 
     SystemFile system_;
     std::string fullPath_;

@@ -223,6 +223,14 @@ public:
         checked_ = i + 1;
         return refused;
     }
+    // Notes every input, before the first output's write begins, unless a
+    // stop comes first: false then, and that write is not to begin. The status
+    // queries of a long list take seconds on some systems, and a stop in
+    // them is as prompt as anywhere else.
+    [[nodiscard]] bool NoteInputs()
+    {
+        return protection_.NoteEveryInput([] { return StopRequested(); });
+    }
     void NoteReplaced(std::size_t i) { protection_.NoteOutputReplaced(from_ + i); }
     [[nodiscard]] bool Flush() const { return flush_ == OutputFlush::BeforeRename; }
 
@@ -239,6 +247,9 @@ private:
 FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, OverwriteCheck& overwrites)
 {
     try {
+        if (!overwrites.NoteInputs()) {
+            return FileState::Abandoned;
+        }
         if (overwrites.Refuses(i)) {
             file.writtenAhead.reset();
             file.text = kCannotCreateText;
@@ -479,6 +490,14 @@ struct ConcurrentEnd {
 // rest to the run one file at a time. A stop ends it at the first file not in
 // place, but for the output in its turn whose write had begun when the stop
 // came: that one is finished and put in place first, as with one job.
+//
+// One thread works for the run without being the run's: the old output a
+// commit replaces is closed off the writer's path by the file class's one
+// closing thread (OldFileCloser, platform/posix/File.cpp), which lives as long
+// as the process and outlives every run. At most kMostOldFilesClosing old
+// files wait there, counted among the descriptors a run holds; a commit that
+// finds it full waits for room, and an open that finds no descriptor left
+// waits for it to empty.
 //
 // Invariants, everything guarded by mutex_ but order_, which orderMutex_
 // guards (a reader holds it from its claim until its question is answered, so
@@ -746,7 +765,7 @@ private:
             const Workspace work{lists, file.block, [this, i] { return Abandon(i); }, true, readers_, threads_,
                                  paths_.size() - i - 1};
             state = PrepareFile(paths_[i], work, file);
-            if (state == FileState::Ready && !Abandon(i)) {
+            if (state == FileState::Ready && !Abandon(i) && InputsNotedFor(i)) {
                 WriteAhead(file, namedAhead_);
             }
         }
@@ -757,6 +776,13 @@ private:
             lock.lock();
         }
     }
+
+    // Whether the inputs are noted before file i's write begins. The first
+    // file is prepared on the calling thread, the writer's, before any reader
+    // starts, and the status pass over every input comes before its write
+    // here as in a run one file at a time: a stop during the pass leaves that
+    // write unbegun, and no file is written. The readers start after it.
+    [[nodiscard]] bool InputsNotedFor(std::size_t i) { return i != 0 || overwrites_.NoteInputs(); }
 
     // Waits for room and claims the next file, or returns nothing when no file
     // is left to claim.
@@ -908,7 +934,10 @@ Outcome RunConcurrently(std::span<const std::string> paths, std::size_t readers,
     case ConcurrentEnd::How::GoOnAlone:
         break;
     }
-    return RunOneAtATime(paths, end.at, std::move(end.file), threads, overwrites, progress);
+    // On one thread as well, as a run of one job goes: what ran out may be
+    // memory, and a file spread over threads holds more of it, by a margin
+    // that depends on the files before it.
+    return RunOneAtATime(paths, end.at, std::move(end.file), 1, overwrites, progress);
 }
 
 // The outcome of a run that failed at file `at`. A file error (a full disk, a

@@ -41,9 +41,19 @@ void FileAccessOrder::NoteTouching(const platform::FileKey& key, std::size_t i)
 }
 
 // A few status queries per entry, once: the same as the reads ask later.
-void InputProtection::NoteEveryInput()
+bool InputProtection::NoteEveryInput(const std::function<bool()>& stopAsked)
 {
+    if (inputsNoted_) {
+        return true;
+    }
+    namesByEntry_.clear();
+    namesById_.clear();
     for (const std::string& path : paths_) {
+        if (stopAsked && stopAsked()) {
+            namesByEntry_.clear();
+            namesById_.clear();
+            return false;
+        }
         const platform::FileKey input = keys_.KeyOf(path);
         namesByEntry_[input.entry].insert(input.ownEntry);
         if (input.id) {
@@ -51,13 +61,12 @@ void InputProtection::NoteEveryInput()
         }
     }
     inputsNoted_ = true;
+    return true;
 }
 
 bool InputProtection::OutputWouldOverwriteAnInput(std::size_t i)
 {
-    if (!inputsNoted_) {
-        NoteEveryInput();
-    }
+    static_cast<void>(NoteEveryInput());
     const platform::FileKey input = keys_.KeyOf(paths_[i]);
     asked_ = keys_.KeyOf(MakeOutputPath(paths_[i]));
     if (platform::SameFile(input, asked_)) {

@@ -5,6 +5,7 @@
 #include "platform/FileIdentity.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,14 +53,20 @@ class InputProtection {
 public:
     explicit InputProtection(std::span<const std::string> paths) : paths_(paths) {}
 
+    // Notes every entry's input, which the questions need, once: a few status
+    // queries per entry, most of a millisecond on some systems, so seconds
+    // over a long list. `stopAsked` is looked at before each entry: when it
+    // says stop, nothing is noted and the answer is false (the next call
+    // starts again). True once every input is noted.
+    [[nodiscard]] bool NoteEveryInput(const std::function<bool()>& stopAsked = {});
     // Whether entry `i`'s output would be written over its own input or over
-    // another entry's. The first question notes every entry's input.
+    // another entry's. The first question notes every entry's input, unless
+    // NoteEveryInput did.
     [[nodiscard]] bool OutputWouldOverwriteAnInput(std::size_t i);
     // Entry `i`'s output, just asked about, has been put in place.
     void NoteOutputReplaced(std::size_t i);
 
 private:
-    void NoteEveryInput();
     // Whether an input that is the same file as `output` was named otherwise
     // than `output`: `names` holds the names its inputs came by.
     [[nodiscard]] static bool NamedOtherwise(const std::unordered_set<std::string>* names,

@@ -169,10 +169,24 @@ TEST_F(ExpandLimit, AStopEndsTheListingWithWhatWasListed)
                             .progress = [&](std::size_t n) { reported.push_back(n); }};
     const ExpandResult result = ExpandDroppedPaths(DropOf(5 * kFolderFiles), watch);
     EXPECT_EQ(result.outcome, ExpandOutcome::Stopped);
-    EXPECT_EQ(result.paths.size(), 1500u);
+    // Of the 1,500 answers, two were asked before the dropped folders the
+    // listing had begun, one before each; the rest, one before each entry.
+    EXPECT_EQ(result.paths.size(), 1500u - 2);
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.back(), result.paths.size());
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+}
+
+// A drop of many files, no folder among them, is stopped between its
+// paths (under Wine looking at 100,000 paths takes seconds).
+TEST(ExpandStop, ADropOfFilesIsStoppedBetweenItsPaths)
+{
+    const std::vector<std::string> dropped(3000, "no-such-folder/a.mid");
+    std::size_t asked = 0;
+    const ExpandWatch watch{.stopRequested = [&] { return ++asked > 1000; }, .progress = {}};
+    const ExpandResult result = ExpandDroppedPaths(dropped, watch);
+    EXPECT_EQ(result.outcome, ExpandOutcome::Stopped);
+    EXPECT_EQ(result.paths.size(), 1000u);
 }
 
 #ifdef _WIN32

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 namespace mivo::test {
 
@@ -148,6 +149,20 @@ ProcessResult FaultTest::RunConverter(const std::vector<std::string>& paths, con
     arguments.insert(arguments.end(), paths.begin(), paths.end());
     return RunProcess(MIVO_CONVERT_PATH, arguments,
                       {.workingDirectory = {}, .limits = limits, .environment = environment});
+}
+
+std::uint64_t BytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:") {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
 }
 
 }  // namespace mivo::test

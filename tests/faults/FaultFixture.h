@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ namespace mivo::test {
 
 // A file of about bytes bytes with no loudness data: it converts to itself.
 Bytes TextOnlyInput(std::size_t bytes);
+
+// The bytes this process has read so far, as the kernel counts them.
+std::uint64_t BytesReadByProcess();
 
 class FaultTest : public testing::Test {
 protected:

@@ -270,21 +270,6 @@ TEST_F(RunLimits, FewOpenFiles)
     }
 }
 
-// The bytes this process has read so far, as the kernel counts them.
-std::uint64_t BytesReadByProcess()
-{
-    std::ifstream io("/proc/self/io");
-    std::string field;
-    std::uint64_t value = 0;
-    while (io >> field >> value) {
-        if (field == "rchar:") {
-            return value;
-        }
-    }
-    ADD_FAILURE() << "no rchar in /proc/self/io";
-    return 0;
-}
-
 // A failure of the first file ends the run at once: a large later file that
 // a reader has begun is abandoned, not read to its end. The first file's
 // output is a FIFO: the test holds the write there until the large file's read

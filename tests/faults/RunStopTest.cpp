@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace mivo::test {
@@ -78,6 +80,47 @@ TEST_P(RunStop, DuringAWriteCompletesThatOutputAndWritesNoOther)
     EXPECT_EQ(progress.Read().finished, kHeld + 1);
     EXPECT_EQ(outcome.failedIndex, std::nullopt);
     EXPECT_FALSE(StopRequested()) << "the request outlived its run";
+    ExpectInputsUnchanged();
+    ExpectNoTemporaries();
+}
+
+// A stop while the run asks after every input, which it does once before the
+// first output's write: the run stops there, and nothing is written. The
+// list holds 20,000 entries, each a path through a chain of "d/.." into a
+// folder that is another for every other entry (so each costs a few dozen
+// steps of the system's path walk), and the stop comes once the first file
+// is read: its scan takes microseconds, the questions seconds.
+TEST_P(RunStop, DuringTheQuestionsBeforeTheFirstWriteWritesNothing)
+{
+    constexpr std::size_t kEntries = 20'000;
+    const Bytes song = WorkedSong();
+    std::vector<std::string> paths = {Input("first.mid", song)};
+    std::filesystem::create_directory(dir_.Path("d"));
+    std::string oneWay;
+    for (int step = 0; step < 50; ++step) {
+        oneWay += "d/../";
+    }
+    const std::string ways[] = {dir_.Path(oneWay + "d/"), dir_.Path(oneWay + "d/../d/")};
+    for (std::size_t i = 1; i < kEntries; ++i) {
+        paths.push_back(ways[i % 2] + "song-" + std::to_string(i) + ".mid");
+    }
+    const std::uint64_t before = BytesReadByProcess();
+    std::thread stopper([&] {
+        const auto hangGuard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (BytesReadByProcess() - before < song.size() && std::chrono::steady_clock::now() < hangGuard) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        RequestStop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const RunOutcome outcome = ConvertAll(paths, AtJobs(GetParam()));
+    const auto lasted = std::chrono::steady_clock::now() - started;
+    stopper.join();
+
+    EXPECT_EQ(outcome.text, kStoppedText);
+    ExpectNoOutput("first.mid");
+    EXPECT_FALSE(StopRequested()) << "the request outlived its run";
+    RecordProperty("run ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(lasted).count()));
     ExpectInputsUnchanged();
     ExpectNoTemporaries();
 }

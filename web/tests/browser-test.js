@@ -114,23 +114,33 @@ async function launch(lang) {
 
 // A page of its own, every request it makes recorded: each must be one of
 // the page's own files, or the data: and blob: addresses it makes itself.
-async function openPage(browser, allowedPrefix, target = pageUrl, contextOptions = {}) {
+async function openPage(browser, allowedPrefix, target = pageUrl, contextOptions = {}, initScript = null) {
   const context = await browser.newContext({ acceptDownloads: true, locale: browser.language, ...contextOptions });
   const page = await context.newPage();
+  if (initScript) {
+    await page.addInitScript(initScript);
+  }
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
+  // What the page's policy stopped inside the browser never went out.
+  const blocked = new Set();
+  context.on('requestfailed', (request) => {
+    if (['csp', 'net::ERR_BLOCKED_BY_CSP'].includes((request.failure() || {}).errorText)) {
+      blocked.add(request.url());
+    }
+  });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(target);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
   const check = () => {
-    const foreign = requests.filter((address) => !address.startsWith(allowedPrefix) &&
+    const foreign = requests.filter((address) => !address.startsWith(allowedPrefix) && !blocked.has(address) &&
                                                  !address.startsWith('data:') && !address.startsWith('blob:'));
     assert.deepStrictEqual(foreign, [], 'requests outside the page\'s folder');
     assert(requests.some((address) => address.endsWith('/mivo-engine.js')), 'the requests were not recorded');
     assert.deepStrictEqual(errors, [], 'errors on the page');
   };
-  return { context, page, check };
+  return { context, page, check, blocked };
 }
 
 async function resultText(page) {
@@ -139,16 +149,24 @@ async function resultText(page) {
   return page.textContent('#result');
 }
 
-// Presses 変換 and gathers every download until the run has ended and a
-// moment more has passed.
+// Presses 変換 and gathers every download the run hands over: the page
+// marks each hand-over (User Timing "mivo-download"), and the browser's
+// download events, which may come later on a busy machine, are awaited
+// until there are as many.
 async function convertAndCatch(page, press) {
   const downloads = [];
   const onDownload = (download) => downloads.push(download);
   page.on('download', onDownload);
+  const handedOver = () => page.evaluate(() => performance.getEntriesByName('mivo-download', 'mark').length);
+  const before = await handedOver();
   await press();
   const text = await resultText(page);
-  await page.waitForTimeout(500);
+  const expected = (await handedOver()) - before;
+  for (let waited = 0; downloads.length < expected && waited < 30000; waited += 100) {
+    await page.waitForTimeout(100);
+  }
   page.off('download', onDownload);
+  assert.strictEqual(downloads.length, expected, 'the downloads the page handed over');
   const files = [];
   for (const download of downloads) {
     files.push({ name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) });
@@ -176,14 +194,42 @@ const scenes = {
     await context.close();
   },
 
-  async 'one file is downloaded as itself'(browser) {
-    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+  async 'one file is downloaded as itself, where the browser has no folder picker'(browser) {
+    // As in a browser without the File System Access API.
+    const { page, check, context } = await openPage(browser, pageFolderPrefix, pageUrl, {},
+                                                    () => { delete window.showDirectoryPicker; });
+    assert(await page.locator('#open-folder').isHidden());
     await page.setInputFiles('#file-input', [good[1]]);
     const { text, files } = await convertAndCatch(page, () => page.click('#convert'));
     assert.strictEqual(text, '終了しました');
     assert.strictEqual(files.length, 1);
     assert.strictEqual(files[0].name, 'Mivo_' + path.basename(good[1]));
     assert(files[0].bytes.equals(cli(good[1]).output));
+    check();
+    await context.close();
+  },
+
+  async 'dropped files are listed in drop order and replace the list'(browser) {
+    const { page, check, context } = await openPage(browser, pageFolderPrefix);
+    await page.setInputFiles('#file-input', [good[0]]);
+    // A drop as the browser delivers one: a DataTransfer of Files.
+    const drop = (files) => page.evaluate((given) => {
+      const transfer = new DataTransfer();
+      for (const [name, base64] of given) {
+        transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+      }
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, files.map((file) => [path.basename(file), fs.readFileSync(file).toString('base64')]));
+    await drop([good[2], good[1]]);
+    await page.waitForFunction(() => document.querySelectorAll('#file-rows tr').length === 2);
+    assert.deepStrictEqual(await page.locator('#file-rows td:first-child').allTextContents(),
+                           [good[2], good[1]].map((file) => path.basename(file)));
+    const { text, files } = await convertAndCatch(page, () => page.click('#convert'));
+    assert.strictEqual(text, '終了しました');
+    const entries = fflate.unzipSync(new Uint8Array(files[0].bytes));
+    for (const file of [good[2], good[1]]) {
+      assert(Buffer.from(entries['Mivo_' + path.basename(file)]).equals(cli(file).output), file);
+    }
     check();
     await context.close();
   },
@@ -203,6 +249,26 @@ const scenes = {
                            ['converted', 'failed', '']);
     assert.strictEqual(await rows.nth(1).locator('td').nth(1).textContent(), expected.text);
     assert.strictEqual(await page.textContent('#failed-file'), path.basename(broken));
+    check();
+    await context.close();
+  },
+
+  async 'the page\'s policy refuses a request elsewhere, and one is never made'(browser) {
+    const { page, check, context, blocked } = await openPage(browser, pageFolderPrefix);
+    const refused = await page.evaluate(async () => {
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (event) => violations.push(event.violatedDirective));
+      const fetched = await fetch('http://127.0.0.1:9/x').then(() => 'fetched', () => 'refused');
+      const image = new Image();
+      image.src = 'http://127.0.0.1:9/x.png';
+      await new Promise((resolve) => { image.onerror = resolve; image.onload = resolve; });
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      return { fetched, violations };
+    });
+    assert.strictEqual(refused.fetched, 'refused');
+    assert.deepStrictEqual(refused.violations.sort(), ['connect-src', 'img-src']);
+    // The image's request was stopped by the policy (the fetch never became one).
+    assert.deepStrictEqual([...blocked], ['http://127.0.0.1:9/x.png']);
     check();
     await context.close();
   },
@@ -230,6 +296,9 @@ const scenes = {
     await page.waitForTimeout(300);
     await page.keyboard.press('Enter');
     await (await chooser).setFiles([good[2]]);
+    // The folder picker's button is there only where the browser has a picker.
+    assert.strictEqual(await page.locator('#open-folder').isVisible(),
+                       await page.evaluate(() => typeof window.showDirectoryPicker === 'function'));
     // Past the folder picker (where there is one) to the button.
     for (let presses = 0; presses < 3 && await page.evaluate(() => document.activeElement.id) !== 'convert';
          presses++) {

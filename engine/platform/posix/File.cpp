@@ -646,38 +646,28 @@ void File::Close()
     }
 }
 
+void File::FlushOrDiscard()
+{
+    if (::fdatasync(system_.descriptor) != 0) {
+        const int error = errno;
+        Discard();
+        errno = error;
+        ThrowLastError();
+    }
+}
+
 // Every step that can fail comes before the rename: the old file is replaced
 // by a temporary that is complete and closed, or not at all. A close that
 // reports an error (a network file system's late write error) keeps the old
-// file.
-FileErrorCause File::Commit(bool flush)
+// file. A flushed output needs nothing more of the rename here.
+FileErrorCause File::PutWrittenInPlace(bool)
 {
-    if (!system_.replacing) {
-        if (system_.inPlace && flush && ::fdatasync(system_.descriptor) != 0) {
-            const int error = errno;
-            Discard();
-            errno = error;
-            ThrowLastError();
-        }
-        Close();
-        return FileErrorCause::None;
-    }
-    if (!system_.oldFileChecked) {
-        system_.oldFileChecked = true;
-        if (const FileErrorCause refused = CheckOldFile(); refused != FileErrorCause::None) {
-            Discard();
-            return refused;
-        }
-    }
     const auto fail = [this] {
         const int error = errno;
         Discard();
         errno = error;
         ThrowLastError();
     };
-    if (flush && ::fdatasync(system_.descriptor) != 0) {
-        fail();
-    }
     const bool oldFileThere = system_.oldDescriptor >= 0;
     if (system_.temporary.empty() && !oldFileThere) {
         // Nothing at the name: the unnamed file takes it itself, in one step.

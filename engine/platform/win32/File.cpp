@@ -338,34 +338,22 @@ void File::Close()
     }
 }
 
-// The temporary is complete and closed before it replaces the old file, in
-// one move; a move that fails leaves the old file as it was.
-FileErrorCause File::Commit(bool flush)
+void File::FlushOrDiscard()
 {
-    if (!system_.replacing) {
-        if (system_.inPlace && flush && !::FlushFileBuffers(HandleOf(system_))) {
-            const DWORD error = ::GetLastError();
-            Discard();
-            ::SetLastError(error);
-            ThrowLastError();
-        }
-        Close();
-        return FileErrorCause::None;
-    }
-    if (!system_.oldFileChecked) {
-        system_.oldFileChecked = true;
-        if (const FileErrorCause refused = CheckOldFile(); refused != FileErrorCause::None) {
-            Discard();
-            return refused;
-        }
-    }
-    const HANDLE handle = HandleOf(system_);
-    if (flush && !::FlushFileBuffers(handle)) {
+    if (!::FlushFileBuffers(HandleOf(system_))) {
         const DWORD error = ::GetLastError();
         Discard();
         ::SetLastError(error);
         ThrowLastError();
     }
+}
+
+// The temporary is complete and closed before it replaces the old file, in
+// one move; a move that fails leaves the old file as it was. The move writes
+// through when the output was flushed, so that the name is on the disk too.
+FileErrorCause File::PutWrittenInPlace(bool flushed)
+{
+    const HANDLE handle = HandleOf(system_);
     system_.handle = nullptr;
     if (!::CloseHandle(handle)) {
         const DWORD error = ::GetLastError();
@@ -373,7 +361,7 @@ FileErrorCause File::Commit(bool flush)
         ::SetLastError(error);
         ThrowLastError();
     }
-    const DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | (flush ? MOVEFILE_WRITE_THROUGH : 0);
+    const DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | (flushed ? MOVEFILE_WRITE_THROUGH : 0);
     if (!::MoveFileExW(system_.temporary.c_str(), system_.target.c_str(), moveFlags)) {
         const DWORD error = ::GetLastError();
         Discard();
