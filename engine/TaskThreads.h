@@ -2,6 +2,7 @@
 // rescale and read use more than one core.
 #pragma once
 
+#include "StopAsked.h"
 #include "platform/OwnStackThread.h"
 
 #include <cstddef>
@@ -15,12 +16,6 @@ namespace mivo {
 // is large enough to gain from it, as in a run, or always, so that tests and
 // fuzzing reach the split on small inputs.
 enum class Split { WhenLarge, Always };
-
-// The one question long work asks of whoever started it: a read between its
-// requests, a write to an output that waits for room, the scan and the
-// rescale between tracks and about every kStopCheckBytes (from each of their
-// threads, perhaps at once). True ends the work early. Empty: never asked.
-using StopAsked = std::function<bool()>;
 
 // Runs `task(0)` .. `task(count - 1)` at once: task 0 on the calling thread,
 // each other on a thread of its own, started here and joined before the

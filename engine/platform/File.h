@@ -12,7 +12,7 @@
 // at the name is written directly.
 #pragma once
 
-#include "TaskThreads.h"
+#include "StopAsked.h"
 #include "TextsAndLimits.h"
 // The platform's own way of holding an open file.
 #ifdef _WIN32
