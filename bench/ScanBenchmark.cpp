@@ -14,6 +14,9 @@
 //   ScanAndRescaleThreads/large/N
 //                          the 100 MB file's tracks walked by N threads and
 //                          the rescale split over them
+//   ScanThreads/large-format0/N
+//                          the one track of the format-0 file of about the
+//                          large file's size split among N threads
 //   ScanThreads/B/N        the walk of a generated 16-part file of B bytes
 //                          with N threads (N = 1: the one-thread walk), the
 //                          split forced whatever the size: where splitting
@@ -54,15 +57,23 @@ struct LaidOut {
     std::int32_t size;
 };
 
+LaidOut LaidOutFile(const GeneratedFile& file)
+{
+    LaidOut laidOut{std::vector<std::uint8_t>(file.bytes.size() + mivo::kGuardReadBytes),
+                    static_cast<std::int32_t>(file.bytes.size())};
+    LayOut(file.bytes, laidOut.buffer);
+    return laidOut;
+}
+
 LaidOut& LargeBuffer()
 {
-    static LaidOut large = [] {
-        const GeneratedFile file = mivo::bench::LargeFile();
-        LaidOut laidOut{std::vector<std::uint8_t>(file.bytes.size() + mivo::kGuardReadBytes),
-                        static_cast<std::int32_t>(file.bytes.size())};
-        LayOut(file.bytes, laidOut.buffer);
-        return laidOut;
-    }();
+    static LaidOut large = LaidOutFile(mivo::bench::LargeFile());
+    return large;
+}
+
+LaidOut& LargeFormat0Buffer()
+{
+    static LaidOut large = LaidOutFile(mivo::bench::LargeFormat0File());
     return large;
 }
 
@@ -189,8 +200,26 @@ void BM_ScanThreads(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
 
+// The one track of the format-0 file split among N threads (N = 1: the
+// one-thread walk).
+void BM_ScanThreadsLargeFormat0(benchmark::State& state)
+{
+    LaidOut& large = LargeFormat0Buffer();
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            mivo::ScanMidi(large.buffer.data(), large.size, lists, threads, mivo::Split::Always));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * large.size);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ScanThreadsLargeFormat0)
+    ->Name("ScanThreads/large-format0")
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ScanAndRescaleThreadsLarge)
     ->Name("ScanAndRescaleThreads/large")
     ->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)

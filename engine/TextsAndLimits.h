@@ -207,6 +207,12 @@ inline constexpr std::size_t kOffsetListCapacity = std::size_t{1} << 24;
 // scan is given more than one; below it, starting threads costs more than the
 // split saves (bench/RESULTS.md).
 inline constexpr std::int32_t kConcurrentScanMinBytes = 1 << 20;
+// A file of one track split among threads: how far each part's walk and the
+// walk of the part before it are compared for a point where they agree (from
+// where the later part starts), in bytes and in events, whichever ends
+// first. Past it without one, the walk before goes on over the part.
+inline constexpr std::int64_t kTrackSplitAgreementBytes = std::int64_t{16} << 10;
+inline constexpr std::size_t kTrackSplitAgreementPoints = 4096;
 // The scan and the rescale of a large file ask whether they are still wanted
 // (a stop, an earlier file's failure) after about this many bytes: a few
 // milliseconds of work, so a stop ends them at once, and a cost lost against

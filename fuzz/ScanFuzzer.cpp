@@ -13,10 +13,11 @@
 //     no byte is recorded twice, and the rescale changes only recorded bytes;
 //   - every rewritten byte is at most 127 and is the square-law value of the
 //     old one; a note-on velocity that was not 0 is not 0 afterwards;
-//   - the tracks walked in ranges by several threads, and the rescale split
-//     over them (forced whatever the input's size, with 2 to 8 threads chosen
-//     by the input), give the one-thread walk's text, lists and bytes, in a
-//     block of its own laid out the same way.
+//   - the tracks walked in ranges by several threads (or the one track of a
+//     one-track input split among them by speculation), and the rescale
+//     split over them (forced whatever the input's size, with 2 to 8 threads
+//     chosen by the input), give the one-thread walk's text, lists and
+//     bytes, in a block of its own laid out the same way.
 #include "TextsAndLimits.h"
 #include "midi/ConvertBuffer.h"
 #include "midi/MidiScan.h"

@@ -128,6 +128,14 @@ ListEntries EntriesAt(LevelOffsetLists& lists, std::size_t entry)
 // number into locals, so that they stay in registers through its events.
 struct alignas(64) Tally {
     Tally(LevelOffsetLists& lists, std::size_t firstEntry) : first(EntriesAt(lists, firstEntry)), next(first) {}
+    // A tally that goes on where `other` has got to, seeing no value yet.
+    static Tally GoingOnFrom(const Tally& other)
+    {
+        Tally tally(other.first);
+        tally.next = other.next;
+        tally.recorded = other.recorded;
+        return tally;
+    }
 
     ListEntries first;
     ListEntries next;
@@ -151,6 +159,9 @@ struct alignas(64) Tally {
     {
         return static_cast<std::size_t>(Count(kind)) == kOffsetListCapacity;
     }
+
+private:
+    explicit Tally(const ListEntries& firstEntries) : first(firstEntries), next(firstEntries) {}
 };
 
 // The largest value seen of a kind, and at least 1.
@@ -194,14 +205,28 @@ std::optional<std::int64_t> LengthEventBytes(const std::uint8_t* buffer, std::in
     return eventBytes;
 }
 
-// Where a track's walk stopped, and its failure text, empty when the track
-// ended exactly at its declared length.
-struct TrackEnd {
-    std::int64_t at = 0;
+// A point of a walk between two events: where the next event's delta time
+// starts, and the running status there. From a point on, the walk is the same
+// however it got there.
+struct WalkPoint {
+    // Within the data and the guard, which a signed 32-bit size holds:
+    // eight bytes a point, for the windows' lists of them.
+    std::int32_t at = 0;
+    // Only channel statuses run on; 0 until the track has one, and a data
+    // byte in status position then is an event that consumes nothing.
+    std::uint8_t running = 0;
+
+    friend bool operator==(const WalkPoint&, const WalkPoint&) = default;
+};
+
+// Where a walk stopped, and its failure text, empty when it passed.
+struct WalkEnd {
+    WalkPoint point;
     std::string_view failure;
 };
 
-// One track's events. Positions are absolute offsets into the buffer; an
+// Events from a point of a track's walk until the first point at or past
+// `limit`. Positions are absolute offsets into the buffer; an
 // event may start at most at the end of the file data, and everything a
 // channel event reads beyond that lies in the guard.
 //
@@ -232,11 +257,12 @@ struct TrackEnd {
 // A stop is asked for every kStopCheckBytes of the track, in the test that
 // finds an event past the data: no test per event is added for it.
 //
-// The walk starts at a cache line, so that the speed of its loop does not
-// move with the size of unrelated code linked before it (a start 48 bytes
-// past a line cost 2 to 3 % of a whole batch).
-[[gnu::aligned(64)]] TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size, std::int64_t start,
-                         std::int32_t trackLength, Tally& tally, const StopAsked& stopAsked)
+// Compiled into each of its two callers below, so that the track's walk from
+// its start has its loop as it would alone (a known running status of 0, the
+// track's end as the limit): the walk from any point cost it 3 to 5 %.
+[[gnu::always_inline]] inline WalkEnd WalkEventsInline(const std::uint8_t* buffer, std::int64_t size,
+                                                       WalkPoint from, std::int64_t limit, Tally& tally,
+                                                       const StopAsked& stopAsked)
 {
     // One local per list, so that they stay in registers.
     static_assert(kLevelKindCount == 4, "the walk keeps each list's next entry in a local: add the new kind's");
@@ -246,16 +272,13 @@ struct TrackEnd {
     std::int32_t* expression = tally.next[IndexOf(LevelKind::Expression)];
     std::int64_t recorded = tally.recorded;
     auto& seen = tally.seen;
-    // Only channel statuses run on; 0 until the track has one, and a data
-    // byte in status position then is an event that consumes nothing.
-    std::uint8_t running = 0;
-    const std::int64_t end = start + trackLength;
-    std::int64_t at = start;
+    std::uint8_t running = from.running;
+    std::int64_t at = from.at;
     std::string_view failure;
     // Past this the walk looks again: at the end of the data, or sooner for
     // the stop.
-    std::int64_t lookAgainAfter = stopAsked ? std::min<std::int64_t>(size, start + kStopCheckBytes) : size;
-    while (at < end) {
+    std::int64_t lookAgainAfter = stopAsked ? std::min<std::int64_t>(size, at + kStopCheckBytes) : size;
+    while (at < limit) {
         if (at > lookAgainAfter) [[unlikely]] {
             if (at > size) {
                 failure = kBadDataText;
@@ -318,10 +341,39 @@ struct TrackEnd {
     }
     tally.next = {noteOff, noteOn, volume, expression};
     tally.recorded = recorded;
-    if (failure.empty() && at != end) {
-        failure = kBadDataText;
+    return {{static_cast<std::int32_t>(at), running}, failure};
+}
+
+// Where a track's walk stopped, and its failure text, empty when the track
+// ended exactly at its declared length.
+struct TrackEnd {
+    std::int64_t at = 0;
+    std::string_view failure;
+};
+
+// The walks start at a cache line, so that the speed of their loop does not
+// move with the size of unrelated code linked before them (a start 48 bytes
+// past a line cost 2 to 3 % of a whole batch).
+
+// Events from a point of a track's walk, as WalkEventsInline.
+[[gnu::aligned(64), gnu::noinline]] WalkEnd WalkEvents(const std::uint8_t* buffer, std::int64_t size, WalkPoint from,
+                                                       std::int64_t limit, Tally& tally, const StopAsked& stopAsked)
+{
+    return WalkEventsInline(buffer, size, from, limit, tally, stopAsked);
+}
+
+// One track's events, from its start to its declared end.
+[[gnu::aligned(64), gnu::noinline]] TrackEnd ScanTrackEvents(const std::uint8_t* buffer, std::int64_t size,
+                                                             std::int64_t start, std::int32_t trackLength,
+                                                             Tally& tally, const StopAsked& stopAsked)
+{
+    const std::int64_t end = start + trackLength;
+    const WalkEnd walked =
+        WalkEventsInline(buffer, size, {static_cast<std::int32_t>(start), 0}, end, tally, stopAsked);
+    if (walked.failure.empty() && walked.point.at != end) {
+        return {walked.point.at, kBadDataText};
     }
-    return {at, failure};
+    return {walked.point.at, walked.failure};
 }
 
 // The header and every track; the failure text, empty when all passed, and
@@ -500,6 +552,343 @@ MessageText ScanWhole(const std::uint8_t* buffer, std::int32_t size, LevelOffset
     return MessageText(failure);
 }
 
+// The one track of a file whose header passes and announces one track, when
+// that track's chunk lies inside the data and ends exactly at its end.
+std::optional<TrackChunk> OnlyTrack(const std::uint8_t* buffer, std::int32_t size)
+{
+    if (!HeaderPasses(buffer) || buffer[10] * 256 + buffer[11] != 1) {
+        return std::nullopt;
+    }
+    if (size - kHeaderBytes < kChunkHeaderBytes || std::memcmp(buffer + kHeaderBytes, "MTrk", 4) != 0) {
+        return std::nullopt;
+    }
+    const std::int32_t length = ReadSigned32(buffer + kHeaderBytes + 4);
+    const std::int64_t start = kHeaderBytes + kChunkHeaderBytes;
+    if (length < 0 || size - start != length) {
+        return std::nullopt;
+    }
+    return TrackChunk{start, length};
+}
+
+// One part of a track split among threads. Its walk starts at `from` (the
+// first part's at the track's start, as the one-thread walk; the others' with
+// no running status, by speculation), goes on to `to`, where the next part's
+// starts, and on over the window where the two are compared. It records into
+// entries firstEntry to firstEntry + entries - 1 of every list, and a walk
+// that goes on over the parts after it into theirs too.
+struct TrackPart {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    std::int64_t openingEnd = 0;  // where the comparison window after `from` ends
+    std::int64_t overlapEnd = 0;  // where the comparison window after `to` ends
+    std::size_t firstEntry = 0;
+    std::size_t entries = 0;
+};
+
+// What one part's walk gives the join. Its values are in the tally as seen
+// between its two windows; the entries recorded outside (which the join may
+// drop) are read again for theirs.
+struct PartWalk {
+    PartWalk(LevelOffsetLists& lists, std::size_t firstEntry)
+        : tally(lists, firstEntry), middleFirst(tally.first), middleEnd(tally.first)
+    {
+    }
+
+    Tally tally;
+    // The points of the walk from `from` up to the opening window's end (not
+    // for the first part), and from `to` up to the overlap's end (not for the
+    // last part).
+    std::vector<WalkPoint> opening;
+    std::vector<WalkPoint> overlap;
+    // Each list's next entry when the walk left the opening window and when
+    // it reached the overlap: the entries between have their values seen.
+    ListEntries middleFirst;
+    ListEntries middleEnd;
+    // Where the walk got to.
+    WalkPoint end;
+    std::string_view failure;
+};
+
+// Splits the track into `parts` parts of about equal bytes (1 byte at least).
+std::vector<TrackPart> SplitTrack(const TrackChunk& track, std::size_t parts)
+{
+    const std::int64_t end = track.start + track.length;
+    const auto boundary = [&](std::size_t p) {
+        return track.start + track.length * static_cast<std::int64_t>(p) / static_cast<std::int64_t>(parts);
+    };
+    std::vector<TrackPart> split;
+    std::size_t firstEntry = 0;
+    for (std::size_t p = 0; p < parts; ++p) {
+        TrackPart part;
+        part.from = boundary(p);
+        part.to = boundary(p + 1);
+        part.openingEnd = p == 0 ? part.from : std::min(part.to, part.from + kTrackSplitAgreementBytes);
+        part.overlapEnd = p + 1 == parts ? end : std::min(end, part.to + kTrackSplitAgreementBytes);
+        part.firstEntry = firstEntry;
+        // Every entry takes at least three bytes of event from `from` on.
+        part.entries = OffsetEntriesFor(static_cast<std::int32_t>(part.overlapEnd - part.from)) + 1;
+        firstEntry += part.entries;
+        split.push_back(part);
+    }
+    return split;
+}
+
+// Walks event by event from `point` while before `limit`, noting each point
+// reached there (the first included), kTrackSplitAgreementPoints at most.
+std::string_view WalkNotingPoints(const std::uint8_t* buffer, std::int32_t size, WalkPoint& point,
+                                  std::int64_t limit, Tally& tally, std::vector<WalkPoint>& points)
+{
+    while (point.at < limit && points.size() < kTrackSplitAgreementPoints) {
+        points.push_back(point);
+        // A limit one byte on is one event: each takes at least its delta time.
+        const WalkEnd step = WalkEvents(buffer, size, point, point.at + 1, tally, {});
+        if (!step.failure.empty()) {
+            return step.failure;
+        }
+        point = step.point;
+    }
+    return {};
+}
+
+// Walks with a tally that does not see the values (the join reads them for
+// the entries it keeps), the entries going on in walk's own.
+std::string_view WalkUnseen(const std::uint8_t* buffer, std::int32_t size, std::int64_t limit, PartWalk& walk,
+                            std::vector<WalkPoint>* points, const StopAsked& stopAsked)
+{
+    Tally unseen = Tally::GoingOnFrom(walk.tally);
+    std::string_view failure;
+    if (points != nullptr) {
+        failure = WalkNotingPoints(buffer, size, walk.end, limit, unseen, *points);
+    } else {
+        const WalkEnd walked = WalkEvents(buffer, size, walk.end, limit, unseen, stopAsked);
+        walk.end = walked.point;
+        failure = walked.failure;
+    }
+    walk.tally.next = unseen.next;
+    walk.tally.recorded = unseen.recorded;
+    return failure;
+}
+
+// The end of a walk that reached the track's end: exactly there, or the
+// failure.
+std::string_view EndsAtTheTrackEnd(const PartWalk& walk, std::int64_t end)
+{
+    return walk.end.at == end ? std::string_view{} : kBadDataText;
+}
+
+// One part's walk: the opening window, the middle, the overlap; the last
+// part's ends exactly at the track's end.
+void WalkPart(const std::uint8_t* buffer, std::int32_t size, const TrackPart& part, bool first, bool last,
+              PartWalk& walk, const StopAsked& stopAsked)
+{
+    walk.end = {static_cast<std::int32_t>(part.from), 0};
+    if (!first) {
+        // Values seen here may lie before the point where this part takes
+        // over: not in the part's own tally.
+        walk.failure = WalkUnseen(buffer, size, part.openingEnd, walk, &walk.opening, {});
+        walk.middleFirst = walk.tally.next;
+        if (!walk.failure.empty()) {
+            return;
+        }
+        // Asked once a part as well as within it: a part may be shorter than
+        // the bytes between two asks.
+        if (stopAsked && stopAsked()) {
+            walk.failure = kStoppedText;
+            return;
+        }
+    }
+    const WalkEnd middle = WalkEvents(buffer, size, walk.end, part.to, walk.tally, stopAsked);
+    walk.middleEnd = walk.tally.next;
+    walk.end = middle.point;
+    walk.failure = middle.failure;
+    if (!walk.failure.empty()) {
+        return;
+    }
+    walk.failure = last ? EndsAtTheTrackEnd(walk, part.to)
+                        : WalkUnseen(buffer, size, part.overlapEnd, walk, &walk.overlap, {});
+}
+
+// The walk of an earlier part, which the one-thread walk's is from its point
+// of agreement on, going on over a part it never agreed with: to that
+// part's end and over its overlap, as the part's own walk would have. Its
+// entries run on into that part's region, which its bytes leave room for.
+std::string_view GoOnOver(const std::uint8_t* buffer, std::int32_t size, const TrackPart& part, bool last,
+                          PartWalk& walk, const StopAsked& stopAsked)
+{
+    const std::string_view failure = WalkUnseen(buffer, size, part.to, walk, nullptr, stopAsked);
+    if (!failure.empty()) {
+        return failure;
+    }
+    walk.overlap.clear();
+    return last ? EndsAtTheTrackEnd(walk, part.to) : WalkUnseen(buffer, size, part.overlapEnd, walk, &walk.overlap, {});
+}
+
+// The first point both walks reach, points of each in increasing order.
+std::optional<WalkPoint> FirstCommonPoint(const std::vector<WalkPoint>& earlier, const std::vector<WalkPoint>& later)
+{
+    auto e = earlier.begin();
+    auto l = later.begin();
+    while (e != earlier.end() && l != later.end()) {
+        if (*e == *l) {
+            return *e;
+        }
+        if (e->at <= l->at) {
+            ++e;
+        } else {
+            ++l;
+        }
+    }
+    return std::nullopt;
+}
+
+// A part's walk that the joined lists take entries from, from the point
+// where it takes over from the one before.
+struct Link {
+    PartWalk* walk;
+    std::int64_t takesOver;
+};
+
+// Chains the parts' walks into the one walk: each part's from the first point
+// where it agrees with the chain so far; over a part that never agrees (or
+// fails before it does), the walk before it goes on, on this thread. The
+// walk of the first part is the one-thread walk's, and from a point two walks
+// agree on they are one walk: so a chained walk's failure is the file's.
+// Returns that failure (empty when none), and the links in file order.
+std::string_view ChainParts(const std::uint8_t* buffer, std::int32_t size, const std::vector<TrackPart>& parts,
+                            std::vector<PartWalk>& walks, std::vector<Link>& chain, const StopAsked& stopAsked)
+{
+    chain = {{&walks[0], std::numeric_limits<std::int64_t>::min()}};
+    if (!walks[0].failure.empty()) {
+        return walks[0].failure;
+    }
+    for (std::size_t p = 1; p < parts.size(); ++p) {
+        PartWalk& walk = *chain.back().walk;
+        if (const std::optional<WalkPoint> common = FirstCommonPoint(walk.overlap, walks[p].opening)) {
+            chain.push_back({&walks[p], common->at});
+            if (!walks[p].failure.empty()) {
+                return walks[p].failure;
+            }
+            continue;
+        }
+        const std::string_view failure = GoOnOver(buffer, size, parts[p], p + 1 == parts.size(), walk, stopAsked);
+        if (!failure.empty()) {
+            return failure;
+        }
+    }
+    return {};
+}
+
+// The chain's entries as the lists, in file order: each link's from where it
+// takes over to where the next does. False, touching no list, when a kind
+// has more entries in all than a list holds.
+bool JoinChain(const std::uint8_t* buffer, const std::vector<Link>& chain, LevelOffsetLists& lists)
+{
+    struct Kept {
+        const std::int32_t* first;
+        const std::int32_t* end;
+    };
+    const auto keptOf = [&](std::size_t link, std::size_t list) {
+        const Tally& tally = chain[link].walk->tally;
+        const std::int64_t from = chain[link].takesOver;
+        const std::int64_t to =
+            link + 1 < chain.size() ? chain[link + 1].takesOver : std::numeric_limits<std::int64_t>::max();
+        const auto below = [](std::int32_t offset, std::int64_t at) { return offset < at; };
+        return Kept{std::lower_bound(tally.first[list], tally.next[list], from, below),
+                    std::lower_bound(tally.first[list], tally.next[list], to, below)};
+    };
+    for (std::size_t list = 0; list < kLevelKindCount; ++list) {
+        std::int64_t total = 0;
+        for (std::size_t link = 0; link < chain.size(); ++link) {
+            const Kept kept = keptOf(link, list);
+            total += kept.end - kept.first;
+        }
+        if (total > static_cast<std::int64_t>(kOffsetListCapacity)) {
+            return false;
+        }
+    }
+    for (std::size_t list = 0; list < kLevelKindCount; ++list) {
+        OffsetList& offsets = lists.*kLevelKinds[list].list;
+        const std::uint8_t kind = EventKindOf(kLevelKinds[list].kind);
+        std::array<bool, 256> seen{};
+        offsets.count = 0;
+        offsets.stretches.clear();
+        for (std::size_t link = 0; link < chain.size(); ++link) {
+            const PartWalk& walk = *chain[link].walk;
+            const Kept kept = keptOf(link, list);
+            const auto count = static_cast<std::int32_t>(kept.end - kept.first);
+            offsets.count += count;
+            if (count > 0) {
+                offsets.stretches.push_back({static_cast<std::size_t>(kept.first - offsets.offsets.data()), count});
+            }
+            for (std::size_t v = 0; v < seen.size(); ++v) {
+                seen[v] = seen[v] || walk.tally.seen[kind][v];
+            }
+            // The kept entries outside the middle, whose values the tally did
+            // not see.
+            for (const std::int32_t* entry = kept.first; entry < walk.middleFirst[list]; ++entry) {
+                seen[buffer[*entry]] = true;
+            }
+            for (const std::int32_t* entry = std::max<const std::int32_t*>(walk.middleEnd[list], kept.first);
+                 entry < kept.end; ++entry) {
+                seen[buffer[*entry]] = true;
+            }
+        }
+        offsets.largest = LargestSeen(seen);
+    }
+    return true;
+}
+
+// The one track split among up to `threads` threads by speculation: each part
+// but the first starts walking at its own offset with no running status, and
+// walks on past the next part's start, so that the join finds where each
+// part's walk and the one before it agree on a point (a boundary between
+// events and the running status there). Where they never agree, the walk
+// before goes on over the part. A file the chained walk fails on, or with
+// more entries of a kind than a list holds, is walked again by the one
+// thread, which says how it fails.
+MessageText ScanTrackInParts(const std::uint8_t* buffer, std::int32_t size, const TrackChunk& track,
+                             LevelOffsetLists& lists, std::size_t threads, const StopAsked& stopAsked)
+{
+    const std::size_t partCount = std::min<std::size_t>(threads, static_cast<std::size_t>(track.length));
+    if (partCount < 2) {
+        return ScanWhole(buffer, size, lists, stopAsked);
+    }
+    const std::vector<TrackPart> parts = SplitTrack(track, partCount);
+    // Room for the one-thread walk too, should the file need it.
+    const std::size_t entries = std::max(parts.back().firstEntry + parts.back().entries, OffsetEntriesFor(size) + 1);
+    for (const LevelKindRule& rule : kLevelKinds) {
+        (lists.*rule.list).offsets.Reserve(entries);
+    }
+    std::vector<PartWalk> walks;
+    walks.reserve(parts.size());
+    for (const TrackPart& part : parts) {
+        PartWalk& walk = walks.emplace_back(lists, part.firstEntry);
+        // Room for the windows' points, taken here: the threads must not
+        // throw. A point takes at least a byte.
+        const auto pointsIn = [](std::int64_t bytes) {
+            return std::min(static_cast<std::size_t>(bytes), kTrackSplitAgreementPoints);
+        };
+        walk.opening.reserve(pointsIn(part.openingEnd - part.from));
+        walk.overlap.reserve(pointsIn(part.overlapEnd - part.to));
+    }
+    RunTasks(parts.size(), [&](std::size_t p) {
+        WalkPart(buffer, size, parts[p], p == 0, p + 1 == parts.size(), walks[p], stopAsked);
+    });
+    const auto stopped = [](const PartWalk& walk) { return walk.failure == kStoppedText; };
+    if (std::any_of(walks.begin(), walks.end(), stopped)) {
+        return MessageText(kStoppedText);
+    }
+    std::vector<Link> chain;
+    const std::string_view failure = ChainParts(buffer, size, parts, walks, chain, stopAsked);
+    if (failure == kStoppedText) {
+        return MessageText(kStoppedText);
+    }
+    if (!failure.empty() || !JoinChain(buffer, chain, lists)) {
+        return ScanWhole(buffer, size, lists, stopAsked);
+    }
+    return {};
+}
+
 // The walk split over up to threads threads: each takes a contiguous range
 // of tracks and records into regions of the lists of its own, and the counts
 // and largest values are merged in file order. A file the split cannot walk
@@ -507,6 +896,9 @@ MessageText ScanWhole(const std::uint8_t* buffer, std::int32_t size, LevelOffset
 MessageText ScanInRanges(const std::uint8_t* buffer, std::int32_t size, LevelOffsetLists& lists,
                          std::size_t threads, const StopAsked& stopAsked)
 {
+    if (const std::optional<TrackChunk> track = OnlyTrack(buffer, size)) {
+        return ScanTrackInParts(buffer, size, *track, lists, threads, stopAsked);
+    }
     std::vector<TrackChunk> tracks;
     if (!HopOverTracks(buffer, size, tracks)) {
         return ScanWhole(buffer, size, lists, stopAsked);

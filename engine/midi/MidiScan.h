@@ -24,17 +24,24 @@ void LayOutGuard(std::uint8_t* buffer, std::int32_t size);
 // what the file can need (std::bad_alloc when that room cannot be had).
 // Returns the empty text on success. Never writes to `buffer`.
 //
-// With `threads` of 2 or more the tracks of a file of kConcurrentScanMinBytes
-// or more, or of any size with Split::Always (for tests and fuzzing), are
-// walked by up to that many threads: each takes a contiguous range of tracks
-// and records into regions of the lists of its own, and the counts and
-// largest values are merged in file order. A file the split cannot walk
-// exactly as the one-thread walk would (format 0, fewer than two tracks, a
-// chunk that is not a track or runs past the data, a track whose walk fails,
-// more entries of a kind than a list holds) is walked again by the one
-// thread. Texts, lists and what the rescale does are therefore always those
-// of the one-thread walk. A thread that cannot be started leaves its range to
-// the calling thread.
+// With `threads` of 2 or more a file of kConcurrentScanMinBytes or more, or
+// of any size with Split::Always (for tests and fuzzing), is walked by up to
+// that many threads, each recording into regions of the lists of its own,
+// the counts and largest values merged in file order:
+//   - tracks: each thread takes a contiguous range of them;
+//   - a file of one track: each thread takes a part of it, those after the
+//     first starting by speculation at an offset of their own. The parts are
+//     joined at the first point (a boundary between events, and the running
+//     status there) where a part's walk and the walk before it agree; over a
+//     part that never agrees within the window compared
+//     (kTrackSplitAgreementBytes, kTrackSplitAgreementPoints), the walk
+//     before it goes on.
+// A file the split cannot walk exactly as the one-thread walk would (a chunk
+// that is not a track or runs past the data, a walk that fails, more entries
+// of a kind than a list holds) is walked again by the one thread. Texts,
+// lists and what the rescale does are therefore always those of the
+// one-thread walk. A thread that cannot be started leaves its part to the
+// calling thread.
 //
 // `stopAsked` ends the walk early: kStoppedText then, the lists meaning
 // nothing.

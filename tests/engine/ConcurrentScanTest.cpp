@@ -2,7 +2,8 @@
 // them, against the one-thread walk and rescale: on every MIDI file of the
 // source tree, on generated multi-track files and on damaged copies of one,
 // the same text, the same lists (counts, largest values, every offset in file
-// order) and the same bytes. The concurrent walk is forced whatever the size.
+// order) and the same bytes; and one track split among threads likewise. The
+// concurrent walk is forced whatever the size.
 #include "MidiBytes.h"
 #include "MidiGenerator.h"
 #include "TextsAndLimits.h"
@@ -189,8 +190,161 @@ TEST(ConcurrentScan, AKindOverflowingAcrossRangesIsRefusedAsByTheOneThreadWalk)
     ExpectSameAsOneThread(file, "two tracks of 2^23 + 1 note-ons", {2});
 }
 
-// Files of several stop-check slices: one long track (walked by one thread
-// whatever it is given) and eight tracks (walked in ranges).
+// A file of one track holding the events of every track of `file` (a
+// format-1 file), in their order.
+Bytes OneTrackOf(const Bytes& file)
+{
+    Bytes events;
+    for (const std::size_t chunk : ChunkStarts(file)) {
+        const std::size_t length = std::size_t{file[chunk + 4]} << 24 | std::size_t{file[chunk + 5]} << 16 |
+                                   std::size_t{file[chunk + 6]} << 8 | file[chunk + 7];
+        events.insert(events.end(), file.begin() + static_cast<std::ptrdiff_t>(chunk + 8),
+                      file.begin() + static_cast<std::ptrdiff_t>(chunk + 8 + length));
+    }
+    return Concat({Header(0, 1), Track(events)});
+}
+
+// `count` note-ons in running status after one with its status: data bytes
+// only, where a walk started among them cannot tell their status.
+Bytes RunningNotes(std::size_t count)
+{
+    Bytes events = {0x00, 0x90, 0x3C, 0x40};
+    for (std::size_t n = 1; n < count; ++n) {
+        Append(events, {0x00, static_cast<std::uint8_t>(0x30 + n % 64), static_cast<std::uint8_t>(1 + n % 120)});
+    }
+    return events;
+}
+
+// `count` events of all four kinds and program changes, each with its status
+// and values below 0x60, some after two-byte delta times: events of
+// several lengths, as in real files, so that a walk started out of step
+// soon falls into step.
+Bytes Notes(std::size_t count)
+{
+    Bytes events;
+    for (std::size_t n = 0; n < count; ++n) {
+        if (n % 7 == 3) {
+            Append(events, {0x83, 0x60});
+        } else {
+            events.push_back(0x00);
+        }
+        const auto channel = static_cast<std::uint8_t>(n % 16);
+        const auto value = static_cast<std::uint8_t>(1 + n % 0x5F);
+        switch (n % 5) {
+        case 0: Append(events, {static_cast<std::uint8_t>(0x90 | channel), 0x3C, value}); break;
+        case 1: Append(events, {static_cast<std::uint8_t>(0x80 | channel), 0x3C, value}); break;
+        case 2: Append(events, {static_cast<std::uint8_t>(0xB0 | channel), 0x07, value}); break;
+        case 3: Append(events, {static_cast<std::uint8_t>(0xB0 | channel), 0x0B, value}); break;
+        default: Append(events, {static_cast<std::uint8_t>(0xC0 | channel), 0x05}); break;
+        }
+    }
+    return events;
+}
+
+// Bytes that a walk started among them reads as channel events of every
+// kind with louder values than the file's own: inside a sysex or meta event,
+// they must neither be recorded nor raise a largest value.
+Bytes LookAlikeEvents(std::size_t bytes)
+{
+    Bytes look;
+    while (look.size() < bytes) {
+        Append(look, {0x00, 0x90, 0x3C, 0x7F, 0x00, 0x80, 0x3C, 0x7E, 0x00, 0xB0, 0x07, 0x7D, 0x00, 0xB0, 0x0B, 0x7C});
+    }
+    look.resize(bytes);
+    return look;
+}
+
+// A length event (sysex F0 or meta FF 01) around `body`.
+Bytes LengthEvent(std::uint8_t status, const Bytes& body)
+{
+    Bytes event = {0x00, status};
+    if (status == 0xFF) {
+        event.push_back(0x01);
+    }
+    std::vector<std::uint8_t> length;
+    for (std::size_t v = body.size(); ; v >>= 7) {
+        length.insert(length.begin(), static_cast<std::uint8_t>((v & 0x7F) | (length.empty() ? 0 : 0x80)));
+        if (v < 0x80) {
+            break;
+        }
+    }
+    Append(event, length);
+    Append(event, body);
+    return event;
+}
+
+// One-track files whose parts, split among threads at even offsets, start
+// walking where the one-thread walk is not between events or has a running
+// status they cannot know. Each either joins where the parts agree, or has
+// the walk before a part go on over it, or (failing) is left to the
+// one-thread walk; all give the one-thread walk's text, lists and bytes.
+// `outcome`: how a split in two ends.
+TEST(ConcurrentScan, OneTrackSplitAmongThreadsAsTheOneThreadWalk)
+{
+    const Bytes before = Notes(2000);
+    // How the split in two ends: the parts' walks joined, the first going
+    // on over the second, or the one-thread walk taking the file.
+    enum class Outcome { Joined, WentOn, OneThread };
+    using enum Outcome;
+    struct Case {
+        const char* what;
+        Bytes events;
+        Outcome outcome;
+    };
+    const auto around = [&](const Bytes& middle) { return Concat({before, middle, before}); };
+    const Bytes endOfTrack = {0x00, 0xFF, 0x2F, 0x00};
+    const auto window = static_cast<std::size_t>(kTrackSplitAgreementBytes);
+    const std::vector<Case> cases = {
+        {"the middle inside a sysex of look-alike events", around(LengthEvent(0xF0, LookAlikeEvents(3000))), Joined},
+        {"the middle inside a meta event of look-alike events", around(LengthEvent(0xFF, LookAlikeEvents(3001))),
+         Joined},
+        {"the middle inside a sysex longer than the comparison window",
+         around(LengthEvent(0xF0, LookAlikeEvents(3 * window))), WentOn},
+        {"the middle inside running status, a status soon after",
+         Concat({Notes(10), RunningNotes(2000), {0x00, 0xB0, 0x07, 0x50}, Notes(100)}), Joined},
+        {"the middle inside running status longer than the comparison window",
+         Concat({RunningNotes(window), {0x00, 0xB0, 0x07, 0x50}, Notes(100)}), WentOn},
+        {"a walk that fails after the middle: a meta event past the end",
+         Concat({Notes(3000), {0x00, 0xFF, 0x01, 0x7F, 0x00}}), OneThread},
+        {"a walk that fails after the middle: an event past the track", Concat({Notes(3000), {0x00, 0x90}}),
+         OneThread},
+        {"a walk that fails just after the start", Concat({{0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F}, Notes(3000)}),
+         OneThread},
+        {"events after an end of track", Concat({Notes(3000), endOfTrack, Notes(10)}), Joined},
+        {"running status from the very start", Concat({{0x00, 0x3C, 0x40}, Notes(3000)}), Joined},
+    };
+    for (const Case& c : cases) {
+        Bytes file = Concat({Header(0, 1), Track(c.events)});
+        ExpectSameAsOneThread(file, c.what, {2, 3, 4, 8, 64});
+        // Where the two parts agree, each gives a stretch; where they never
+        // do, the first part's walk goes on over the second's.
+        Walk(file, splitLists, 2);
+        const std::size_t stretches = c.outcome == Joined ? 2 : c.outcome == WentOn ? 1 : 0;
+        EXPECT_EQ(splitLists.NoteOnOffsets.stretches.size(), stretches) << c.what;
+    }
+    // A track shorter or longer than its chunk says, and a format-1 file of
+    // one track.
+    Bytes shortTrack = Concat({Header(0, 1), Track(RunningNotes(3000))});
+    ++shortTrack[21];
+    ExpectSameAsOneThread(shortTrack, "a track that runs past the file");
+    Bytes longTrack = Concat({Header(0, 1), Track(RunningNotes(3000))});
+    --longTrack[21];
+    ExpectSameAsOneThread(longTrack, "a byte after the track");
+    ExpectSameAsOneThread(Concat({Header(1, 1), Track(RunningNotes(3000))}), "format 1, one track");
+}
+
+// Generated files of every kind of event, their tracks joined into one.
+TEST(ConcurrentScan, GeneratedFilesOfOneTrackAsTheOneThreadWalk)
+{
+    for (const std::uint64_t seed : {11, 12, 13}) {
+        const Bytes file = OneTrackOf(bench::GenerateMidi(seed, 150'000, 16).bytes);
+        ExpectSameAsOneThread(file, "seed " + std::to_string(seed), {2, 3, 4, 8, 15, 64});
+        EXPECT_GT(splitLists.NoteOnOffsets.stretches.size(), 1u) << "seed " << seed;
+    }
+}
+
+// Files of several stop-check slices: one long track (split among threads by
+// speculation) and eight tracks (walked in ranges).
 std::vector<std::pair<std::string, Bytes>> FilesOfSeveralSlices()
 {
     Bytes events = {0x00, 0x90, 0x3C, 0x40};
