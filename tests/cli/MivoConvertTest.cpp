@@ -434,19 +434,30 @@ TEST(MivoConvertLanguage, FollowsTheLocaleVariables)
     }
 }
 
+// The program's words and the argv execv takes, pointing into them.
+struct ProgramArgv {
+    explicit ProgramArgv(const std::vector<std::string>& args) : words{kProgram}
+    {
+        words.insert(words.end(), args.begin(), args.end());
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+    }
+    ProgramArgv(const ProgramArgv&) = delete;
+    ProgramArgv& operator=(const ProgramArgv&) = delete;
+
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+};
+
 // The exit status and standard error of the program run in cwd with its
 // standard output on the descriptor out, and SIGPIPE as a new process has it.
 ProcessResult RunWithOutputTo(int out, const std::vector<std::string>& args, const fs::path& cwd)
 {
     const mivo::test::TempDirectory errDir;
     const std::string errPath = errDir.Path("err");
-    std::vector<std::string> argStrings = {kProgram};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argStrings) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    ProgramArgv program(args);
     const pid_t child = ::fork();
     if (child == 0) {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -454,7 +465,7 @@ ProcessResult RunWithOutputTo(int out, const std::vector<std::string>& args, con
         if (err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
             ::_exit(127);
         }
-        ::execv(argv[0], argv.data());
+        ::execv(program.argv[0], program.argv.data());
         ::_exit(125);
     }
     int status = 0;
@@ -498,13 +509,7 @@ ProcessResult RunWithDescriptorsClosed(const std::vector<int>& closed, const std
     const mivo::test::TempDirectory streams;
     const std::string outPath = streams.Path("out");
     const std::string errPath = streams.Path("err");
-    std::vector<std::string> argStrings = {kProgram};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argStrings) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    ProgramArgv program(args);
     const pid_t child = ::fork();
     if (child == 0) {
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -517,7 +522,7 @@ ProcessResult RunWithDescriptorsClosed(const std::vector<int>& closed, const std
         for (const int descriptor : closed) {
             ::close(descriptor);
         }
-        ::execv(argv[0], argv.data());
+        ::execv(program.argv[0], program.argv.data());
         ::_exit(125);
     }
     int status = 0;

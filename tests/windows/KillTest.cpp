@@ -2,6 +2,7 @@
 // log-off, from the task manager or when it crashes: whatever moment it comes
 // at, each output's name holds the old file or the whole new one, no input
 // changes, and nothing but the program's own temporaries is left beside them.
+#include "BackDated.h"
 #include "JobCounts.h"
 #include "KilledWriteScene.h"
 #include "NoteOnSong.h"
@@ -207,23 +208,6 @@ std::vector<std::string> TemporariesIn(const std::string& folder)
         }
     }
     return names;
-}
-
-// Makes the file at path last written an hour ago.
-void BackDate(const std::string& path)
-{
-    const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    FILETIME now{};
-    ::GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER ticks{};
-    ticks.LowPart = now.dwLowDateTime;
-    ticks.HighPart = now.dwHighDateTime;
-    ticks.QuadPart -= 3600ULL * 10'000'000ULL;
-    const FILETIME hourAgo{ticks.LowPart, ticks.HighPart};
-    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &hourAgo));
-    ::CloseHandle(file);
 }
 
 // Every temporary is named on Windows, so what the readers write ahead of

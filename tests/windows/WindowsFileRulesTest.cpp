@@ -2,6 +2,7 @@
 // it: a file held open by another program, both separators, a missing
 // folder, and folders where files are expected. The path limit is the same
 // everywhere and tested with the run (tests/engine/).
+#include "BackDated.h"
 #include "JobCounts.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
@@ -258,23 +259,6 @@ TEST_P(WindowsFileRules, FoldersAreNeitherInputsNorOutputs)
     fs::create_directory(dir.Path("Mivo_a.mid"));
     ExpectBatchStopsWith(input, kCannotCreateText);
     EXPECT_TRUE(fs::is_directory(dir.Path("Mivo_a.mid")));
-}
-
-// Makes the file at path last written an hour ago.
-void BackDate(const std::string& path)
-{
-    const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    FILETIME now{};
-    ::GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER ticks{};
-    ticks.LowPart = now.dwLowDateTime;
-    ticks.HighPart = now.dwHighDateTime;
-    ticks.QuadPart -= 3600ULL * 10'000'000ULL;
-    const FILETIME hourAgo{ticks.LowPart, ticks.HighPart};
-    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &hourAgo));
-    ::CloseHandle(file);
 }
 
 // A run removes from the folder it writes the temporaries of the program's
