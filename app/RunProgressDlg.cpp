@@ -18,13 +18,6 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-// The bar's range when the files of a run are more than a gauge counts.
-constexpr int kBarSteps = 1000;
-
-}  // namespace
-
 wxBEGIN_EVENT_TABLE(CRunProgressDlg, wxDialog)
     EVT_BUTTON(IDC_STOP, CRunProgressDlg::OnStop)
     EVT_CLOSE(CRunProgressDlg::OnClose)
@@ -52,18 +45,15 @@ CRunProgressDlg::CRunProgressDlg(wxWindow* owner, std::function<void()> stop)
     CentreOnParent(wxBOTH);
 }
 
-void CRunProgressDlg::ShowRun(std::size_t finished, std::size_t total, const wxString& countText,
-                              const wxString& currentFile)
+void CRunProgressDlg::ShowRun(mivo::BarPosition bar, const wxString& countText, const wxString& currentFile)
 {
-    const std::size_t steps = std::max<std::size_t>(1, std::min<std::size_t>(total, kBarSteps));
-    const std::size_t done = total == 0 ? 0 : finished * steps / total;
     // Only what changed: each change of the bar is an event to a screen
     // reader, and the window reads the run ten times a second.
-    if (bar_->GetRange() != static_cast<int>(steps)) {
-        bar_->SetRange(static_cast<int>(steps));
+    if (bar_->GetRange() != bar.range) {
+        bar_->SetRange(bar.range);
     }
-    if (bar_->GetValue() != static_cast<int>(done)) {
-        bar_->SetValue(static_cast<int>(done));
+    if (bar_->GetValue() != bar.value) {
+        bar_->SetValue(bar.value);
     }
     SetLabelIfChanged(*count_, countText);
     SetLabelIfChanged(*file_, ShortenedToFit(currentFile));

@@ -6,6 +6,8 @@
 // drop is listed it says so, with the count of the paths listed so far.
 #pragma once
 
+#include "run/RunView.h"
+
 #include <wx/dialog.h>
 
 #include <cstddef>
@@ -21,9 +23,9 @@ public:
     // disabled.
     CRunProgressDlg(wxWindow* owner, std::function<void()> stop);
 
-    // A run: finished of total files, currentFile being converted (empty
-    // once every file is written).
-    void ShowRun(std::size_t finished, std::size_t total, const wxString& countText, const wxString& currentFile);
+    // A run: the bar where the run stands, currentFile being converted
+    // (empty once every file is written).
+    void ShowRun(mivo::BarPosition bar, const wxString& countText, const wxString& currentFile);
     // A listing: what it does, and the paths listed so far; the bar moves to
     // show that it goes on.
     void ShowListing(const wxString& text, std::size_t listed);

@@ -607,7 +607,7 @@ void CVolumeConverterDlg::UpdateProgress()
     const mivo::RunProgress progress = runProgress_.Read();
     const auto current = mivo::CurrentFileIndex(progress);
     const wxString file = current && *current < paths_.size() ? mivo::app::PathString(paths_[*current]) : "";
-    progress_->ShowRun(progress.finished, progress.total, mivo::app::MessageString(mivo::ProgressCountText(progress)),
+    progress_->ShowRun(mivo::ProgressBarPosition(progress), mivo::app::MessageString(mivo::ProgressCountText(progress)),
                        file);
     mivo::app::ShowTaskbarProgress(*this, progress.finished, progress.total);
 }

@@ -23,6 +23,10 @@ interface language is Japanese); given "en" after the program, in Wine's
 English one (C.UTF-8), into docs/screenshot-windows-en.png,
 docs/screenshot-windows-en-progress.png,
 docs/screenshot-windows-en-resized.png and docs/screenshot-windows-en-levels.png.
+Given "en-latin", only docs/screenshot-windows-en-latin-face.png: the
+English session with the message face Wine's own Tahoma (a Latin font, not
+the prefix's IPAPGothic in its place), files in a folder listed, so that
+the paths' separators show as "\\" in the face the English dialog uses.
 
     xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 docs/take_screenshot_windows.py PROGRAM.exe [en]
 """
@@ -64,6 +68,9 @@ def prepare_prefix(root):
 
 def main():
     program_path = pathlib.Path(sys.argv[1]).resolve()
+    if sys.argv[2:] == ["en-latin"]:
+        take_latin_face(program_path, DOCS / "screenshot-windows-en-latin-face.png")
+        return
     english = sys.argv[2:] == ["en"]
     # The manifest makes UTF-8 the code page of paths in either session.
     os.environ["LC_ALL"] = "C.UTF-8"
@@ -98,6 +105,38 @@ def main():
             shutil.rmtree(folder.parent)
             subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(pathlib.Path(scratch) / "prefix")})
     print(*shots.values())
+
+
+def take_latin_face(program_path, shot):
+    """The English dialog with the system's message face a Latin one: the
+    prefix's Tahoma is Wine's own, not replaced by IPAPGothic."""
+    os.environ["LC_ALL"] = "C.UTF-8"
+    os.environ.pop("MIVO_WINE_LANG", None)
+    with tempfile.TemporaryDirectory(prefix="mivo-wine-shot-") as scratch:
+        root = pathlib.Path(scratch)
+        prepare_prefix(root)
+        wine("reg", "delete", r"HKCU\Software\Wine\Fonts\Replacements", "/v", "Tahoma", "/f")
+        for face in ("tahoma.ttf", "tahomabd.ttf"):
+            shutil.copy(MARLETT.parent / face, root / "prefix" / "drive_c" / "windows" / "Fonts")
+        subprocess.run(["wineserver", "-k"], check=True, env={**os.environ, "WINEPREFIX": str(root / "prefix")})
+        folder = pathlib.Path(tempfile.gettempdir()) / "Music" / "MIDI"
+        folder.mkdir(parents=True)
+        names = ["01 Overture.mid", "02 Nocturne No 2.mid", "03 Waltz.mid", "04 Finale.mid"]
+        try:
+            for name in names:
+                (folder / name).write_bytes(e2e.SONG)
+            program = e2e.Program(program_path, ["bash", str(WINE_ENV)])
+            try:
+                e2e.drop_files(program, [folder / name for name in names])
+                e2e.xdotool("mousemove", 0, 0)
+                time.sleep(1)
+                subprocess.run(["import", "-window", str(program.window), "-strip", str(shot)], check=True)
+            finally:
+                program.kill()
+        finally:
+            shutil.rmtree(folder.parent)
+            subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": str(root / "prefix")})
+    print(shot)
 
 
 def take(program_path, folder, shot):

@@ -26,7 +26,7 @@ MessageText OpenFailureText(FileErrorCause cause)
 // (with several threads, one such request each, at once), until a stop is
 // asked. Returns the bytes read; a request that reads short ends the read.
 std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, const StopAsked& stopAsked,
-                           std::size_t threads, bool& abandoned)
+                           std::size_t threads, bool& abandoned, ProgressCounter* watch)
 {
     std::size_t got = 0;
     while (got < size) {
@@ -38,6 +38,9 @@ std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, con
         const std::size_t read =
             threads > 1 ? ReadConcurrently(file, data + got, asked, threads, got) : file.Read(data + got, asked);
         got += read;
+        if (watch != nullptr) {
+            watch->InHandAdvanced(read);
+        }
         if (read < asked) {
             break;
         }
@@ -49,7 +52,8 @@ std::size_t ReadInRequests(File& file, std::uint8_t* data, std::size_t size, con
 // one request at its offset, starting at multiples of the read alignment so
 // that each range covers whole pages of the block. Throws the first range's
 // file exception, in file order, once every range is done.
-void WriteConcurrently(const File& file, const std::uint8_t* data, std::size_t bytes, std::size_t threads)
+void WriteConcurrently(const File& file, const std::uint8_t* data, std::size_t bytes, std::size_t threads,
+                       std::uint64_t at)
 {
     const std::size_t units = (bytes + kConcurrentReadAlignBytes - 1) / kConcurrentReadAlignBytes;
     const std::size_t parts = std::min(threads, units);
@@ -58,7 +62,7 @@ void WriteConcurrently(const File& file, const std::uint8_t* data, std::size_t b
         const std::size_t from = std::min(bytes, units * part / parts * kConcurrentReadAlignBytes);
         const std::size_t end = std::min(bytes, units * (part + 1) / parts * kConcurrentReadAlignBytes);
         try {
-            file.WriteAt(data + from, end - from, from);
+            file.WriteAt(data + from, end - from, at + from);
         } catch (...) {
             failures[part] = std::current_exception();
         }
@@ -97,7 +101,7 @@ void OwnedBlock::Free() noexcept
 }
 
 LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedBlock& block, const StopAsked& stopAsked,
-                             std::size_t threads)
+                             std::size_t threads, ProgressCounter* watch)
 {
     File file;
     FileErrorCause cause = FileErrorCause::None;
@@ -120,8 +124,12 @@ LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedB
         file.Close();
         return {MessageText(kNoMemoryText), {}};
     }
+    if (watch != nullptr) {
+        watch->InHandMeasured(static_cast<std::uint64_t>(size));
+    }
     bool abandoned = false;
-    const std::size_t got = ReadInRequests(file, data, static_cast<std::size_t>(size), stopAsked, std::max<std::size_t>(threads, 1), abandoned);
+    const std::size_t got = ReadInRequests(file, data, static_cast<std::size_t>(size), stopAsked,
+                                           std::max<std::size_t>(threads, 1), abandoned, watch);
     file.Close();
     if (abandoned) {
         return {{}, {}, FileErrorCause::None, true};
@@ -138,14 +146,28 @@ MessageText OutputWrite::Open(const std::string& path, FileErrorCause& openCause
     return {};
 }
 
-bool OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const StopAsked& stopAsked)
+bool OutputWrite::Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const StopAsked& stopAsked,
+                        ProgressCounter* watch)
 {
     const auto bytes = static_cast<std::size_t>(size);
     // A device or FIFO takes its bytes in order, in one stream.
-    if (threads <= 1 || bytes < kConcurrentWriteMinBytes || file_.IsStream()) {
-        return file_.WriteUnlessStopped(data, bytes, stopAsked);
-    }
-    WriteConcurrently(file_, data, bytes, threads);
+    const bool inRanges = threads > 1 && bytes >= kConcurrentWriteMinBytes && !file_.IsStream();
+    // Watched, the write goes in pieces of the read's requests, each counted
+    // as it is done; unwatched, in one.
+    const std::size_t piece = watch == nullptr ? bytes : inRanges ? kReadChunkBytes * threads : kReadChunkBytes;
+    std::size_t written = 0;
+    do {
+        const std::size_t now = std::min(piece, bytes - written);
+        if (inRanges) {
+            WriteConcurrently(file_, data + written, now, threads, written);
+        } else if (!file_.WriteUnlessStopped(data + written, now, stopAsked)) {
+            return false;
+        }
+        written += now;
+        if (watch != nullptr) {
+            watch->InHandAdvanced(now);
+        }
+    } while (written < bytes);
     return true;
 }
 
@@ -162,7 +184,7 @@ MessageText OutputWrite::Commit(bool flush, FileErrorCause& openCause)
 }
 
 SaveResult SaveFileUnlessStopped(const std::string& path, const std::uint8_t* data, std::int32_t size, bool flush,
-                                 std::size_t threads, const StopAsked& stopAsked)
+                                 std::size_t threads, const StopAsked& stopAsked, ProgressCounter* watch)
 {
     SaveResult result;
     OutputWrite output;
@@ -174,7 +196,7 @@ SaveResult SaveFileUnlessStopped(const std::string& path, const std::uint8_t* da
     // then reported as it is. A write given up on request is discarded in
     // the same way (a device keeps what it took).
     try {
-        if (!output.Write(data, size, threads, stopAsked)) {
+        if (!output.Write(data, size, threads, stopAsked, watch)) {
             output.Discard();
             result.abandoned = true;
             return result;

@@ -5,6 +5,7 @@
 #include "TaskThreads.h"
 #include "TextsAndLimits.h"
 #include "platform/File.h"
+#include "run/RunProgress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,9 +53,12 @@ struct LoadResult {
 // requests of at most kReadChunkBytes (`threads` such requests at once, for a
 // large file: ConcurrentRead.h); `stopAsked` is asked before each, and a stop
 // gives the read up (the block stays taken). Throws platform::FileException
-// when the open file cannot be measured, read or closed.
+// when the open file cannot be measured, read or closed. A `watch` is told
+// the file's size once measured and the bytes of each request once read, as
+// the file in hand of a run.
 [[nodiscard]] LoadResult LoadFileWithGuard(const std::string& path, std::int32_t guard, OwnedBlock& block,
-                                           const StopAsked& stopAsked, std::size_t threads);
+                                           const StopAsked& stopAsked, std::size_t threads,
+                                           ProgressCounter* watch = nullptr);
 
 // An output from this size up is written by several threads, each a range of
 // it, when the write is given more than one.
@@ -78,8 +82,10 @@ public:
     // > 1 in that many ranges written at once. Throws platform::FileException when a
     // write fails or is short. A device or FIFO that waits for room is
     // written as File::WriteUnlessStopped does: false when `stopAsked` gave
-    // it up (never without it).
-    bool Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const StopAsked& stopAsked = {});
+    // it up (never without it). With a `watch` the bytes go in pieces of
+    // kReadChunkBytes per thread, each told to it once written.
+    bool Write(const std::uint8_t* data, std::int32_t size, std::size_t threads, const StopAsked& stopAsked = {},
+               ProgressCounter* watch = nullptr);
     // Puts the output in place, flushed to the disk first with `flush`. An
     // output opened ahead whose old file may not be replaced is discarded
     // and gives kCannotCreateText, with `openCause` saying why. Throws
@@ -114,8 +120,10 @@ struct SaveResult {
 // file (a FIFO nobody reads, a stalled device) may wait for room for ever, and
 // once it has taken no byte for a while such a wait is given up when
 // `stopAsked` says stop; the output is then closed as it is. A regular
-// output is written whole, as by SaveFile.
+// output is written whole, as by SaveFile. A `watch` is told the bytes as
+// they are written (OutputWrite::Write).
 [[nodiscard]] SaveResult SaveFileUnlessStopped(const std::string& path, const std::uint8_t* data, std::int32_t size,
-                                               bool flush, std::size_t threads, const StopAsked& stopAsked);
+                                               bool flush, std::size_t threads, const StopAsked& stopAsked,
+                                               ProgressCounter* watch = nullptr);
 
 }  // namespace mivo

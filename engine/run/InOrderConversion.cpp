@@ -110,6 +110,7 @@ struct Workspace {
     std::size_t readers;      // preparers of the run
     std::size_t threads;      // the threads the run may keep busy at once
     std::size_t filesAfter;   // files after this one in the list
+    ProgressCounter* watch = nullptr;  // told the read's bytes when this file is the run's file in hand
 };
 
 // How many threads one large file's read, scan and rescale may use: the run's
@@ -140,7 +141,7 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             file.text = kNotMidiNameText;
             return FileState::Failed;
         }
-        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.block, work.stopAsked, ThreadsForLargeFile(work));
+        LoadResult loaded = LoadFileWithGuard(path, kGuardSize, work.block, work.stopAsked, ThreadsForLargeFile(work), work.watch);
         if (loaded.abandoned) {
             return FileState::Abandoned;
         }
@@ -243,8 +244,10 @@ private:
 
 // Writes a prepared file's output, file i of the list: Written, Failed,
 // Abandoned when a stop ended a write that waited for a reader, or with other
-// files in flight RetryWrite for a failure they may have caused.
-FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, OverwriteCheck& overwrites)
+// files in flight RetryWrite for a failure they may have caused. A `watch` is
+// told the bytes as they are written, the file being the run's file in hand.
+FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, OverwriteCheck& overwrites,
+                      ProgressCounter* watch = nullptr)
 {
     try {
         if (!overwrites.NoteInputs()) {
@@ -262,7 +265,7 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
             // A stop ends a write that waits for a FIFO's reader or a device
             // for ever; a regular output is always finished.
             SaveResult saved = SaveFileUnlessStopped(file.outputPath, file.buffer.data, file.buffer.size,
-                                                     overwrites.Flush(), file.threads, [] { return StopRequested(); });
+                                                     overwrites.Flush(), file.threads, [] { return StopRequested(); }, watch);
             if (saved.abandoned) {
                 return FileState::Abandoned;
             }
@@ -423,7 +426,9 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
             return Outcome::Stop();
         }
         PreparedFile file;
-        Workspace fileWork{lists, file.block, [] { return StopRequested(); }, false, 1, threads, paths.size() - i - 1};
+        // The file in hand is this one: its read and write move the bar.
+        Workspace fileWork{lists, file.block, [] { return StopRequested(); }, false, 1, threads, paths.size() - i - 1,
+                           &progress};
         FileState state = FileState::Ready;
         if (i == from && prepared) {
             file = std::move(*prepared);
@@ -440,7 +445,7 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
         if (state == FileState::Ready) {
             const bool lastLargeFile = fileWork.filesAfter == 0 && file.buffer.size >= kListsGivenBackAsideFromBytes;
             const ListsGivenBackAside aside(lists, lastLargeFile);
-            state = WriteOutput(file, i, false, overwrites);
+            state = WriteOutput(file, i, false, overwrites, &progress);
         }
         file.block.Free();  // its bytes are done with, whatever its outcome
         if (state == FileState::Abandoned) {

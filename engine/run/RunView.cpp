@@ -15,6 +15,23 @@ std::string ProgressCountText(RunProgress progress)
            std::to_string(progress.total);
 }
 
+BarPosition ProgressBarPosition(RunProgress progress)
+{
+    if (progress.total == 0) {
+        return {0, kProgressBarSteps};
+    }
+    const std::size_t finished = std::min(progress.finished, progress.total);
+    // The part of the file in hand, in steps of the one file; a count read
+    // while the next file begins may be ahead of its size for a moment.
+    const std::uint64_t stepsPerFile = kProgressBarSteps;
+    std::uint64_t inHandSteps = 0;
+    if (finished < progress.total && progress.inHandWork > 0) {
+        inHandSteps = std::min(progress.inHandDone, progress.inHandWork) * stepsPerFile / progress.inHandWork;
+    }
+    const std::uint64_t doneSteps = finished * stepsPerFile + inHandSteps;
+    return {static_cast<int>(doneSteps * kProgressBarSteps / (progress.total * stepsPerFile)), kProgressBarSteps};
+}
+
 std::optional<std::size_t> CurrentFileIndex(RunProgress progress)
 {
     if (progress.finished >= progress.total) {

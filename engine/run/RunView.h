@@ -14,6 +14,17 @@ namespace mivo {
 // being converted) of the N files in the run.
 [[nodiscard]] std::string ProgressCountText(RunProgress progress);
 
+// Where the progress bar stands: `value` of `range` steps, the files written
+// and the part of the file in hand read and written, so that the bar moves
+// while one large file is converted.
+struct BarPosition {
+    int value = 0;
+    int range = 1;
+    bool operator==(const BarPosition&) const = default;
+};
+inline constexpr int kProgressBarSteps = 1000;
+[[nodiscard]] BarPosition ProgressBarPosition(RunProgress progress);
+
 // The list position of the file being converted: the first not yet written,
 // or nothing once every file is.
 [[nodiscard]] std::optional<std::size_t> CurrentFileIndex(RunProgress progress);

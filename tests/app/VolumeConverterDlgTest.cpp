@@ -904,12 +904,12 @@ TEST_F(DialogTest, FilesOnTheCommandLineFillTheListAsADropWould)
 
 // --- Long runs ---------------------------------------------------------------
 
-// A song of about 300 KB: more than a pipe holds, so a run writing it to a
-// FIFO stays in that write until the test reads.
-Bytes LongSong(std::uint8_t velocity)
+// A song of about 300 KB (by default): more than a pipe holds, so a run
+// writing it to a FIFO stays in that write until the test reads.
+Bytes LongSong(std::uint8_t velocity, int notes = 100'000)
 {
     Bytes events = {0x00, 0x90, 0x3C, velocity};
-    for (int i = 0; i < 100'000; ++i) {
+    for (int i = 0; i < notes; ++i) {
         Append(events, {0x00, 0x3C, velocity});
     }
     Append(events, {0x00, 0xFF, 0x2F, 0x00});
@@ -1016,7 +1016,12 @@ TEST_F(HeldRunTest, ShowsTheProgressWindowAndKeepsTheDialogAnswering)
         EXPECT_TRUE(shown == PathOf("big.mid") || (shown.Contains(L"\u2026") && shown.EndsWith("/big.mid")))
             << shown.utf8_str();
         EXPECT_LE(progress->FileText()->GetTextExtent(shown).x, progress->FileText()->GetClientSize().x);
-        EXPECT_EQ(progress->Bar()->GetValue() * 3, progress->Bar()->GetRange());
+        // One file written, and perhaps a part of big.mid, whose write waits
+        // for the FIFO's reader.
+        // One file written and big.mid read, its write waiting for the
+        // FIFO's reader: half of the second third.
+        EXPECT_TRUE(PumpUntil([&] { return progress->Bar()->GetValue() == progress->Bar()->GetRange() / 2; }))
+            << progress->Bar()->GetValue();
 
         // Busy: both buttons disabled, a drop refused (no drop target, so
         // the drag source is told) or ignored, Enter does not end it.
@@ -1039,6 +1044,42 @@ TEST_F(HeldRunTest, ShowsTheProgressWindowAndKeepsTheDialogAnswering)
         EXPECT_TRUE(dialog.FindWindow(IDC_CONVERT)->IsEnabled());
         EXPECT_TRUE(dialog.FindWindow(IDC_EXIT)->IsEnabled());
         EXPECT_NE(dialog.GetDropTarget(), nullptr);
+    });
+}
+
+// One large file moves the bar as its output goes out, long before it is
+// done: half for its read, then with each piece its write hands over.
+TEST_F(HeldRunTest, TheBarMovesWithTheBytesOfOneLargeFile)
+{
+    constexpr int kNotes = 5'000'000;  // 15 MB: a write of several pieces
+    dir_.Write("big.mid", LongSong(100, kNotes));
+    CVolumeConverterDlg dialog(nullptr);
+    RunModal(dialog, [&] {
+        Drop(dialog, PathsOf({"big.mid"}));
+        Click(dialog, IDC_CONVERT);
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ProgressWindow() != nullptr; })) << "no progress window";
+        const wxGauge& bar = *dialog.ProgressWindow()->Bar();
+        EXPECT_TRUE(PumpUntil([&] { return bar.GetValue() == bar.GetRange() / 2; })) << bar.GetValue();
+
+        // A third of the output taken: its first piece is written.
+        Bytes written;
+        const std::size_t aThird = LongSong(127, kNotes).size() / 3;
+        EXPECT_TRUE(PumpUntil([&] {
+            std::uint8_t chunk[65536];
+            const ssize_t got = ::read(fifo_, chunk, sizeof chunk);
+            if (got > 0) {
+                written.insert(written.end(), chunk, chunk + got);
+            }
+            return written.size() >= aThird;
+        }));
+        EXPECT_TRUE(PumpUntil([&] { return bar.GetValue() > bar.GetRange() / 2; })) << bar.GetValue();
+        EXPECT_LT(bar.GetValue(), bar.GetRange());
+
+        ShownBox box;
+        const Bytes rest = LetTheRunGoAndExpectBox(box);
+        written.insert(written.end(), rest.begin(), rest.end());
+        EXPECT_EQ(box.message, ShownText(kFinishedText));
+        EXPECT_TRUE(written == LongSong(127, kNotes));
     });
 }
 
@@ -1123,9 +1164,9 @@ TEST_F(DialogTest, TheProgressWindowShortensALongPathInTheMiddle)
     CRunProgressDlg progress(&dialog, {});
     const wxString shortPath = "/music/a.mid";
     const wxString longPath = "/home/user/" + wxString('x', 300) + Utf8("/夜想曲 第2番.mid");
-    progress.ShowRun(0, 2, "1 / 2", shortPath);
+    progress.ShowRun({0, 2}, "1 / 2", shortPath);
     EXPECT_EQ(progress.FileText()->GetLabel(), shortPath);
-    progress.ShowRun(1, 2, "2 / 2", longPath);
+    progress.ShowRun({1, 2}, "2 / 2", longPath);
     const wxString shown = progress.FileText()->GetLabel();
     EXPECT_TRUE(shown.StartsWith("/home/")) << shown.utf8_str();
     EXPECT_TRUE(shown.Contains(L"\u2026")) << shown.utf8_str();

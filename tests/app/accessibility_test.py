@@ -210,14 +210,17 @@ def main():
             e2e.wait_for("the listed files", lambda: [c[1] for c in tree(windows(app)[0]) if c[0] == "table cell"]
                          == [row_of(path) for path in paths])
             check_dialog(windows(app)[0], program.name, paths)
-            # The run is held in its second file: 2 of 3, one third written.
+            # The run is held in its second file: 2 of 3, one third written
+            # and the second read, its write waiting: half the bar.
             program.click_for_window(e2e.CONVERT_CENTRE)
             e2e.wait_for("the progress window's tree", lambda: len(windows(app)) == 2)
             dialog, progress = windows(app)
             e2e.wait_for("the count of the file in progress",
                          lambda: any(c[1] == "2 / 3" for c in tree(progress)))
+            e2e.wait_for("the bar with the second file read",
+                         lambda: any(c[3] == (0.5, 1.0) for c in controls(progress, {"progress bar"})))
             check_dialog(dialog, program.name, paths)
-            check_progress(progress, program.name, paths[1], "2 / 3", 1 / 3)
+            check_progress(progress, program.name, paths[1], "2 / 3", 0.5)
             # Held, the run's value stays: nothing to tell.
             events = value_events_meanwhile(1.5)
             assert not events, f"{len(events)} value events while the value stayed"

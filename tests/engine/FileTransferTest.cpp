@@ -110,6 +110,44 @@ TEST_F(FileTransfer, AnOutputWrittenInRangesHoldsEveryByteInPlace)
     EXPECT_TRUE(dir_.Read("out.mid") == content);
 }
 
+// A watched load and write tell the run's counter the file's size and every
+// byte read and written, and the write in pieces holds every byte in place,
+// in one stream and in ranges, over more pieces than one.
+TEST_F(FileTransfer, AWatchedLoadAndWriteCountEveryByte)
+{
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        std::size_t threads;
+    };
+    const Case cases[] = {
+        {"a small file", 2000, 1},
+        {"pieces in one stream", 2 * kReadChunkBytes + 12345, 1},
+        {"pieces in ranges", 2 * 5 * kReadChunkBytes + 12345, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes content(c.bytes);
+        for (std::size_t i = 0; i < content.size(); ++i) {
+            content[i] = static_cast<std::uint8_t>(i * 7 + i / 65536);
+        }
+        dir_.Write("in.mid", content);
+        dir_.Write("out.mid", Filler(3 * c.bytes, 'o'));
+        ProgressCounter counter;
+        counter.Begin(1);
+        OwnedBlock block;
+        const LoadResult loaded = LoadFileWithGuard(dir_.Path("in.mid"), kGuardSize, block, {}, c.threads, &counter);
+        ASSERT_EQ(loaded.text, "");
+        EXPECT_EQ(counter.Read().inHandWork, 2 * c.bytes);
+        EXPECT_EQ(counter.Read().inHandDone, c.bytes);
+        const SaveResult saved = SaveFileUnlessStopped(dir_.Path("out.mid"), loaded.buffer.data, loaded.buffer.size,
+                                                       false, c.threads, {}, &counter);
+        EXPECT_EQ(saved.text, "");
+        EXPECT_EQ(counter.Read().inHandDone, 2 * c.bytes);
+        EXPECT_TRUE(dir_.Read("out.mid") == content);
+    }
+}
+
 #ifndef _WIN32
 namespace fs = std::filesystem;
 
