@@ -507,6 +507,15 @@ class HeldRun:
             os.mkfifo(folder / "Mivo_big.mid")
             self.fifo = os.open(folder / "Mivo_big.mid", os.O_RDONLY | os.O_NONBLOCK)
 
+    def wait_for_writing(self):
+        """Under Wine, waits until the first output is in place: a stop that
+        comes while the run still asks after every input, before its first
+        write, rightly writes nothing, and the test is of a stop between
+        files. On Linux the first output is written before the held one."""
+        if self.under_wine:
+            first = self.folder / ("Mivo_" + self.names[0])
+            wait_for("the first output", first.exists)
+
     def let_go(self, program):
         """Lets the run go on, and returns the bytes of the held output."""
         if self.under_wine:
@@ -695,6 +704,7 @@ def progress_and_stop(program_path, launcher, folder):
                 for _ in range(3):
                     assert pinger().answers(program.window), "the dialog does not answer its ping"
                     assert pinger().answers(progress), "the progress window does not answer its ping"
+                run.wait_for_writing()
                 before = program.windows()
                 if way == "中止":
                     # The progress window may close at once (a stop ends the wait for the
