@@ -19,12 +19,12 @@
 
 #include "OffUiThread.h"
 
+#include "RunProgress.h"
 #include "TextsAndLimits.h"
 #include "files/DroppedPaths.h"
 #include "run/DroppedFileList.h"
 #include "run/LevelReport.h"
 #include "run/RunOutcome.h"
-#include "run/RunProgress.h"
 
 #include <wx/dialog.h>
 #include <wx/iconbndl.h>

@@ -2,10 +2,10 @@
 // its own.
 #pragma once
 
+#include "RunProgress.h"
 #include "TaskThreads.h"
 #include "TextsAndLimits.h"
 #include "platform/File.h"
-#include "run/RunProgress.h"
 
 #include <cstddef>
 #include <cstdint>

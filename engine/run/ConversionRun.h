@@ -1,10 +1,10 @@
 // The conversion run: a list of paths in, its outcome out.
 #pragma once
 
+#include "RunProgress.h"
 #include "TextsAndLimits.h"
 #include "run/OutputFlush.h"
 #include "run/RunOutcome.h"
-#include "run/RunProgress.h"
 
 #include <cstddef>
 #include <span>

@@ -4,9 +4,9 @@
 // be told from converting them one after another.
 #pragma once
 
+#include "RunProgress.h"
 #include "run/OutputFlush.h"
 #include "run/RunOutcome.h"
-#include "run/RunProgress.h"
 
 #include <cstddef>
 #include <span>

@@ -2,7 +2,7 @@
 // progress line while it works and the row to select once it has stopped.
 #pragma once
 
-#include "run/RunProgress.h"
+#include "RunProgress.h"
 
 #include <cstddef>
 #include <optional>
