@@ -15,8 +15,10 @@ ctest --preset posix-generic -j"$(nproc)"
 # a GUI test's program starts) holds that test's output open for as long as
 # other Wine programs run. One at a time they take about 20 seconds.
 # Failed tests run once more only when Wine itself failed to start a
-# program ("could not load kernel32.dll"), which is no fault of the
-# program; any other failure fails at once (scripts/lib/ctest-under-wine.sh).
+# program ("could not load kernel32.dll"), or a Wine process left behind
+# held a passed scenario's test open past its time, which is no fault of
+# the program; any other failure fails at once
+# (scripts/lib/ctest-under-wine.sh).
 bash scripts/build-windows.sh
 bash scripts/lib/ctest-under-wine.sh --preset windows
 # The release's artefacts, built into dist/ and checked as a user meets them
