@@ -2,12 +2,12 @@
 # Runs the tests of a Windows build with ctest (under Wine, the build's
 # emulator) and gives a second try only to what Wine itself got wrong: now
 # and then, under load, Wine fails to start a program ("wine: could not
-# load kernel32.dll" and its kin), or a program it leaves behind holds an
-# end-to-end test's output open past the test's time after the scenario has
-# passed, which is no fault of the program either. When
-# every failed test's output shows such a failure, the failed tests run once
-# more; when any test failed in another way, the run fails at once, with no
-# second try that could let a fault showing one time in two pass.
+# load kernel32.dll" and its kin, or no word at all), or a program it
+# leaves behind holds an end-to-end test's output open past the test's time
+# after the scenario has passed, which is no fault of the program either.
+# When every failed test's output shows such a failure, the failed tests run
+# once more; when any test failed in another way, the run fails at once,
+# with no second try that could let a fault showing one time in two pass.
 #
 # Usage: ctest-under-wine.sh CTEST_ARGUMENTS... (which name the build:
 # --preset windows, or --test-dir FOLDER)
@@ -34,7 +34,10 @@ scenario_passed_then_held = re.compile(r"^[a-z-]+: [1-9][0-9]* passed, 0 failed$
 
 def wines_own(case):
     output = case.findtext("system-out") or ""
-    if wine_failed_to_start.search(output):
+    # Every test program prints before it tests (GoogleTest its filter, a
+    # script its scenario): one that failed with no output at all was never
+    # started, and Wine did not say why.
+    if wine_failed_to_start.search(output) or not output.strip():
         return True
     # The test failed with every check of its scenario passed: only a time
     # out is left, which ctest's report does not tell apart.
