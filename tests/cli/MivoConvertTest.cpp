@@ -451,6 +451,14 @@ struct ProgramArgv {
     std::vector<char*> argv;
 };
 
+// Waits for the child: its exit status, or minus the signal that ended it.
+int ExitStatusOf(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 // The exit status and standard error of the program run in cwd with its
 // standard output on the descriptor out, and SIGPIPE as a new process has it.
 ProcessResult RunWithOutputTo(int out, const std::vector<std::string>& args, const fs::path& cwd)
@@ -468,10 +476,8 @@ ProcessResult RunWithOutputTo(int out, const std::vector<std::string>& args, con
         ::execv(program.argv[0], program.argv.data());
         ::_exit(125);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
     ProcessResult result;
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    result.exitStatus = ExitStatusOf(child);
     const Bytes err = mivo::test::ReadWholeFile(errPath).value_or(Bytes{});
     result.err.assign(err.begin(), err.end());
     return result;
@@ -525,10 +531,8 @@ ProcessResult RunWithDescriptorsClosed(const std::vector<int>& closed, const std
         ::execv(program.argv[0], program.argv.data());
         ::_exit(125);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
     ProcessResult result;
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    result.exitStatus = ExitStatusOf(child);
     const Bytes out = mivo::test::ReadWholeFile(outPath).value_or(Bytes{});
     const Bytes err = mivo::test::ReadWholeFile(errPath).value_or(Bytes{});
     result.out.assign(out.begin(), out.end());
