@@ -44,6 +44,10 @@ constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
 // its output is written when it is this large: below it, the lists hold too
 // few pages for a thread to be worth starting.
 constexpr std::int32_t kListsGivenBackAsideFromBytes = 1 << 20;
+// Where the run's offset lists take their room: as the files' blocks do, a
+// large list is a mapping of its own, and one refused for want of address
+// space leaves nothing behind in the heap (FixedMemory.h).
+constexpr OffsetRoomSource kListRoom{platform::AllocateFixedBlock, platform::FreeFixedBlock};
 
 // Where one file is on its way from its input to its output.
 enum class FileState : std::uint8_t {
@@ -420,7 +424,7 @@ private:
 Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std::optional<PreparedFile> prepared,
                       std::size_t threads, OverwriteCheck& overwrites, ProgressCounter& progress)
 {
-    LevelOffsetLists lists;
+    LevelOffsetLists lists(kListRoom);
     for (std::size_t i = from; i < paths.size(); ++i) {
         if (StopRequested()) {
             return Outcome::Stop();
@@ -628,7 +632,7 @@ private:
     // is left to claim.
     void PrepareInOrder()
     {
-        LevelOffsetLists lists;
+        LevelOffsetLists lists(kListRoom);
         for (std::optional<ClaimedFile> claimed = ClaimNext(); claimed; claimed = ClaimNext()) {
             std::unique_lock lock(mutex_);
             PrepareClaimed(lock, *claimed, lists);
@@ -638,7 +642,7 @@ private:
     // Returns the first file's state once it is prepared.
     FileState PrepareFirst()
     {
-        LevelOffsetLists lists;  // given back once the file is prepared
+        LevelOffsetLists lists(kListRoom);  // given back once the file is prepared
         const std::optional<ClaimedFile> first = ClaimNext();
         std::unique_lock lock(mutex_);
         PrepareClaimed(lock, first.value(), lists);
