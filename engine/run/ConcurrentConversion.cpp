@@ -272,7 +272,7 @@ private:
     // is left to claim.
     void PrepareInOrder()
     {
-        LevelOffsetLists lists;
+        LevelOffsetLists lists(kListRoom);
         for (std::optional<ClaimedFile> claimed = ClaimNext(); claimed; claimed = ClaimNext()) {
             std::unique_lock lock(mutex_);
             PrepareClaimed(lock, *claimed, lists);
@@ -282,7 +282,7 @@ private:
     // Returns the first file's state once it is prepared.
     FileState PrepareFirst()
     {
-        LevelOffsetLists lists;  // given back once the file is prepared
+        LevelOffsetLists lists(kListRoom);  // given back once the file is prepared
         const std::optional<ClaimedFile> first = ClaimNext();
         std::unique_lock lock(mutex_);
         PrepareClaimed(lock, first.value(), lists);

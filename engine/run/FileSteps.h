@@ -16,6 +16,7 @@
 #include "TextsAndLimits.h"
 #include "files/FileTransfer.h"
 #include "midi/OffsetLists.h"
+#include "platform/FixedMemory.h"
 #include "run/OutputFlush.h"
 #include "run/SameFileRules.h"
 
@@ -87,6 +88,11 @@ struct RunEnd {
     static RunEnd FailedAt(std::size_t at, StepFailure&& failure) { return {How::Failed, at, std::move(failure)}; }
     static RunEnd RetryFrom(std::size_t at) { return {How::Retry, at, {}}; }
 };
+
+// Where the run's offset lists take their room: as the files' blocks do, a
+// large list is a mapping of its own, and one refused for want of address
+// space leaves nothing behind in the heap (FixedMemory.h).
+inline constexpr OffsetRoomSource kListRoom{platform::AllocateFixedBlock, platform::FreeFixedBlock};
 
 // What the one preparing a file (a reader, or the run in order) brings to it.
 struct Workspace {

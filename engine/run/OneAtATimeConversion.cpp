@@ -66,7 +66,7 @@ private:
 RunEnd RunOneAtATime(std::span<const std::string> paths, std::size_t from, std::size_t threads,
                      OverwriteCheck& overwrites, ProgressCounter& progress)
 {
-    LevelOffsetLists lists;
+    LevelOffsetLists lists(kListRoom);
     for (std::size_t i = from; i < paths.size(); ++i) {
         if (StopRequested()) {
             return RunEnd::Stop(i);

@@ -218,9 +218,11 @@ TEST_P(MemoryRunningOut, EndsTheBatchWhereOneJobEndsIt)
 }
 
 // Twelve small files, all of which fit a little above where the first does
-// (the limits where more jobs gave fewer outputs).
+// (the limits where more jobs gave fewer outputs); eight of up to 3 MB, which
+// the limits stop at each of them in turn.
 INSTANTIATE_TEST_SUITE_P(Batches, MemoryRunningOut,
-                         testing::Values(MemoryBatch{"Small", 12, 10'000, 9'500, 6 * kMiB, 12 * kMiB, kMiB / 8, 1}),
+                         testing::Values(MemoryBatch{"Small", 12, 10'000, 9'500, 6 * kMiB, 12 * kMiB, kMiB / 8, 1},
+                                         MemoryBatch{"UpTo3MB", 8, 200'000, 400'000, 8 * kMiB, 30 * kMiB, kMiB / 2, 5}),
                          [](const testing::TestParamInfo<MemoryBatch>& batch) { return std::string(batch.param.name); });
 
 // A lone file spread over several threads fails for want of memory where one
