@@ -64,7 +64,7 @@ RunEnd ConvertRest(std::span<const std::string> paths, std::size_t from, std::si
                    OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     const std::span<const std::string> rest = paths.subspan(from);
-    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), rest.size(), kMostFilesInFlight});
+    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), rest.size(), kMostReaders});
     overwrites.StartAt(from);
     return readers > 1 ? RunConcurrently(rest, readers, threads, overwrites, progress)
                        : RunOneAtATime(rest, 0, threads, overwrites, progress);
