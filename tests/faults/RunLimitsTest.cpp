@@ -250,8 +250,11 @@ TEST_F(RunLimits, ALoneLargeFileSpreadOverThreadsConvertsWhereOneThreadDoes)
     }
 }
 
-// With the fewest descriptors one job needs, the readers and the writer of
-// more jobs run out of them; each such step is tried again alone.
+// With the fewest descriptors one job needs, and a few more, the readers and
+// the writer of more jobs run out of them (opening an input, creating a
+// temporary); each such step is tried again alone. Which step runs out
+// depends on the limit, so every limit up to where the files in flight have
+// room is tried.
 TEST_F(RunLimits, FewOpenFiles)
 {
     if (kAddressSanitizerBuild) {
@@ -263,7 +266,7 @@ TEST_F(RunLimits, FewOpenFiles)
         ++fewest;
     }
     ASSERT_LT(fewest, 64u) << "one job never succeeded";
-    for (const rlim_t limit : {fewest, fewest + 2}) {
+    for (rlim_t limit = fewest; limit <= fewest + 8; ++limit) {
         SCOPED_TRACE(std::to_string(limit) + " descriptors");
         const RunRecord oneJob = ExpectAsOneJob({2, 8, 0}, paths, {{RLIMIT_NOFILE, limit}});
         EXPECT_EQ(oneJob.exitStatus, 0) << oneJob.out;
