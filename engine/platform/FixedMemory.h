@@ -20,13 +20,20 @@ inline constexpr std::size_t kPageAlignedBlockMinBytes = std::size_t{1} << 20;
 // which files came before it and how many were in flight.
 inline constexpr std::size_t kOwnMappingMinBytes = std::size_t{128} << 10;
 
+// Where blocks under kOwnMappingMinBytes are mappings too (Linux), freed ones
+// are kept for the next block of the same number of pages, up to this many
+// bytes in all: a batch of small files then reuses pages the kernel has
+// handed out already.
+inline constexpr std::size_t kKeptSmallBlocksMaxBytes = std::size_t{1} << 20;
+
 // A block of bytes that never moves, or null when it cannot be had; freed
 // with the size it was taken with.
 [[nodiscard]] void* AllocateFixedBlock(std::size_t bytes);
 void FreeFixedBlock(void* block, std::size_t bytes);
 
-// Gives the free room the heap keeps back to the system, so that what is
-// allocated next finds the address space that nothing holds.
+// Gives the free room the heap keeps, and the small blocks kept for reuse,
+// back to the system, so that what is allocated next finds the address space
+// that nothing holds.
 void ReturnFreedMemory();
 
 }  // namespace mivo::platform
