@@ -4,22 +4,76 @@
 
 namespace mivo {
 
-void OffsetStorage::Reserve(std::size_t entries)
+void OffsetStorage::Reserve(std::size_t entries, std::size_t escapes)
 {
-    if (entries <= size_) {
+    if (entries <= size_ && escapes <= escapeRoom_) {
         return;
     }
-    entries_.reset();
-    size_ = 0;
+    const std::size_t escapeRoom = std::max(escapes, escapeRoom_);
+    const std::size_t entryRoom = std::max(entries, size_);
+    Release();
     // Not value-initialised: untouched pages cost no memory.
-    entries_.reset(new std::int32_t[entries]);
-    size_ = entries;
+    room_.reset(new OffsetEscape[escapeRoom + (entryRoom + sizeof(OffsetEscape) - 1) / sizeof(OffsetEscape)]);
+    entries_ = reinterpret_cast<std::uint8_t*>(room_.get() + escapeRoom);
+    size_ = entryRoom;
+    escapeRoom_ = escapeRoom;
 }
 
 void OffsetStorage::Release()
 {
-    entries_.reset();
+    room_.reset();
+    entries_ = nullptr;
     size_ = 0;
+    escapeRoom_ = 0;
+}
+
+void OffsetReader::SkipTo(std::int64_t from)
+{
+    // The last escape at or before from, if it lies ahead.
+    const OffsetEscape* const after = std::upper_bound(
+        escape_, escapesEnd_, from, [](std::int64_t at, const OffsetEscape& escape) { return at < escape.offset; });
+    if (after != escape_ && !AtEnd() && after[-1].entry > entry_) {
+        entry_ = after[-1].entry;
+        escape_ = after - 1;
+        nextEscape_ = NextEscape();
+        Load();
+    }
+    while (!AtEnd() && Offset() < from) {
+        Advance();
+    }
+}
+
+std::int32_t OffsetReader::LastOffset() const
+{
+    OffsetReader reader = *this;
+    if (reader.escapesEnd_ != reader.escape_ && reader.escapesEnd_[-1].entry > reader.entry_) {
+        reader.escape_ = reader.escapesEnd_ - 1;
+        reader.entry_ = reader.escape_->entry;
+        reader.nextEscape_ = reader.NextEscape();
+        reader.Load();
+    }
+    std::int32_t last = reader.Offset();
+    for (reader.Advance(); !reader.AtEnd(); reader.Advance()) {
+        last = reader.Offset();
+    }
+    return last;
+}
+
+void OffsetList::Assign(const std::vector<std::int32_t>& rising)
+{
+    offsets.Reserve(rising.size(), rising.size());
+    std::uint32_t before = kNoOffsetBefore;
+    escapes = 0;
+    for (std::size_t i = 0; i < rising.size(); ++i) {
+        const auto offset = static_cast<std::uint32_t>(rising[i]);
+        offsets.data()[i] = static_cast<std::uint8_t>(offset);
+        if (NeedsEscape(before, offset) || ((offset ^ before) >= kEscapeEveryBytes)) {
+            offsets.escapes()[escapes++] = {static_cast<std::uint32_t>(i), rising[i]};
+        }
+        before = offset;
+    }
+    count = static_cast<std::int32_t>(rising.size());
+    stretches.clear();
 }
 
 std::size_t OffsetEntriesFor(std::int32_t size)
@@ -31,8 +85,13 @@ std::size_t OffsetEntriesFor(std::int32_t size)
 void LevelOffsetLists::ReserveFor(std::int32_t size)
 {
     const std::size_t entries = OffsetEntriesFor(size) + 1;  // and the spare entry
+    Reserve(entries, OffsetEscapesFor(entries));
+}
+
+void LevelOffsetLists::Reserve(std::size_t entries, std::size_t escapes)
+{
     for (const LevelKindRule& rule : kLevelKinds) {
-        (this->*rule.list).offsets.Reserve(entries);
+        (this->*rule.list).offsets.Reserve(entries, escapes);
     }
 }
 
@@ -42,6 +101,7 @@ void LevelOffsetLists::Release()
         OffsetList& list = this->*rule.list;
         list.offsets.Release();
         list.count = 0;
+        list.escapes = 0;
         list.largest = 1;
         list.stretches.clear();
     }
