@@ -81,6 +81,7 @@ OwnedBlock& OwnedBlock::operator=(OwnedBlock&& other) noexcept
     if (this != &other) {
         Free();
         block_ = std::exchange(other.block_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
     }
     return *this;
 }
@@ -89,14 +90,16 @@ void* OwnedBlock::Allocate(std::size_t bytes)
 {
     Free();
     block_ = platform::AllocateFixedBlock(bytes);
+    bytes_ = block_ == nullptr ? 0 : bytes;
     return block_;
 }
 
 void OwnedBlock::Free() noexcept
 {
     if (block_ != nullptr) {
-        platform::FreeFixedBlock(block_);
+        platform::FreeFixedBlock(block_, bytes_);
         block_ = nullptr;
+        bytes_ = 0;
     }
 }
 

@@ -26,7 +26,10 @@ struct GuardedBuffer {
 class OwnedBlock final {
 public:
     OwnedBlock() = default;
-    OwnedBlock(OwnedBlock&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    OwnedBlock(OwnedBlock&& other) noexcept
+        : block_(std::exchange(other.block_, nullptr)), bytes_(std::exchange(other.bytes_, 0))
+    {
+    }
     OwnedBlock& operator=(OwnedBlock&& other) noexcept;
     OwnedBlock(const OwnedBlock&) = delete;
     OwnedBlock& operator=(const OwnedBlock&) = delete;
@@ -39,6 +42,7 @@ public:
 
 private:
     void* block_ = nullptr;
+    std::size_t bytes_ = 0;
 };
 
 struct LoadResult {

@@ -1,8 +1,37 @@
 #include "midi/OffsetLists.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 namespace mivo {
+
+OffsetStorage::OffsetStorage(OffsetStorage&& other) noexcept
+    : source_(other.source_),
+      room_(std::exchange(other.room_, nullptr)),
+      entries_(std::exchange(other.entries_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      escapeRoom_(std::exchange(other.escapeRoom_, 0))
+{
+}
+
+OffsetStorage& OffsetStorage::operator=(OffsetStorage&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        source_ = other.source_;
+        room_ = std::exchange(other.room_, nullptr);
+        entries_ = std::exchange(other.entries_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        escapeRoom_ = std::exchange(other.escapeRoom_, 0);
+    }
+    return *this;
+}
+
+std::size_t OffsetStorage::BlockBytes(std::size_t entries, std::size_t escapes)
+{
+    return escapes * sizeof(OffsetEscape) + entries;
+}
 
 void OffsetStorage::Reserve(std::size_t entries, std::size_t escapes)
 {
@@ -12,16 +41,32 @@ void OffsetStorage::Reserve(std::size_t entries, std::size_t escapes)
     const std::size_t escapeRoom = std::max(escapes, escapeRoom_);
     const std::size_t entryRoom = std::max(entries, size_);
     Release();
-    // Not value-initialised: untouched pages cost no memory.
-    room_.reset(new OffsetEscape[escapeRoom + (entryRoom + sizeof(OffsetEscape) - 1) / sizeof(OffsetEscape)]);
-    entries_ = reinterpret_cast<std::uint8_t*>(room_.get() + escapeRoom);
+    const std::size_t bytes = BlockBytes(entryRoom, escapeRoom);
+    if (source_ == nullptr) {
+        // Not value-initialised: untouched pages cost no memory.
+        room_ = new OffsetEscape[(bytes + sizeof(OffsetEscape) - 1) / sizeof(OffsetEscape)];
+    } else {
+        room_ = static_cast<OffsetEscape*>(source_->take(bytes));
+        if (room_ == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    entries_ = reinterpret_cast<std::uint8_t*>(room_ + escapeRoom);
     size_ = entryRoom;
     escapeRoom_ = escapeRoom;
 }
 
-void OffsetStorage::Release()
+void OffsetStorage::Release() noexcept
 {
-    room_.reset();
+    if (room_ == nullptr) {
+        return;
+    }
+    if (source_ == nullptr) {
+        delete[] room_;
+    } else {
+        source_->giveBack(room_, BlockBytes(size_, escapeRoom_));
+    }
+    room_ = nullptr;
     entries_ = nullptr;
     size_ = 0;
     escapeRoom_ = 0;
@@ -80,6 +125,13 @@ std::size_t OffsetEntriesFor(std::int32_t size)
 {
     const std::size_t events = static_cast<std::size_t>(std::max<std::int32_t>(size, 0)) / 3 + 2;
     return std::min(events, kOffsetListCapacity);
+}
+
+LevelOffsetLists::LevelOffsetLists(const OffsetRoomSource& source)
+{
+    for (const LevelKindRule& rule : kLevelKinds) {
+        (this->*rule.list).offsets = OffsetStorage(&source);
+    }
 }
 
 void LevelOffsetLists::ReserveFor(std::int32_t size)

@@ -37,29 +37,50 @@ static_assert(!NeedsEscape(kNoOffsetBefore, 254) && NeedsEscape(kNoOffsetBefore,
 // offset and read at most about this many bytes' entries to reach it.
 inline constexpr std::int64_t kEscapeEveryBytes = std::int64_t{1} << 16;
 
+// Where offset lists take their room from, when not from the C++ heap: a
+// run's lists take mappings of their own, so that a refused one leaves
+// nothing held (platform/FixedMemory.h). `take` gives null when the room
+// cannot be had; `giveBack` is told the bytes taken.
+struct OffsetRoomSource {
+    void* (*take)(std::size_t bytes);
+    void (*giveBack)(void* room, std::size_t bytes);
+};
+
 // Room for byte offsets into a buffer, allocated but not touched: a page
 // becomes memory only when the scan writes to it. Each entry is the low byte
 // of its offset, one byte where a whole offset would take four; the entries
 // whose offset that does not say (NeedsEscape) have it among the escapes.
 class OffsetStorage {
 public:
+    // Room from the heap, or from `source`, which outlives the storage.
+    explicit OffsetStorage(const OffsetRoomSource* source = nullptr) : source_(source) {}
+    OffsetStorage(OffsetStorage&& other) noexcept;
+    OffsetStorage& operator=(OffsetStorage&& other) noexcept;
+    OffsetStorage(const OffsetStorage&) = delete;
+    OffsetStorage& operator=(const OffsetStorage&) = delete;
+    ~OffsetStorage() { Release(); }
+
     // Room for at least `entries` entries and `escapes` escapes; what is
     // there may be lost. Throws std::bad_alloc when the room cannot be had.
     void Reserve(std::size_t entries, std::size_t escapes);
     // Gives the room back.
-    void Release();
+    void Release() noexcept;
 
     [[nodiscard]] std::uint8_t* data() { return entries_; }
     [[nodiscard]] const std::uint8_t* data() const { return entries_; }
     [[nodiscard]] std::size_t size() const { return size_; }
-    [[nodiscard]] OffsetEscape* escapes() { return room_.get(); }
-    [[nodiscard]] const OffsetEscape* escapes() const { return room_.get(); }
+    [[nodiscard]] OffsetEscape* escapes() { return room_; }
+    [[nodiscard]] const OffsetEscape* escapes() const { return room_; }
     [[nodiscard]] std::size_t escapeRoom() const { return escapeRoom_; }
 
 private:
+    // The bytes of one block for `entries` and `escapes`.
+    [[nodiscard]] static std::size_t BlockBytes(std::size_t entries, std::size_t escapes);
+
+    const OffsetRoomSource* source_;
     // One block: the escapes, then the entries (one allocation, for the
     // heap's lock is shared by every worker).
-    std::unique_ptr<OffsetEscape[]> room_;
+    OffsetEscape* room_ = nullptr;
     std::uint8_t* entries_ = nullptr;
     std::size_t size_ = 0;
     std::size_t escapeRoom_ = 0;
@@ -209,6 +230,10 @@ struct LevelOffsetLists {
     OffsetList ExpressionOffsets;  // value bytes of controller 11
     OffsetList NoteOnOffsets;      // velocity bytes of note-ons, velocity 0 included
     OffsetList NoteOffOffsets;     // velocity bytes of note-offs
+
+    LevelOffsetLists() = default;
+    // Lists whose room comes from `source`, which outlives them.
+    explicit LevelOffsetLists(const OffsetRoomSource& source);
 
     // The list of `kind`.
     [[nodiscard]] OffsetList& operator[](LevelKind kind);
