@@ -17,12 +17,11 @@
 // the one at written_: when it is Ready it asks the same-file rule and commits
 // the temporary over the name (or writes the output in its turn when it was not
 // written ahead), frees a large block at once (its charge given back), and
-// goes on with the next;
-// anything else ends the concurrent part at that file: a final failure ends
-// the run there, and a Retry (a step the other files in flight may have made
-// fail: no descriptor left, no memory, a disk filled by the temporaries
-// written ahead) leaves the rest, from that file's load on, to the run one
-// file at a time. A stop ends it at the first file not in place, but for the
+// goes on with the next; anything else ends the concurrent part at that
+// file: a final failure ends the run there, and a Retry (a step the other
+// files in flight may have made fail: no descriptor left, no memory, a disk
+// filled by the temporaries written ahead) leaves the rest, from that file's
+// load on, to the run one file at a time. A stop ends it at the first file not in place, but for the
 // output in its turn whose write had begun when the stop came: that one is
 // finished and put in place first, as with one job.
 //
