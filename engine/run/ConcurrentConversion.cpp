@@ -17,12 +17,11 @@
 // the one at written_: when it is Ready it asks the same-file rule and commits
 // the temporary over the name (or writes the output in its turn when it was not
 // written ahead), frees a large block at once (its charge given back), and
-// goes on with the next;
-// anything else ends the concurrent part at that file: a final failure ends
-// the run there, and a Retry (a step the other files in flight may have made
-// fail: no descriptor left, no memory, a disk filled by the temporaries
-// written ahead) leaves the rest, from that file's load on, to the run one
-// file at a time. A stop ends it at the first file not in place, but for the
+// goes on with the next; anything else ends the concurrent part at that
+// file: a final failure ends the run there, and a Retry (a step the other
+// files in flight may have made fail: no descriptor left, no memory, a disk
+// filled by the temporaries written ahead) leaves the rest, from that file's
+// load on, to the run one file at a time. A stop ends it at the first file not in place, but for the
 // output in its turn whose write had begun when the stop came: that one is
 // finished and put in place first, as with one job.
 //
@@ -353,9 +352,12 @@ private:
             }
             assert(i < next_);
             if (files_[i].state != FileState::Ready) {
+                // The first file that ends the concurrent part: no earlier
+                // one did, and no file from it on is written.
                 CutAt(i);
                 return {i, files_[i].state};
             }
+            assert(i < cutAt_.load(std::memory_order_relaxed));
             lock.unlock();
             const auto [state, blockFreed] = WriteHeldFile(i);
             lock.lock();
@@ -467,6 +469,7 @@ private:
         freedTo_ = written_;
         freeable_ = 0;
         const std::size_t i = next_++;
+        CheckPositions();
         assert(files_[i].state == FileState::Unclaimed && files_[i].charge == 0);
         files_[i].state = FileState::Preparing;
         files_[i].charge = kLeastChargeBytes;
@@ -508,6 +511,7 @@ private:
     [[nodiscard]] bool Settle(std::size_t i, FileState state)
     {
         assert(files_[i].state == FileState::Preparing && Settled(state));
+        CheckPositions();
         files_[i].state = state;
         if (state != FileState::Ready && i < cutAt_) {
             CutAt(i);  // a failure, a retry, or a stop before this file's write
@@ -531,6 +535,7 @@ private:
             freeable_ += files_[i].charge;
         }
         ++written_;
+        CheckPositions();
         bool wake = false;
         if (written_ >= awaitedWrite_) {
             awaitedWrite_ = kNoFile;
@@ -544,6 +549,15 @@ private:
         }
         readersWaiting_ = 0;
         return true;
+    }
+
+    // The positions' invariants above the class, with the lock held; a no-op
+    // in a release build.
+    void CheckPositions() const
+    {
+        assert(freedTo_ <= written_ && written_ <= next_ && next_ <= files_.size());
+        assert(written_ <= cutAt_.load(std::memory_order_relaxed));
+        assert(freeable_ <= charged_);
     }
 
     void CutAt(std::size_t i)
