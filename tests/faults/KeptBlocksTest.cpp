@@ -86,6 +86,9 @@ TEST(KeptBlocks, AreGivenBackBeforeABlockIsRefused)
 
 TEST(KeptBlocks, AreGivenBackWithTheHeapsFreeRoom)
 {
+    if (kAddressSanitizerBuild || kThreadSanitizerBuild) {
+        GTEST_SKIP() << "a sanitizer's allocator takes every block, and keeps what is freed";
+    }
     KeepFreedSmallBlocks();
     const std::size_t kept = AddressSpaceBytes();
     platform::ReturnFreedMemory();

@@ -13,9 +13,28 @@
 #include <malloc.h>
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MIVO_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MIVO_SANITIZER_ALLOCATOR 1
+#endif
+
 namespace mivo::platform {
 
 namespace {
+
+// Under a sanitizer, whose allocator stands in for the C heap, every block is
+// taken from that allocator: it checks each access against the block's ends
+// and applies the limits a sanitized run is given in place of an address-space
+// limit, and a mapping of our own would escape both.
+#ifdef MIVO_SANITIZER_ALLOCATOR
+constexpr bool kBlocksFromTheAllocator = true;
+#else
+constexpr bool kBlocksFromTheAllocator = false;
+#endif
 
 std::size_t PageBytes()
 {
@@ -96,10 +115,10 @@ std::size_t PagesFor(std::size_t bytes)
 
 }  // namespace
 
-// Every block is a mapping of its own, asked of the kernel here and not
-// through the C heap. When a large mapping is refused for want of address
-// space, the GNU C library would try to grow its heap instead, and then to
-// map a region of its own for the heap, which it never gives back: in a run
+// Every block (but in a sanitized build) is a mapping of its own, asked of
+// the kernel here and not through the C heap. When a large mapping is
+// refused for want of address space, the GNU C library would try to grow
+// its heap instead, and then to map a region of its own for the heap, which it never gives back: in a run
 // with several threads another thread's free can make room between those
 // tries, so such a region would hold address space for the rest of the run
 // that a run one file at a time still has. A small block in the heap leaves
@@ -112,6 +131,9 @@ std::size_t PagesFor(std::size_t bytes)
 // copies a read markedly faster than a few bytes past one.
 void* AllocateFixedBlock(std::size_t bytes)
 {
+    if (kBlocksFromTheAllocator) {
+        return std::malloc(bytes);
+    }
     const bool small = bytes < kOwnMappingMinBytes;
     const std::size_t pages = PagesFor(bytes);
     if (small) {
@@ -130,6 +152,10 @@ void* AllocateFixedBlock(std::size_t bytes)
 void FreeFixedBlock(void* block, std::size_t bytes)
 {
     if (block == nullptr) {
+        return;
+    }
+    if (kBlocksFromTheAllocator) {
+        std::free(block);
         return;
     }
     if (bytes >= kOwnMappingMinBytes) {
