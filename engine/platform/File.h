@@ -80,10 +80,12 @@ public:
         // open meanwhile.
         ReadExisting,  // an existing regular file, read only
         ReplaceWhole,  // an output, created or replaced whole by Commit; write only
-        // The same, written ahead of its turn: only the temporary is made
-        // now, and the old file is looked at when the output is committed.
-        // Refused (cause AccessDenied) where the name leads to no regular
-        // file or to nothing: a device is written in its turn only.
+        // The same, written ahead of its turn by the one that prepared the
+        // file, so that its turn only puts it in place: on POSIX systems the
+        // old file is opened, locked and its permissions carried over now,
+        // on Windows it is looked at when the output is committed. Refused
+        // (cause AccessDenied) where the name leads to no regular file or to
+        // nothing: a device is written in its turn only.
         ReplaceWholeLater,
     };
 

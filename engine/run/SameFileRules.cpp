@@ -10,7 +10,12 @@ std::optional<std::size_t> FileAccessOrder::ReadWaitsFor(std::size_t i)
 {
     const platform::FileKey input = keys_.KeyOf(paths_[i]);
     const platform::FileKey output = keys_.KeyOf(MakeOutputPath(paths_[i]));
-    const std::optional<std::size_t> after = LastTouching(input);
+    // The output too: its old file is opened and locked by the one that
+    // prepares the file, which must find there what the file's turn would.
+    const std::optional<std::size_t> afterInput = LastTouching(input);
+    const std::optional<std::size_t> afterOutput = LastTouching(output);
+    const std::optional<std::size_t> after =
+        afterInput && afterOutput ? std::max(*afterInput, *afterOutput) : afterInput ? afterInput : afterOutput;
     NoteTouching(input, i);
     NoteTouching(output, i);
     return after;

@@ -15,8 +15,9 @@
 namespace mivo {
 
 // Which earlier list entry each file's read must wait for, so that a run
-// with several files in flight reads every file as a run one after another
-// would: after every earlier entry that writes or reads it is done. Entries
+// with several files in flight reads every file, and finds every old output,
+// as a run one after another would: after every earlier entry that writes or
+// reads it is done. Entries
 // are one file by platform::SameFile, so another spelling, a link or a hard
 // link of a path waits as the path itself does. Asked for entries in list
 // order, one at a time; each answer costs a few status queries, so the first
@@ -26,7 +27,8 @@ public:
     explicit FileAccessOrder(std::span<const std::string> paths) : paths_(paths) {}
 
     // For entry `i`, asked for `i` = 0, 1, 2 ... in turn: the last earlier
-    // entry that reads or writes the file entry `i` reads, or nothing.
+    // entry that reads or writes the file entry `i` reads or the file its
+    // output replaces, or nothing.
     [[nodiscard]] std::optional<std::size_t> ReadWaitsFor(std::size_t i);
 
 private:

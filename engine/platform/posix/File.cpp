@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -122,6 +123,11 @@ FileErrorCause FollowLinksAtName(std::string& entry)
     }
 }
 
+// Descriptors gathered before the closing thread is woken, and the longest
+// the last few wait when no more come.
+constexpr std::size_t kOldFilesClosedTogether = kMostOldFilesClosing / 2;
+constexpr std::chrono::milliseconds kOldFilesCloseAfter{20};
+
 // The last descriptor of a replaced old file, closed on a thread of its own:
 // the close frees the file's blocks (on ext4 a millisecond or more for a file
 // of 100 KB), which would otherwise hold up the next output's turn. The file
@@ -133,6 +139,11 @@ FileErrorCause FollowLinksAtName(std::string& entry)
 // ran out of descriptors. A replaced file that finds the queue full waits for
 // room, and an open that finds no descriptor left waits for the queue to
 // empty before it gives up (OpenedWhenDescriptorsAllow).
+//
+// The thread is woken once kOldFilesClosedTogether descriptors wait, not for
+// each: over a batch of small files a wake-up per file was a context switch
+// per file on the writer's path. Fewer wait no longer than
+// kOldFilesCloseAfter.
 class OldFileCloser {
 public:
     OldFileCloser() = default;
@@ -152,20 +163,28 @@ public:
 
     void Close(int descriptor) noexcept
     {
+        bool wake = false;
         try {
             std::unique_lock lock(mutex_);
             if (!thread_.joinable()) {
                 waiting_.reserve(kMostOldFilesClosing);
                 thread_ = std::thread([this] { CloseAsTheyCome(); });
             }
-            room_.wait(lock, [this] { return held_ < kMostOldFilesClosing; });
+            if (held_ == kMostOldFilesClosing) {
+                closeNow_ = true;
+                wake_.notify_one();
+                room_.wait(lock, [this] { return held_ < kMostOldFilesClosing; });
+            }
             waiting_.push_back(descriptor);
             ++held_;
+            wake = waiting_.size() >= kOldFilesClosedTogether;
         } catch (...) {
             ::close(descriptor);  // no thread or no room: closed here
             return;
         }
-        wake_.notify_one();
+        if (wake) {
+            wake_.notify_one();
+        }
     }
 
     // Waits until every descriptor handed over is closed. Returns whether
@@ -177,16 +196,30 @@ public:
         if (held_ == 0) {
             return false;
         }
+        closeNow_ = true;
+        wake_.notify_one();
         room_.wait(lock, [this] { return held_ == 0; });
         return true;
     }
 
 private:
+    // Sleeps until a batch has gathered, someone waits for room or for
+    // every descriptor, or a few held descriptors have waited
+    // kOldFilesCloseAfter; then closes what is there.
     void CloseAsTheyCome()
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+            const auto ready = [this] {
+                return ending_ || closeNow_ || waiting_.size() >= kOldFilesClosedTogether;
+            };
+            if (waiting_.empty()) {
+                wake_.wait(lock, [this, ready] { return ready() || !waiting_.empty(); });
+            }
+            if (!ready()) {
+                wake_.wait_for(lock, kOldFilesCloseAfter, ready);
+            }
+            closeNow_ = false;
             while (!waiting_.empty()) {
                 const int descriptor = waiting_.back();
                 waiting_.pop_back();
@@ -194,8 +227,8 @@ private:
                 ::close(descriptor);
                 lock.lock();
                 --held_;
-                room_.notify_all();
             }
+            room_.notify_all();
             if (ending_) {
                 return;
             }
@@ -207,6 +240,7 @@ private:
     std::condition_variable room_;  // a descriptor closed
     std::vector<int> waiting_;
     std::size_t held_ = 0;  // handed over and not yet closed: waiting or being closed
+    bool closeNow_ = false;  // someone waits for room or for every descriptor to be closed
     bool ending_ = false;
     std::thread thread_;
 };
@@ -247,9 +281,16 @@ int OpenedWhenDescriptorsAllow(OpenCall open)
 // written at once into one folder never pick the same name.
 std::atomic<std::uint64_t> temporaryCount{0};
 
+// The process's id, asked once: it names every temporary of the process.
+std::uint64_t ProcessId()
+{
+    static const auto id = static_cast<std::uint64_t>(::getpid());
+    return id;
+}
+
 std::string NextTemporaryIn(const std::string& folder)
 {
-    return folder + TemporaryName(static_cast<std::uint64_t>(::getpid()), temporaryCount.fetch_add(1));
+    return folder + TemporaryName(ProcessId(), temporaryCount.fetch_add(1));
 }
 
 // Whether the file system refuses unnamed files (or the kernel predates
@@ -337,7 +378,9 @@ int PutInPlace(std::string& temporary, const std::string& entry)
 // share of the time.
 void CarryPermissionsOver(const struct stat& old, int oldDescriptor, int newDescriptor)
 {
-    if (old.st_uid != ::geteuid()) {
+    // The program never changes its user: asked once.
+    static const uid_t user = ::geteuid();
+    if (old.st_uid != user) {
         return;
     }
     ::fchmod(newDescriptor, old.st_mode & 07777);
@@ -383,6 +426,28 @@ ssize_t Uninterrupted(Transfer transfer)
         moved = transfer();
     } while (moved < 0 && errno == EINTR);
     return moved;
+}
+
+// The old file at entry, opened for writing and locked as OpenOutput's old
+// file is, with its status: old is left -1 when there is none.
+FileErrorCause OpenOldFile(const std::string& entry, struct stat& status, int& old)
+{
+    old = OpenedWhenDescriptorsAllow([&entry] { return ::open(entry.c_str(), OpenFlags(File::Mode::ReplaceWhole)); });
+    if (old < 0) {
+        return errno == ENOENT ? FileErrorCause::None : CauseFromErrno(errno);
+    }
+    FileErrorCause cause = Lock(old);
+    if (cause == FileErrorCause::None && ::fstat(old, &status) != 0) {
+        cause = CauseFromErrno(errno);
+    }
+    if (cause == FileErrorCause::None && !S_ISREG(status.st_mode)) {
+        cause = FileErrorCause::AccessDenied;
+    }
+    if (cause != FileErrorCause::None) {
+        ::close(old);
+        old = -1;
+    }
+    return cause;
 }
 
 }  // namespace
@@ -529,8 +594,13 @@ FileErrorCause File::OpenOutput(const std::string& path)
     return FileErrorCause::None;
 }
 
-// Only the temporary, in the folder of the regular file (or of the nothing)
-// the name leads to; the old file is opened and locked by Commit, in its turn.
+// Everything the output's turn would ask of its name, asked now by the one
+// that prepares it, so that its turn only puts it in place: the name's links
+// followed, the old file there (a regular file, or nothing) opened for
+// writing and locked, and its permissions carried over to the temporary, as
+// OpenOutput does. A run prepares a file only once every earlier entry that
+// touches its output has been put in place, so this is the old file its turn
+// would find. A device or FIFO is not opened ahead: it is written in its turn.
 FileErrorCause File::OpenOutputAhead(const std::string& path)
 {
     system_ = SystemFile{};
@@ -540,39 +610,44 @@ FileErrorCause File::OpenOutputAhead(const std::string& path)
         return cause;
     }
     struct stat status {};
-    if (::stat(entry.c_str(), &status) == 0 ? !S_ISREG(status.st_mode) : errno != ENOENT) {
+    const bool oldFileThere = ::stat(entry.c_str(), &status) == 0;
+    if (oldFileThere ? !S_ISREG(status.st_mode) : errno != ENOENT) {
         return FileErrorCause::AccessDenied;
+    }
+    int old = -1;
+    if (oldFileThere) {
+        if (const FileErrorCause cause = OpenOldFile(entry, status, old); cause != FileErrorCause::None) {
+            return cause;
+        }
     }
     const int temporary = OpenTemporaryFor(entry, system_.temporary);
     if (temporary < 0) {
-        return CauseFromErrno(errno);
+        const int error = errno;
+        if (old >= 0) {
+            ::close(old);
+        }
+        return CauseFromErrno(error);
+    }
+    if (old >= 0) {
+        CarryPermissionsOver(status, old, temporary);
     }
     system_.descriptor = temporary;
     system_.replacing = true;
     system_.target = std::move(entry);
-    system_.oldFileChecked = false;
+    system_.oldDescriptor = old;
     return FileErrorCause::None;
 }
 
-// For an output written ahead: what OpenOutput asks of the old file, now that
-// it is the output's turn. Keeps the old file locked until it is replaced.
+// For an output written ahead where the old file is left to its commit (no
+// run of this system leaves it so: the old file is looked at by
+// OpenOutputAhead), what OpenOutput asks of it. Keeps the old file locked
+// until it is replaced.
 FileErrorCause File::CheckOldFile()
 {
-    const int old =
-        OpenedWhenDescriptorsAllow([this] { return ::open(system_.target.c_str(), OpenFlags(Mode::ReplaceWhole)); });
-    if (old < 0) {
-        return errno == ENOENT ? FileErrorCause::None : CauseFromErrno(errno);
-    }
     struct stat status {};
-    FileErrorCause cause = Lock(old);
-    if (cause == FileErrorCause::None && ::fstat(old, &status) != 0) {
-        cause = CauseFromErrno(errno);
-    }
-    if (cause == FileErrorCause::None && !S_ISREG(status.st_mode)) {
-        cause = FileErrorCause::AccessDenied;
-    }
-    if (cause != FileErrorCause::None) {
-        ::close(old);
+    int old = -1;
+    const FileErrorCause cause = OpenOldFile(system_.target, status, old);
+    if (cause != FileErrorCause::None || old < 0) {
         return cause;
     }
     CarryPermissionsOver(status, old, system_.descriptor);
