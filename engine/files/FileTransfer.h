@@ -95,6 +95,8 @@ public:
     // Whether what is written so far lies in a temporary with a name of its
     // own, which a kill would leave behind (File::HasNamedTemporary).
     [[nodiscard]] bool NamedTemporary() const { return file_.HasNamedTemporary(); }
+    // The file the name will hold once committed, when known (File::TemporaryId).
+    [[nodiscard]] std::optional<platform::FileId> TemporaryId() const { return file_.TemporaryId(); }
 
 private:
     platform::File file_;

@@ -14,6 +14,7 @@
 
 #include "StopAsked.h"
 #include "TextsAndLimits.h"
+#include "platform/FileIdentity.h"
 // The platform's own way of holding an open file.
 #ifdef _WIN32
 #include "platform/win32/SystemFile.h"
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -134,6 +136,10 @@ public:
     // its folder already, one a kill would leave behind (an unnamed one on
     // Linux gets its name only as it is put in place).
     [[nodiscard]] bool HasNamedTemporary() const;
+    // The identity an output opened ahead will have under its name once
+    // committed (its temporary's), where the system gave it as the temporary
+    // was made; nothing otherwise (always on Windows).
+    [[nodiscard]] std::optional<FileId> TemporaryId() const;
     // Closes an input, or a device written as an output.
     void Close();
     // Puts a written output in place: flushed to the disk first when flush is

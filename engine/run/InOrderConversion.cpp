@@ -77,6 +77,9 @@ struct PreparedFile {
     // its turn.
     std::unique_ptr<OutputWrite> writtenAhead;
     bool namedAhead = false;       // and that temporary has a name: it counts in NamedTemporaryBudget
+    // The keys of its input and output name as its turn finds them, when its
+    // preparer had them: the same-file rule then asks the system nothing.
+    std::optional<EntryKeys> keys;
     MessageText text;              // a failure's text
     FileErrorCause openCause = FileErrorCause::None;  // with it: why the file could not be opened or created
     bool noMemory = false;         // or: memory ran out
@@ -214,13 +217,13 @@ public:
     // The files asked about from now on are those of the list from `from` on.
     void StartAt(std::size_t from) { from_ = from; }
 
-    [[nodiscard]] bool Refuses(std::size_t i)
+    [[nodiscard]] bool Refuses(std::size_t i, const std::optional<EntryKeys>& known)
     {
         i += from_;
         if (i < checked_) {
             return false;
         }
-        const bool refused = protection_.OutputWouldOverwriteAnInput(i);
+        const bool refused = protection_.OutputWouldOverwriteAnInput(i, known ? &*known : nullptr);
         checked_ = i + 1;
         return refused;
     }
@@ -232,7 +235,10 @@ public:
     {
         return protection_.NoteEveryInput([] { return StopRequested(); });
     }
-    void NoteReplaced(std::size_t i) { protection_.NoteOutputReplaced(from_ + i); }
+    void NoteReplaced(std::size_t i, const std::optional<platform::FileId>& written)
+    {
+        protection_.NoteOutputReplaced(from_ + i, written);
+    }
     [[nodiscard]] bool Flush() const { return flush_ == OutputFlush::BeforeRename; }
 
 private:
@@ -253,13 +259,15 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
         if (!overwrites.NoteInputs()) {
             return FileState::Abandoned;
         }
-        if (overwrites.Refuses(i)) {
+        if (overwrites.Refuses(i, file.keys)) {
             file.writtenAhead.reset();
             file.text = kCannotCreateText;
             return FileState::Failed;
         }
         FileErrorCause cause = FileErrorCause::None;
+        std::optional<platform::FileId> written;  // the file its name then holds, when known
         if (const std::unique_ptr<OutputWrite> ahead = std::move(file.writtenAhead)) {
+            written = ahead->TemporaryId();
             file.text = ahead->Commit(overwrites.Flush(), cause);
         } else {
             // A stop ends a write that waits for a FIFO's reader or a device
@@ -273,7 +281,7 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
             cause = saved.openCause;
         }
         if (file.text.empty()) {
-            overwrites.NoteReplaced(i);
+            overwrites.NoteReplaced(i, written);
             return FileState::Written;
         }
         file.openCause = cause;
@@ -622,6 +630,7 @@ private:
         std::size_t at = 0;
         std::optional<std::size_t> readWaitsFor;
         bool orderUnknown = false;  // the question could not be answered
+        EntryKeys keys;             // the keys the answer was found by
     };
 
     // A reader's thread: claims, prepares and hands over files until no file
@@ -661,9 +670,9 @@ private:
         if (!i) {
             return std::nullopt;
         }
-        ClaimedFile claimed{*i, std::nullopt, false};
+        ClaimedFile claimed{*i, std::nullopt, false, {}};
         try {
-            claimed.readWaitsFor = order_.ReadWaitsFor(*i);
+            claimed.readWaitsFor = order_.ReadWaitsFor(*i, &claimed.keys);
         } catch (...) {
             claimed.orderUnknown = true;
         }
@@ -767,6 +776,11 @@ private:
         lock.unlock();
         file = {};  // the earlier file held in this place goes, and its block
         if (state == FileState::Preparing) {
+            // No earlier entry touches its input or output: its keys are
+            // those its turn will find, and its writer needs ask no more.
+            if (!claimed.readWaitsFor) {
+                file.keys = claimed.keys;
+            }
             const Workspace work{lists, file.block, [this, i] { return Abandon(i); }, true, readers_, threads_,
                                  paths_.size() - i - 1};
             state = PrepareFile(paths_[i], work, file);

@@ -14,6 +14,12 @@
 
 namespace mivo {
 
+// The keys of one entry's input and of its output's name.
+struct EntryKeys {
+    platform::FileKey input;
+    platform::FileKey output;
+};
+
 // Which earlier list entry each file's read must wait for, so that a run
 // with several files in flight reads every file, and finds every old output,
 // as a run one after another would: after every earlier entry that writes or
@@ -28,8 +34,10 @@ public:
 
     // For entry `i`, asked for `i` = 0, 1, 2 ... in turn: the last earlier
     // entry that reads or writes the file entry `i` reads or the file its
-    // output replaces, or nothing.
-    [[nodiscard]] std::optional<std::size_t> ReadWaitsFor(std::size_t i);
+    // output replaces, or nothing. `keys`, when given, receives the keys of
+    // the entry's input and output as they are now: when no earlier entry
+    // touches either, they are still so when the output is put in place.
+    [[nodiscard]] std::optional<std::size_t> ReadWaitsFor(std::size_t i, EntryKeys* keys = nullptr);
 
 private:
     // The last entry that touched the file of `key`, or nothing.
@@ -63,10 +71,13 @@ public:
     [[nodiscard]] bool NoteEveryInput(const std::function<bool()>& stopAsked = {});
     // Whether entry `i`'s output would be written over its own input or over
     // another entry's. The first question notes every entry's input, unless
-    // NoteEveryInput did.
-    [[nodiscard]] bool OutputWouldOverwriteAnInput(std::size_t i);
-    // Entry `i`'s output, just asked about, has been put in place.
-    void NoteOutputReplaced(std::size_t i);
+    // NoteEveryInput did. `known` are the entry's keys as they are now, when
+    // the one who asks has them (the system is then asked nothing).
+    [[nodiscard]] bool OutputWouldOverwriteAnInput(std::size_t i, const EntryKeys* known = nullptr);
+    // Entry `i`'s output, just asked about, has been put in place: the file
+    // now at its name is `written` when the one who tells knows it (the
+    // system is then asked nothing).
+    void NoteOutputReplaced(std::size_t i, const std::optional<platform::FileId>& written = std::nullopt);
 
 private:
     // Whether an input that is the same file as `output` was named otherwise

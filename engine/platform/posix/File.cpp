@@ -587,6 +587,11 @@ FileErrorCause File::OpenOutput(const std::string& path)
     if (old >= 0) {
         CarryPermissionsOver(status, old, temporary);
     }
+    // What the name will hold once committed, for the run's same-file rule:
+    // asked here, by the preparer, rather than of the name after its turn.
+    if (struct stat own {}; ::fstat(temporary, &own) == 0) {
+        system_.temporaryId = FileId{static_cast<std::uint64_t>(own.st_dev), static_cast<std::uint64_t>(own.st_ino)};
+    }
     system_.descriptor = temporary;
     system_.replacing = true;
     system_.target = std::move(entry);
@@ -630,6 +635,11 @@ FileErrorCause File::OpenOutputAhead(const std::string& path)
     }
     if (old >= 0) {
         CarryPermissionsOver(status, old, temporary);
+    }
+    // What the name will hold once committed, for the run's same-file rule:
+    // asked here, by the preparer, rather than of the name after its turn.
+    if (struct stat own {}; ::fstat(temporary, &own) == 0) {
+        system_.temporaryId = FileId{static_cast<std::uint64_t>(own.st_dev), static_cast<std::uint64_t>(own.st_ino)};
     }
     system_.descriptor = temporary;
     system_.replacing = true;
@@ -785,6 +795,11 @@ FileErrorCause File::PutWrittenInPlace(bool)
         OldFiles().Close(std::exchange(system_.oldDescriptor, -1));
     }
     return FileErrorCause::None;
+}
+
+std::optional<FileId> File::TemporaryId() const
+{
+    return system_.replacing ? system_.temporaryId : std::nullopt;
 }
 
 bool File::HasNamedTemporary() const

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "TextsAndLimits.h"
+#include "platform/FileIdentity.h"
 
+#include <optional>
 #include <string>
 
 namespace mivo::platform {
@@ -25,6 +27,8 @@ struct SystemFile {
     // An old output rewritten through its own descriptor, in a folder that
     // lets no temporary be made beside it.
     bool inPlace = false;
+    // The temporary's identity, taken as an output opened ahead made it.
+    std::optional<FileId> temporaryId;
 
     [[nodiscard]] bool IsOpen() const { return descriptor >= 0; }
 };

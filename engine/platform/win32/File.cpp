@@ -385,6 +385,12 @@ FileErrorCause File::PutWrittenInPlace(bool flushed)
 }
 
 // Every temporary has its name from the start.
+// The run asks the name after the commit instead.
+std::optional<FileId> File::TemporaryId() const
+{
+    return std::nullopt;
+}
+
 bool File::HasNamedTemporary() const
 {
     return system_.replacing;
