@@ -95,6 +95,9 @@ public:
     // Whether what is written so far lies in a temporary with a name of its
     // own, which a kill would leave behind (File::HasNamedTemporary).
     [[nodiscard]] bool NamedTemporary() const { return file_.HasNamedTemporary(); }
+    // Ends the writing, by the one that wrote it, so that Commit only puts the
+    // output in place (File::EndWriting); throws as Commit would.
+    void EndWriting() { file_.EndWriting(); }
     // The file the name will hold once committed, when known (File::TemporaryId).
     [[nodiscard]] std::optional<platform::FileId> TemporaryId() const { return file_.TemporaryId(); }
 

@@ -140,6 +140,13 @@ public:
     // committed (its temporary's), where the system gave it as the temporary
     // was made; nothing otherwise (always on Windows).
     [[nodiscard]] std::optional<FileId> TemporaryId() const;
+    // Ends the writing of an output opened ahead, by the one that wrote it,
+    // so that its commit only puts it in place: on POSIX systems the close
+    // that reports what the file system could not write is done now (a
+    // second descriptor keeps the temporary, locked when it is to take a
+    // name beside an old file). A failure throws after discarding the
+    // output, as Commit's would. Nothing on Windows.
+    void EndWriting();
     // Closes an input, or a device written as an output.
     void Close();
     // Puts a written output in place: flushed to the disk first when flush is

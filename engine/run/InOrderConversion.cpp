@@ -20,6 +20,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace mivo {
@@ -77,6 +78,9 @@ struct PreparedFile {
     // its turn.
     std::unique_ptr<OutputWrite> writtenAhead;
     bool namedAhead = false;       // and that temporary has a name: it counts in NamedTemporaryBudget
+    // Or: its writer's last check of that temporary (the close) failed, the
+    // temporary gone; this is its commit's failure, told in its turn.
+    std::exception_ptr commitFailure;
     // The keys of its input and output name as its turn finds them, when its
     // preparer had them: the same-file rule then asks the system nothing.
     std::optional<EntryKeys> keys;
@@ -264,6 +268,9 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
             file.text = kCannotCreateText;
             return FileState::Failed;
         }
+        if (file.commitFailure) {
+            std::rethrow_exception(std::exchange(file.commitFailure, nullptr));
+        }
         FileErrorCause cause = FileErrorCause::None;
         std::optional<platform::FileId> written;  // the file its name then holds, when known
         if (const std::unique_ptr<OutputWrite> ahead = std::move(file.writtenAhead)) {
@@ -372,6 +379,18 @@ void WriteAhead(PreparedFile& file, NamedTemporaryBudget& budget) noexcept
             roomTaken = false;
         }
         ahead->Write(file.buffer.data, file.buffer.size, file.threads);
+        try {
+            ahead->EndWriting();
+        } catch (const platform::FileException&) {
+            // As its commit would have failed: the failure is the file's, in
+            // its turn, and not a reason to write it again then.
+            file.commitFailure = std::current_exception();
+            ahead.reset();
+            if (roomTaken) {
+                budget.GiveBack(bytes);
+            }
+            return;
+        }
         file.writtenAhead = std::move(ahead);
         file.namedAhead = roomTaken;
     } catch (...) {
@@ -741,7 +760,7 @@ private:
         // ahead was begun before the stop (its reader looks at the stop
         // first), and is finished and put in place, as a run one file at a
         // time finishes the output it is writing.
-        const bool stoppedBeforeItsWrite = StopRequested() && !file.writtenAhead;
+        const bool stoppedBeforeItsWrite = StopRequested() && !file.writtenAhead && !file.commitFailure;
         const FileState state = stoppedBeforeItsWrite ? FileState::Abandoned : WriteOutput(file, i, true, overwrites_);
         if (file.namedAhead && !file.writtenAhead) {
             // Put in place or removed by the write: its room is free again.

@@ -341,11 +341,14 @@ int OpenTemporaryFor(const std::string& entry, std::string& temporary)
 }
 
 // Gives an unnamed temporary a name in the folder of entry, just before it is
-// renamed over it. Returns 0, or -1 with errno set.
-int NameTemporary(int descriptor, const std::string& entry, std::string& temporary)
+// renamed over it, locked first unless it is held already. Returns 0, or -1
+// with errno set.
+int NameTemporary(int descriptor, const std::string& entry, std::string& temporary, bool held)
 {
     const std::string folder = FolderOf(entry);
-    HoldAsOwn(descriptor);
+    if (!held) {
+        HoldAsOwn(descriptor);
+    }
     for (;;) {
         std::string name = NextTemporaryIn(folder);
         if (LinkUnnamedAs(descriptor, name) == 0) {
@@ -758,6 +761,13 @@ FileErrorCause File::PutWrittenInPlace(bool)
         // Nothing at the name: the unnamed file takes it itself, in one step.
         if (LinkUnnamedAs(system_.descriptor, system_.target) == 0) {
             const int descriptor = std::exchange(system_.descriptor, -1);
+            if (system_.writingEnded) {
+                // Closed once already, with no error: this second descriptor
+                // holds no lock and goes with the old files.
+                system_.replacing = false;
+                OldFiles().Close(descriptor);
+                return FileErrorCause::None;
+            }
             if (::close(descriptor) != 0 && errno != EINTR) {
                 const int error = errno;
                 ::unlink(system_.target.c_str());
@@ -771,16 +781,20 @@ FileErrorCause File::PutWrittenInPlace(bool)
             fail();
         }
     }
-    if (system_.temporary.empty() && NameTemporary(system_.descriptor, system_.target, system_.temporary) != 0) {
+    if (system_.temporary.empty() &&
+        NameTemporary(system_.descriptor, system_.target, system_.temporary, system_.held) != 0) {
         fail();
     }
     // The close reports what the file system could not write; a second
     // descriptor keeps the temporary locked until the rename has taken its
     // name away (without one, where none is left, the temporary is unlocked
-    // for that moment only).
+    // for that moment only). An output whose writing ended was closed so by
+    // its writer.
     const int descriptor = std::exchange(system_.descriptor, -1);
-    const int holder = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    const bool put = (::close(descriptor) == 0 || errno == EINTR) && PutInPlace(system_.temporary, system_.target) == 0;
+    const bool ended = system_.writingEnded;
+    const int holder = ended ? descriptor : ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    const bool put =
+        (ended || ::close(descriptor) == 0 || errno == EINTR) && PutInPlace(system_.temporary, system_.target) == 0;
     const int error = errno;
     if (holder >= 0) {
         ::close(holder);
@@ -800,6 +814,31 @@ FileErrorCause File::PutWrittenInPlace(bool)
 std::optional<FileId> File::TemporaryId() const
 {
     return system_.replacing ? system_.temporaryId : std::nullopt;
+}
+
+// The close's check, and the lock a temporary named beside an old file
+// needs, taken by the writer: the commit is left only its link or rename. A
+// named temporary is left as it is, its lock taken when it was made.
+void File::EndWriting()
+{
+    if (!system_.replacing || system_.writingEnded || !system_.temporary.empty()) {
+        return;
+    }
+    if (system_.oldDescriptor >= 0) {
+        HoldAsOwn(system_.descriptor);
+        system_.held = true;
+    }
+    const int holder = ::fcntl(system_.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (holder < 0) {
+        return;  // no descriptor left: the commit closes it, as without this step
+    }
+    if (::close(std::exchange(system_.descriptor, holder)) != 0 && errno != EINTR) {
+        const int error = errno;
+        Discard();
+        errno = error;
+        ThrowLastError();
+    }
+    system_.writingEnded = true;
 }
 
 bool File::HasNamedTemporary() const

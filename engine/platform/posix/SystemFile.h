@@ -29,6 +29,11 @@ struct SystemFile {
     bool inPlace = false;
     // The temporary's identity, taken as an output opened ahead made it.
     std::optional<FileId> temporaryId;
+    // Its writing ended (File::EndWriting): descriptor is then a second
+    // descriptor of the temporary, the first closed without an error; held
+    // when it is locked as the program's own (named temporaries are).
+    bool writingEnded = false;
+    bool held = false;
 
     [[nodiscard]] bool IsOpen() const { return descriptor >= 0; }
 };
