@@ -81,14 +81,19 @@ OwnedBlock& OwnedBlock::operator=(OwnedBlock&& other) noexcept
     if (this != &other) {
         Free();
         block_ = std::exchange(other.block_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
     }
     return *this;
 }
 
 void* OwnedBlock::Allocate(std::size_t bytes)
 {
+    if (block_ != nullptr && bytes <= bytes_ && bytes_ <= kMostBlockBytesReused) {
+        return block_;
+    }
     Free();
     block_ = platform::AllocateFixedBlock(bytes);
+    bytes_ = block_ != nullptr ? bytes : 0;
     return block_;
 }
 
@@ -97,6 +102,7 @@ void OwnedBlock::Free() noexcept
     if (block_ != nullptr) {
         platform::FreeFixedBlock(block_);
         block_ = nullptr;
+        bytes_ = 0;
     }
 }
 

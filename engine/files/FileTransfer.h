@@ -21,24 +21,35 @@ struct GuardedBuffer {
     std::int32_t size = 0;
 };
 
+// The largest block a file's owner reuses for a smaller file: at most this
+// much is held beyond what the file needs.
+inline constexpr std::size_t kMostBlockBytesReused = std::size_t{4} << 20;
+
 // One fixed block of one file, freed with its owner: every file a run holds
 // has its own, as has whoever else loads a file.
 class OwnedBlock final {
 public:
     OwnedBlock() = default;
-    OwnedBlock(OwnedBlock&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    OwnedBlock(OwnedBlock&& other) noexcept
+        : block_(std::exchange(other.block_, nullptr)), bytes_(std::exchange(other.bytes_, 0))
+    {
+    }
     OwnedBlock& operator=(OwnedBlock&& other) noexcept;
     OwnedBlock(const OwnedBlock&) = delete;
     OwnedBlock& operator=(const OwnedBlock&) = delete;
     ~OwnedBlock() { Free(); }
 
-    // Frees the block held, if any, and takes a new one of `bytes`, or null
-    // when none can be had.
+    // A block of `bytes`, or null when none can be had: the block held when
+    // it has room for them and is at most kMostBlockBytesReused (a run one
+    // file at a time hands its block from file to file, whose pages are then
+    // not asked of the system again for each), else a new one, the block
+    // held freed first.
     [[nodiscard]] void* Allocate(std::size_t bytes);
     void Free() noexcept;
 
 private:
     void* block_ = nullptr;
+    std::size_t bytes_ = 0;
 };
 
 struct LoadResult {

@@ -448,11 +448,13 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
                       std::size_t threads, OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     LevelOffsetLists lists;
+    OwnedBlock lastBlock;  // the last file's, for the next to reuse when it is small (OwnedBlock::Allocate)
     for (std::size_t i = from; i < paths.size(); ++i) {
         if (StopRequested()) {
             return Outcome::Stop();
         }
         PreparedFile file;
+        file.block = std::move(lastBlock);
         // The file in hand is this one: its read and write move the bar.
         Workspace fileWork{lists, file.block, [] { return StopRequested(); }, false, 1, threads, paths.size() - i - 1,
                            &progress};
@@ -474,7 +476,9 @@ Outcome RunOneAtATime(std::span<const std::string> paths, std::size_t from, std:
             const ListsGivenBackAside aside(lists, lastLargeFile);
             state = WriteOutput(file, i, false, overwrites, &progress);
         }
-        file.block.Free();  // its bytes are done with, whatever its outcome
+        // Its bytes are done with, whatever its outcome; the block goes on to
+        // the next file.
+        lastBlock = std::move(file.block);
         if (state == FileState::Abandoned) {
             return Outcome::Stop();
         }
