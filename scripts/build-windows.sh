@@ -42,6 +42,8 @@ packages=(
   wine64 wine locales fonts-ipafont-gothic
   # Wine's own fonts: the title bar's buttons in docs/take_screenshot_windows.py
   fonts-wine
+  # chattr: a folder that refuses new files to root, in the read-only folder test
+  e2fsprogs
   # the host's wxrc compiles the dialog layout
   wx-common
   # msgfmt compiles the catalogs of the programs' texts (po/)

@@ -93,14 +93,14 @@ void* OwnedBlock::Allocate(std::size_t bytes)
     }
     Free();
     block_ = platform::AllocateFixedBlock(bytes);
-    bytes_ = block_ != nullptr ? bytes : 0;
+    bytes_ = block_ == nullptr ? 0 : bytes;
     return block_;
 }
 
 void OwnedBlock::Free() noexcept
 {
     if (block_ != nullptr) {
-        platform::FreeFixedBlock(block_);
+        platform::FreeFixedBlock(block_, bytes_);
         block_ = nullptr;
         bytes_ = 0;
     }

@@ -12,24 +12,42 @@
 
 namespace mivo {
 
+// Where offset lists take their room from, when not from the C++ heap: a
+// run's lists take mappings of their own, so that a refused one leaves
+// nothing held (platform/FixedMemory.h). `take` gives null when the room
+// cannot be had; `giveBack` is told the bytes taken.
+struct OffsetRoomSource {
+    void* (*take)(std::size_t bytes);
+    void (*giveBack)(void* room, std::size_t bytes);
+};
+
 // Room for byte offsets into a buffer, allocated but not touched: a page
 // becomes memory only when the scan writes to it.
 class OffsetStorage {
 public:
+    // Room from the heap, or from `source`, which outlives the storage.
+    explicit OffsetStorage(const OffsetRoomSource* source = nullptr) : source_(source) {}
+    OffsetStorage(OffsetStorage&& other) noexcept;
+    OffsetStorage& operator=(OffsetStorage&& other) noexcept;
+    OffsetStorage(const OffsetStorage&) = delete;
+    OffsetStorage& operator=(const OffsetStorage&) = delete;
+    ~OffsetStorage() { Release(); }
+
     // Room for at least `entries` offsets; what is there may be lost. Throws
     // std::bad_alloc when the room cannot be had.
     void Reserve(std::size_t entries);
     // Gives the room back.
-    void Release();
+    void Release() noexcept;
 
-    [[nodiscard]] std::int32_t* data() { return entries_.get(); }
-    [[nodiscard]] const std::int32_t* data() const { return entries_.get(); }
+    [[nodiscard]] std::int32_t* data() { return entries_; }
+    [[nodiscard]] const std::int32_t* data() const { return entries_; }
     [[nodiscard]] std::size_t size() const { return size_; }
     std::int32_t& operator[](std::size_t i) { return entries_[i]; }
     const std::int32_t& operator[](std::size_t i) const { return entries_[i]; }
 
 private:
-    std::unique_ptr<std::int32_t[]> entries_;
+    const OffsetRoomSource* source_;
+    std::int32_t* entries_ = nullptr;
     std::size_t size_ = 0;
 };
 
@@ -83,6 +101,10 @@ struct LevelOffsetLists {
     OffsetList ExpressionOffsets;  // value bytes of controller 11
     OffsetList NoteOnOffsets;      // velocity bytes of note-ons, velocity 0 included
     OffsetList NoteOffOffsets;     // velocity bytes of note-offs
+
+    LevelOffsetLists() = default;
+    // Lists whose room comes from `source`, which outlives them.
+    explicit LevelOffsetLists(const OffsetRoomSource& source);
 
     // The list of `kind`.
     [[nodiscard]] OffsetList& operator[](LevelKind kind);

@@ -12,7 +12,10 @@
         name; Esc ends it with status 0.
     end_to_end_test.py command-line PROGRAM
         Files given on the command line are listed as a drop of them would
-        be: "変換" converts them, and nothing is converted before it.
+        be: "変換" converts them, and nothing is converted before it. The
+        Linux program is started with descriptors 0-2 closed, and holds
+        /dev/null in each throughout, so that no file it opens becomes its
+        standard input, output or error.
     end_to_end_test.py large-drops PROGRAM
         A drop of 30,000 paths is taken and the program goes on answering (the
         Windows build once ended silently under Wine); a drop of 100,000 is
@@ -338,9 +341,15 @@ def drop_files(program, paths):
     program.settle()
 
 
+def close_standard_descriptors():
+    for descriptor in (0, 1, 2):
+        os.close(descriptor)
+
+
 class Program:
-    def __init__(self, executable, launcher=(), arguments=(), cwd=None):
-        self.process = subprocess.Popen([*launcher, str(executable), *map(str, arguments)], cwd=cwd)
+    def __init__(self, executable, launcher=(), arguments=(), cwd=None, standard_closed=False):
+        self.process = subprocess.Popen([*launcher, str(executable), *map(str, arguments)], cwd=cwd,
+                                        preexec_fn=close_standard_descriptors if standard_closed else None)
         self.name = pathlib.Path(executable).stem
         self.window = wait_for("the dialog", lambda: visible_windows(DIALOG_TITLE))[0]
         self.settle()
@@ -374,6 +383,10 @@ class Program:
 
     def exit_status(self):
         return self.process.wait(timeout=STEP_TIMEOUT)
+
+    def standard_descriptors(self):
+        """What the program's descriptors 0-2 are open to (Linux)."""
+        return [os.readlink(f"/proc/{self.process.pid}/fd/{descriptor}") for descriptor in (0, 1, 2)]
 
     def kill(self):
         if self.process.poll() is None:
@@ -426,11 +439,16 @@ def command_line(program_path, launcher, folder):
     names = ["b.mid", "曲 二.mid", "a.mid"]
     for name in names:
         (folder / name).write_bytes(SONG)
-    program = Program(program_path, launcher, [folder / name for name in names])
+    # Windows has no such descriptors: a program's files are handles.
+    linux = not launcher
+    program = Program(program_path, launcher, [folder / name for name in names], standard_closed=linux)
     try:
         assert not list(folder.glob("Mivo_*")), "files were converted before 変換"
         box = program.click_for_window(CONVERT_CENTRE)
         expect_outputs(folder, names)
+        if linux:
+            assert program.standard_descriptors() == ["/dev/null"] * 3, \
+                f"descriptors 0-2 open to {program.standard_descriptors()}"
         program.close_box(box)
         press(program.window, "Escape")
         assert program.exit_status() == 0

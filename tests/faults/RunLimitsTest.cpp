@@ -218,9 +218,11 @@ TEST_P(MemoryRunningOut, EndsTheBatchWhereOneJobEndsIt)
 }
 
 // Twelve small files, all of which fit a little above where the first does
-// (the limits where more jobs gave fewer outputs).
+// (the limits where more jobs gave fewer outputs); eight of up to 3 MB, which
+// the limits stop at each of them in turn.
 INSTANTIATE_TEST_SUITE_P(Batches, MemoryRunningOut,
-                         testing::Values(MemoryBatch{"Small", 12, 10'000, 9'500, 6 * kMiB, 12 * kMiB, kMiB / 8, 1}),
+                         testing::Values(MemoryBatch{"Small", 12, 10'000, 9'500, 6 * kMiB, 12 * kMiB, kMiB / 8, 1},
+                                         MemoryBatch{"UpTo3MB", 8, 200'000, 400'000, 8 * kMiB, 30 * kMiB, kMiB / 2, 5}),
                          [](const testing::TestParamInfo<MemoryBatch>& batch) { return std::string(batch.param.name); });
 
 // A lone file spread over several threads fails for want of memory where one
@@ -248,8 +250,11 @@ TEST_F(RunLimits, ALoneLargeFileSpreadOverThreadsConvertsWhereOneThreadDoes)
     }
 }
 
-// With the fewest descriptors one job needs, the readers and the writer of
-// more jobs run out of them; each such step is tried again alone.
+// With the fewest descriptors one job needs, and a few more, the readers and
+// the writer of more jobs run out of them (opening an input, creating a
+// temporary); each such step is tried again alone. Which step runs out
+// depends on the limit, so every limit up to where the files in flight have
+// room is tried.
 TEST_F(RunLimits, FewOpenFiles)
 {
     if (kAddressSanitizerBuild) {
@@ -261,7 +266,7 @@ TEST_F(RunLimits, FewOpenFiles)
         ++fewest;
     }
     ASSERT_LT(fewest, 64u) << "one job never succeeded";
-    for (const rlim_t limit : {fewest, fewest + 2}) {
+    for (rlim_t limit = fewest; limit <= fewest + 8; ++limit) {
         SCOPED_TRACE(std::to_string(limit) + " descriptors");
         const RunRecord oneJob = ExpectAsOneJob({2, 8, 0}, paths, {{RLIMIT_NOFILE, limit}});
         EXPECT_EQ(oneJob.exitStatus, 0) << oneJob.out;

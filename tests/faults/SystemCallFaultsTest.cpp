@@ -1,8 +1,9 @@
 // Failures that Linux does not produce on demand for an ordinary file: a
-// status query or a close that the system refuses. This test program (and
-// only this one) puts its own fstat and close in front of the C library's;
-// they fail once, for one file, when a test arms them, and otherwise pass
-// every call on. The engine's code runs unchanged.
+// status query or a close that the system refuses, a small disk. This test
+// program (and only this one) puts its own fstat, close, open and write
+// calls in front of the C library's; they fail once, for one file, when a
+// test arms them (or, for the disk, while a test sets it up), and otherwise
+// pass every call on. The engine's code runs unchanged.
 #include "FaultFixture.h"
 
 #include "TextsAndLimits.h"
@@ -65,6 +66,18 @@ struct Fault {
     // temporaries in its folder are counted into temporariesSeen.
     std::atomic<bool> holdAtPath = false;
     std::atomic<std::size_t> temporariesSeen = 0;
+    // The opens of files whose path begins with openedPrefix, counted into
+    // opensCounted while countOpens is set.
+    std::atomic<bool> countOpens = false;
+    std::atomic<std::size_t> openedPrefixLength = 0;
+    std::array<std::atomic<char>, PATH_MAX> openedPrefix{};
+    std::atomic<std::size_t> opensCounted = 0;
+    // A disk with room for diskRoom bytes of output temporaries at once in
+    // the folder path (0: as much as the real one has): a write to one of
+    // them that would take more fails with ENOSPC, counted into
+    // diskFullWrites.
+    std::atomic<std::size_t> diskRoom = 0;
+    std::atomic<std::size_t> diskFullWrites = 0;
 };
 
 Fault fault;
@@ -80,13 +93,22 @@ Function Next(const char* name)
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+constexpr std::string_view kDescriptorFolder = "/proc/self/fd/";
+using DescriptorLink = char[kDescriptorFolder.size() + 16];
+
+// The name under which the system shows descriptor, in link.
+void LinkOfDescriptor(int descriptor, DescriptorLink& link)
+{
+    std::fill(std::begin(link), std::end(link), '\0');
+    kDescriptorFolder.copy(link, kDescriptorFolder.size());
+    std::to_chars(link + kDescriptorFolder.size(), link + sizeof link - 1, descriptor);
+}
+
 // The path the system shows for descriptor, in target; empty when unknown.
 std::string_view PathOfDescriptor(int descriptor, char (&target)[PATH_MAX])
 {
-    constexpr std::string_view kFolder = "/proc/self/fd/";
-    char link[kFolder.size() + 16] = {};
-    kFolder.copy(link, kFolder.size());
-    std::to_chars(link + kFolder.size(), link + sizeof link - 1, descriptor);
+    DescriptorLink link;
+    LinkOfDescriptor(descriptor, link);
     const ssize_t bytes = ::readlink(link, target, sizeof target);
     return bytes > 0 ? std::string_view(target, static_cast<std::size_t>(bytes)) : std::string_view();
 }
@@ -212,6 +234,64 @@ void HoldIfAtFaultPath(int descriptor)
     fault.temporariesSeen = TemporariesBesideFaultPath();
 }
 
+void CountIfOpenedPrefix(const char* path)
+{
+    if (!fault.countOpens.load()) {
+        return;
+    }
+    const std::size_t length = fault.openedPrefixLength.load();
+    for (std::size_t i = 0; i < length; ++i) {
+        if (path[i] != fault.openedPrefix[i].load()) {
+            return;  // also where path is shorter: its end is not the prefix's character
+        }
+    }
+    ++fault.opensCounted;
+}
+
+// The bytes the output temporaries in the fault's folder hold now, each file
+// once however many of its descriptors are open. Each is measured through
+// its name under /proc, not its descriptor, which is another thread's.
+std::size_t BytesOfTemporariesInFolder()
+{
+    constexpr int kMostDescriptorsLooked = 1024;
+    constexpr std::size_t kMostFiles = 256;
+    std::array<ino_t, kMostFiles> seen{};
+    std::size_t files = 0;
+    std::size_t bytes = 0;
+    for (int descriptor = 0; descriptor < kMostDescriptorsLooked; ++descriptor) {
+        char target[PATH_MAX];
+        DescriptorLink link;
+        LinkOfDescriptor(descriptor, link);
+        struct stat file {};
+        if (!Matches(PathOfDescriptor(descriptor, target)) || ::stat(link, &file) != 0) {
+            continue;
+        }
+        if (std::find(seen.begin(), seen.begin() + files, file.st_ino) != seen.begin() + files) {
+            continue;
+        }
+        if (files < kMostFiles) {
+            seen[files++] = file.st_ino;
+        }
+        bytes += static_cast<std::size_t>(file.st_size);
+    }
+    return bytes;
+}
+
+// True when a write of bytes to descriptor finds the fault's small disk full.
+bool DiskFullFor(int descriptor, std::size_t bytes)
+{
+    const std::size_t room = fault.diskRoom.load();
+    if (room == 0) {
+        return false;
+    }
+    char target[PATH_MAX];
+    if (!Matches(PathOfDescriptor(descriptor, target)) || BytesOfTemporariesInFolder() + bytes <= room) {
+        return false;
+    }
+    ++fault.diskFullWrites;
+    return true;
+}
+
 // The mode argument an open with these flags carries.
 bool TakesMode(int flags)
 {
@@ -222,6 +302,7 @@ template <typename Open>
 int OpenUnlessRefused(Open next, const char* path, int flags, std::va_list arguments)
 {
     const mode_t mode = TakesMode(flags) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    CountIfOpenedPrefix(path);
     if (fault.refuseUnnamedFiles.load() && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
@@ -260,6 +341,36 @@ extern "C" int open64(const char* path, int flags, ...)
     const int opened = OpenUnlessRefused(next, path, flags, arguments);
     va_end(arguments);
     return opened;
+}
+
+extern "C" ssize_t write(int descriptor, const void* from, std::size_t bytes)
+{
+    static const auto next = Next<ssize_t (*)(int, const void*, std::size_t)>("write");
+    if (DiskFullFor(descriptor, bytes)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return next(descriptor, from, bytes);
+}
+
+extern "C" ssize_t pwrite(int descriptor, const void* from, std::size_t bytes, off_t offset)
+{
+    static const auto next = Next<ssize_t (*)(int, const void*, std::size_t, off_t)>("pwrite");
+    if (DiskFullFor(descriptor, bytes)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return next(descriptor, from, bytes, offset);
+}
+
+extern "C" ssize_t pwrite64(int descriptor, const void* from, std::size_t bytes, off_t offset)
+{
+    static const auto next = Next<ssize_t (*)(int, const void*, std::size_t, off_t)>("pwrite64");
+    if (DiskFullFor(descriptor, bytes)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return next(descriptor, from, bytes, offset);
 }
 
 extern "C" int close(int descriptor)
@@ -443,6 +554,95 @@ TEST_P(SystemCallFault, AtMostAFewNamedTemporariesAreWrittenAhead)
     RecordProperty("temporaries", static_cast<int>(fault.temporariesSeen.load()));
     ExpectOutput("hold.mid", ConvertedWorkedSong());
     ExpectOutput("after39.mid", ConvertedWorkedSong());
+    ExpectInputsUnchanged();
+    ExpectNoTemporaries();
+}
+
+// Counts the opens of files whose path begins with prefix from now on.
+void CountOpensOf(const std::string& prefix)
+{
+    fault.countOpens = false;
+    const std::size_t length = std::min(prefix.size(), fault.openedPrefix.size());
+    for (std::size_t i = 0; i < length; ++i) {
+        fault.openedPrefix[i] = prefix[i];
+    }
+    fault.openedPrefixLength = length;
+    fault.opensCounted = 0;
+    fault.countOpens = true;
+}
+
+// A first file that fails ends the run before any other file is opened, at
+// any job count: the readers start only once it is prepared.
+TEST_P(SystemCallFault, NoFileAfterAFailingFirstFileIsOpened)
+{
+    std::vector<std::string> inputs = {Input("broken.mid", Filler(300, 'x'))};
+    for (int i = 0; i < 20; ++i) {
+        inputs.push_back(Input("after" + std::to_string(i) + ".mid", WorkedSong()));
+    }
+    CountOpensOf(dir_.Path("after"));
+    const RunOutcome outcome = Run(inputs);
+    fault.countOpens = false;
+    EXPECT_EQ(outcome.failedIndex, 0u) << outcome.text;
+    EXPECT_EQ(fault.opensCounted.load(), 0u);
+    ExpectNoOutput("after0.mid");
+    ExpectInputsUnchanged();
+}
+
+// A later file that fails stops the other readers at once. With the writer
+// held up at the first output, the readers go on past the failing file only
+// with the files they had claimed when it failed (one each at most), not
+// with the many more a run holds in flight.
+TEST_P(SystemCallFault, AFailureStopsTheReadsOfTheFilesAfterIt)
+{
+    std::vector<std::string> inputs = {Input("hold.mid", WorkedSong()), Input("failing.txt", WorkedSong())};
+    dir_.Write("Mivo_hold.mid", Filler(300, 'o'));
+    for (int i = 0; i < 100; ++i) {
+        inputs.push_back(Input("after" + std::to_string(i) + ".mid", WorkedSong()));
+    }
+    SetFaultPath(fs::canonical(dir_.Path("Mivo_hold.mid")).string());
+    fault.holdAtPath = true;
+    CountOpensOf(dir_.Path("after"));
+    const RunOutcome outcome = Run(inputs);
+    fault.countOpens = false;
+    EXPECT_FALSE(fault.holdAtPath.exchange(false)) << "the old output's status was never asked";
+    EXPECT_EQ(outcome.failedIndex, 1u) << outcome.text;
+    EXPECT_LE(fault.opensCounted.load(), jobs_ - 1);
+    RecordProperty("opened", static_cast<int>(fault.opensCounted.load()));
+    ExpectOutput("hold.mid", ConvertedWorkedSong());
+    ExpectNoOutput("after0.mid");
+    ExpectInputsUnchanged();
+    ExpectNoTemporaries();
+}
+
+// A disk with room for the temporaries of one output and a half at once: one
+// file at a time always finds room, and the temporaries the readers write
+// ahead fill it. A write that finds it full beside other files in flight is
+// tried again alone, so that every job count converts the whole batch, as one
+// job does.
+TEST_P(SystemCallFault, ADiskFilledByTheTemporariesWrittenAheadConvertsAsOneJobDoes)
+{
+    constexpr std::size_t kBytes = 100'000;
+    const Bytes song = TextOnlyInput(kBytes);
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 30; ++i) {
+        inputs.push_back(Input("full" + std::to_string(i) + ".mid", song));
+    }
+    SetFaultPath(fs::canonical(dir_.Path(".")).string());
+    fault.temporaryInFolder = true;
+    fault.diskFullWrites = 0;
+    fault.diskRoom = kBytes * 3 / 2;
+    const RunOutcome outcome = Run(inputs);
+    fault.diskRoom = 0;
+    fault.temporaryInFolder = false;
+    ASSERT_FALSE(outcome.fileError) << outcome.fileError->what();
+    EXPECT_EQ(outcome.text, kFinishedText);
+    if (jobs_ > 1) {
+        EXPECT_GT(fault.diskFullWrites.load(), 0u) << "the files in flight never filled the disk";
+    }
+    RecordProperty("refused writes", static_cast<int>(fault.diskFullWrites.load()));
+    for (int i = 0; i < 30; ++i) {
+        ExpectOutput("full" + std::to_string(i) + ".mid", song);
+    }
     ExpectInputsUnchanged();
     ExpectNoTemporaries();
 }

@@ -1,6 +1,6 @@
 #include "platform/FixedMemory.h"
 
-#include <unistd.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 
@@ -10,24 +10,34 @@
 
 namespace mivo::platform {
 
-// The C heap never moves a block, which is all a file's block asks. Large
-// blocks come straight from the kernel as untouched pages, but the heap puts
-// its bookkeeping in front, 16 bytes past a page start, and the kernel copies
-// a read into such a block markedly slower: those start at a page instead.
+// The C heap never moves a block, which is all a small block asks. A large
+// one is a mapping of its own, asked of the kernel here and not through the
+// heap: when the mapping is refused for want of address space, the GNU C
+// library would try to grow its heap instead, and then to map a region of its
+// own for the heap, which it never gives back. In a run with several threads
+// another thread's free can make room between those tries, so such a region
+// would hold address space for the rest of the run that a run one file at a
+// time still has. A mapping also starts at a page, where the kernel copies a
+// read markedly faster than a few bytes past one, where the heap puts a block.
 void* AllocateFixedBlock(std::size_t bytes)
 {
-    if (bytes < kPageAlignedBlockMinBytes) {
+    if (bytes < kOwnMappingMinBytes) {
         return std::malloc(bytes);
     }
-    static const auto pageBytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    void* block = nullptr;
-    return ::posix_memalign(&block, pageBytes, bytes) == 0 ? block : nullptr;
+    void* mapping = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mapping == MAP_FAILED ? nullptr : mapping;
 }
 
-// Both kinds of block go back to the C heap.
-void FreeFixedBlock(void* block)
+void FreeFixedBlock(void* block, std::size_t bytes)
 {
-    std::free(block);
+    if (block == nullptr) {
+        return;
+    }
+    if (bytes < kOwnMappingMinBytes) {
+        std::free(block);
+    } else {
+        ::munmap(block, bytes);
+    }
 }
 
 // The GNU C library gives back the top of its heap only past a threshold

@@ -19,7 +19,7 @@ void* AllocateFixedBlock(std::size_t bytes)
 
 // A VirtualAlloc block starts its allocation; a heap block never does (the
 // heap's own header, or a large block's, lies in front of it).
-void FreeFixedBlock(void* block)
+void FreeFixedBlock(void* block, std::size_t /*bytes*/)
 {
     if (block == nullptr) {
         return;
