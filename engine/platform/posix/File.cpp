@@ -171,13 +171,11 @@ public:
                 thread_ = std::thread([this] { CloseAsTheyCome(); });
             }
             if (held_ == kMostOldFilesClosing) {
-                closeNow_ = true;
-                wake_.notify_one();
-                room_.wait(lock, [this] { return held_ < kMostOldFilesClosing; });
+                AwaitClosing(lock, [this] { return held_ < kMostOldFilesClosing; });
             }
             waiting_.push_back(descriptor);
             ++held_;
-            wake = waiting_.size() >= kOldFilesClosedTogether;
+            wake = waiting_.size() >= kOldFilesClosedTogether || awaitingClose_ > 0;
         } catch (...) {
             ::close(descriptor);  // no thread or no room: closed here
             return;
@@ -196,13 +194,26 @@ public:
         if (held_ == 0) {
             return false;
         }
-        closeNow_ = true;
-        wake_.notify_one();
-        room_.wait(lock, [this] { return held_ == 0; });
+        AwaitClosing(lock, [this] { return held_ == 0; });
         return true;
     }
 
 private:
+    // Waits, the lock held, until `done` says so; the closing thread closes
+    // what waits at once for as long as anyone waits so, and is woken each
+    // time this thread goes back to sleep (a descriptor handed over since
+    // may be what it waits for).
+    template <typename Done>
+    void AwaitClosing(std::unique_lock<std::mutex>& lock, Done done)
+    {
+        ++awaitingClose_;
+        while (!done()) {
+            wake_.notify_one();
+            room_.wait(lock);
+        }
+        --awaitingClose_;
+    }
+
     // Sleeps until a batch has gathered, someone waits for room or for
     // every descriptor, or a few held descriptors have waited
     // kOldFilesCloseAfter; then closes what is there.
@@ -211,15 +222,12 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             const auto ready = [this] {
-                return ending_ || closeNow_ || waiting_.size() >= kOldFilesClosedTogether;
+                return ending_ || awaitingClose_ > 0 || waiting_.size() >= kOldFilesClosedTogether;
             };
-            if (waiting_.empty()) {
-                wake_.wait(lock, [this, ready] { return ready() || !waiting_.empty(); });
-            }
+            wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
             if (!ready()) {
                 wake_.wait_for(lock, kOldFilesCloseAfter, ready);
             }
-            closeNow_ = false;
             while (!waiting_.empty()) {
                 const int descriptor = waiting_.back();
                 waiting_.pop_back();
@@ -240,7 +248,7 @@ private:
     std::condition_variable room_;  // a descriptor closed
     std::vector<int> waiting_;
     std::size_t held_ = 0;  // handed over and not yet closed: waiting or being closed
-    bool closeNow_ = false;  // someone waits for room or for every descriptor to be closed
+    std::size_t awaitingClose_ = 0;  // threads waiting for room or for every descriptor to be closed
     bool ending_ = false;
     std::thread thread_;
 };
