@@ -12,8 +12,7 @@
 #   3. the same batch in interleaved rounds, --jobs 1 against a minimal
 #      read-whole/write-whole loop plus the in-memory scan of the same bytes;
 #   4. the 100 MB file: copyfloor, --jobs 1 and the default, time and peak
-#      resident memory (goal: <= file size + 4 bytes per offset-list entry
-#      used + 10 MB per worker);
+#      resident memory (goal: <= 1.3 x the file's size);
 #   5. the batch run's readers and one writer, in interleaved rounds
 #      (batch_rounds.py): the 1,000 files at the default and at 1, 2, 4, 8
 #      and 15 jobs against copyfloor and convfloor (goals: the default at

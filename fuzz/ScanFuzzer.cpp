@@ -98,22 +98,29 @@ void MarkRecorded(const OffsetList& list, std::uint8_t mark, std::vector<std::ui
         Breach("offset list count out of range", list.count);
     }
     std::int64_t entries = 0;
-    list.ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) {
-        if (count < 0 || offsets < list.offsets.data() ||
-            static_cast<std::size_t>(offsets - list.offsets.data()) + static_cast<std::size_t>(count) > list.offsets.size()) {
-            Breach("offset stretch outside the list's room", count);
+    const std::vector<mivo::OffsetStretch> stretches =
+        list.stretches.empty() ? std::vector<mivo::OffsetStretch>{{0, list.count, 0, list.escapes}} : list.stretches;
+    for (const mivo::OffsetStretch& stretch : stretches) {
+        if (stretch.count < 0 || stretch.first + static_cast<std::size_t>(stretch.count) > list.offsets.size() ||
+            stretch.escapes < 0 ||
+            stretch.escape + static_cast<std::size_t>(stretch.escapes) > list.offsets.escapeRoom()) {
+            Breach("offset stretch outside the list's room", stretch.count);
         }
-        entries += count;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const std::int32_t offset = offsets[i];
-            if (offset < 0 || static_cast<std::size_t>(offset) >= owner.size()) {
-                Breach("recorded offset outside the file data", offset);
-            }
-            if (owner[static_cast<std::size_t>(offset)] != 0) {
-                Breach("byte recorded twice", offset);
-            }
-            owner[static_cast<std::size_t>(offset)] = mark;
+        entries += stretch.count;
+    }
+    if (entries != list.count) {
+        Breach("offset stretches do not add up to the count", list.count);
+    }
+    entries = 0;
+    list.ForEachOffset([&](std::int32_t offset) {
+        ++entries;
+        if (offset < 0 || static_cast<std::size_t>(offset) >= owner.size()) {
+            Breach("recorded offset outside the file data", offset);
         }
+        if (owner[static_cast<std::size_t>(offset)] != 0) {
+            Breach("byte recorded twice", offset);
+        }
+        owner[static_cast<std::size_t>(offset)] = mark;
     });
     if (entries != list.count) {
         Breach("offset stretches do not add up to the count", list.count);
@@ -123,18 +130,14 @@ void MarkRecorded(const OffsetList& list, std::uint8_t mark, std::vector<std::ui
 int LargestValue(const OffsetList& list, const std::uint8_t* file)
 {
     int m = 1;
-    list.ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) {
-        for (std::int32_t i = 0; i < count; ++i) {
-            m = std::max<int>(m, file[offsets[i]]);
-        }
-    });
+    list.ForEachOffset([&](std::int32_t offset) { m = std::max<int>(m, file[offset]); });
     return m;
 }
 
 std::vector<std::int32_t> Entries(const OffsetList& list)
 {
     std::vector<std::int32_t> entries;
-    list.ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) { entries.insert(entries.end(), offsets, offsets + count); });
+    list.ForEachOffset([&](std::int32_t offset) { entries.push_back(offset); });
     return entries;
 }
 

@@ -55,16 +55,17 @@ public:
     // At the list's first entry at or after from.
     ListCursor(const ListRescale& rescale, std::int64_t from) : table_(rescale.table)
     {
-        rescale.list.ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) {
-            if (count > 0) {
-                stretches_.push_back({offsets, offsets + count});
+        rescale.list.ForEachStretch([&](const OffsetReader& reader) {
+            if (!reader.AtEnd()) {
+                stretches_.push_back(reader);
             }
         });
-        while (stretch_ < stretches_.size() && stretches_[stretch_].end[-1] < from) {
+        while (stretch_ < stretches_.size()) {
+            stretches_[stretch_].SkipTo(from);
+            if (!stretches_[stretch_].AtEnd()) {
+                break;
+            }
             ++stretch_;
-        }
-        if (stretch_ < stretches_.size()) {
-            next_ = std::lower_bound(stretches_[stretch_].first, stretches_[stretch_].end, from);
         }
     }
 
@@ -72,31 +73,27 @@ public:
     void RescaleBefore(std::uint8_t* buffer, std::int64_t end)
     {
         while (stretch_ < stretches_.size()) {
-            const std::int32_t* const stop = stretches_[stretch_].end;
-            const std::int32_t* at = next_;
-            while (at != stop && *at < end) {
-                buffer[*at] = table_[buffer[*at]];
-                ++at;
+            // A copy, so that what it holds stays in registers through the
+            // byte writes, which could otherwise be writes to it.
+            OffsetReader at = stretches_[stretch_];
+            const std::array<std::uint8_t, 256>& table = table_;
+            while (!at.AtEnd() && at.Offset() < end) {
+                const std::int32_t offset = at.Offset();
+                buffer[offset] = table[buffer[offset]];
+                at.Advance();
             }
-            next_ = at;
-            if (at != stop) {
+            stretches_[stretch_] = at;
+            if (!at.AtEnd()) {
                 return;
             }
-            if (++stretch_ < stretches_.size()) {
-                next_ = stretches_[stretch_].first;
-            }
+            ++stretch_;
         }
     }
 
 private:
-    struct Stretch {
-        const std::int32_t* first;
-        const std::int32_t* end;
-    };
     const std::array<std::uint8_t, 256>& table_;
-    std::vector<Stretch> stretches_;
+    std::vector<OffsetReader> stretches_;
     std::size_t stretch_ = 0;
-    const std::int32_t* next_ = nullptr;
 };
 
 template <std::size_t... Kind>
@@ -134,9 +131,9 @@ std::int64_t RecordedExtent(const LevelOffsetLists& lists)
 {
     std::int64_t extent = 0;
     for (const LevelKindRule& rule : kLevelKinds) {
-        (lists.*rule.list).ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) {
-            if (count > 0) {
-                extent = std::max<std::int64_t>(extent, offsets[count - 1] + std::int64_t{1});
+        (lists.*rule.list).ForEachStretch([&](const OffsetReader& reader) {
+            if (!reader.AtEnd()) {
+                extent = std::max<std::int64_t>(extent, reader.LastOffset() + std::int64_t{1});
             }
         });
     }

@@ -13,11 +13,7 @@ namespace {
 std::array<std::int64_t, kByteValueCount> ValuesAt(const std::uint8_t* buffer, const OffsetList& list)
 {
     std::array<std::int64_t, kByteValueCount> values{};
-    list.ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) {
-        for (std::int32_t i = 0; i < count; ++i) {
-            ++values[buffer[offsets[i]]];
-        }
-    });
+    list.ForEachOffset([&](std::int32_t offset) { ++values[buffer[offset]]; });
     return values;
 }
 

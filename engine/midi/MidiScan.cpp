@@ -109,7 +109,9 @@ constexpr std::array<ListSteps, kKindCount> kListSteps = [] {
 }();
 
 // One entry in each of the lists, by LevelKind number.
-using ListEntries = std::array<std::int32_t*, kLevelKindCount>;
+using ListEntries = std::array<std::uint8_t*, kLevelKindCount>;
+// One escape in each of the lists, by LevelKind number.
+using ListEscapes = std::array<OffsetEscape*, kLevelKindCount>;
 
 ListEntries EntriesAt(LevelOffsetLists& lists, std::size_t entry)
 {
@@ -120,25 +122,62 @@ ListEntries EntriesAt(LevelOffsetLists& lists, std::size_t entry)
     return entries;
 }
 
+ListEscapes EscapesAt(LevelOffsetLists& lists, std::size_t escape)
+{
+    ListEscapes escapes{};
+    for (std::size_t list = 0; list < kLevelKindCount; ++list) {
+        escapes[list] = (lists.*kLevelKinds[list].list).offsets.escapes() + escape;
+    }
+    return escapes;
+}
+
 // Where a walk records: from the first entry of a region of every list on,
 // the next free entry of each, the number of entries over all lists, and
 // which values each kind has shown (the largest is picked out after the
 // walk). The one-thread walk has one region, from entry 0; a walk over a
 // range of tracks has its own. Each track's walk copies the entries and the
 // number into locals, so that they stay in registers through its events.
+//
+// Each list's entries hold the low bytes of the offsets; the entries whose
+// offset does not follow from the one before have their escapes, from the
+// region's first escape on.
 struct alignas(64) Tally {
-    Tally(LevelOffsetLists& lists, std::size_t firstEntry) : first(EntriesAt(lists, firstEntry)), next(first) {}
+    Tally(LevelOffsetLists& lists, std::size_t entry, std::size_t escape)
+        : first(EntriesAt(lists, entry)),
+          next(first),
+          firstEscape(EscapesAt(lists, escape)),
+          nextEscape(firstEscape),
+          firstEntry(entry)
+    {
+    }
     // A tally that goes on where `other` has got to, seeing no value yet.
     static Tally GoingOnFrom(const Tally& other)
     {
-        Tally tally(other.first);
-        tally.next = other.next;
-        tally.recorded = other.recorded;
+        Tally tally(other);
+        tally.seen = {};
         return tally;
+    }
+    // Takes on the entries `other`, which went on from this one, recorded.
+    void TakeEntriesFrom(const Tally& other)
+    {
+        next = other.next;
+        nextEscape = other.nextEscape;
+        last = other.last;
+        recorded = other.recorded;
     }
 
     ListEntries first;
     ListEntries next;
+    ListEscapes firstEscape;
+    ListEscapes nextEscape;
+    // The index in the storage of the first entries.
+    std::size_t firstEntry;
+    // Each event kind's last offset recorded (kNone's meaning nothing).
+    std::array<std::uint32_t, kKindCount> last = [] {
+        std::array<std::uint32_t, kKindCount> none{};
+        none.fill(kNoOffsetBefore);
+        return none;
+    }();
     std::int64_t recorded = 0;
     // seen[kind][v]: a byte of that event kind had the value v. A store
     // without a load, where a running maximum would wait for the previous
@@ -154,14 +193,25 @@ struct alignas(64) Tally {
         return static_cast<std::int32_t>(next[kind - 1u] - first[kind - 1u]);
     }
 
+    // The escapes recorded of a list, by LevelKind number.
+    [[nodiscard]] std::int32_t EscapesOf(std::size_t list) const
+    {
+        return static_cast<std::int32_t>(nextEscape[list] - firstEscape[list]);
+    }
+
     // True when the region that an event of kind goes to holds all a list can.
     [[nodiscard]] bool Full(std::uint8_t kind) const
     {
         return static_cast<std::size_t>(Count(kind)) == kOffsetListCapacity;
     }
 
-private:
-    explicit Tally(const ListEntries& firstEntries) : first(firstEntries), next(firstEntries) {}
+    // Gives the next entry of kind (not kNone) its escape: its offset in full.
+    void Escape(std::uint8_t kind, std::uint32_t offset)
+    {
+        const std::size_t list = kind - 1u;
+        *nextEscape[list]++ = {static_cast<std::uint32_t>(firstEntry + static_cast<std::size_t>(next[list] - first[list])),
+                               static_cast<std::int32_t>(offset)};
+    }
 };
 
 // The largest value seen of a kind, and at least 1.
@@ -182,6 +232,7 @@ void FillListsFromTally(const Tally& tally, LevelOffsetLists& lists)
         OffsetList& list = lists.*rule.list;
         const std::uint8_t kind = EventKindOf(rule.kind);
         list.count = tally.Count(kind);
+        list.escapes = tally.EscapesOf(IndexOf(rule.kind));
         list.largest = LargestSeen(tally.seen[kind]);
         list.stretches.clear();
     }
@@ -266,29 +317,38 @@ struct WalkEnd {
 {
     // One local per list, so that they stay in registers.
     static_assert(kLevelKindCount == 4, "the walk keeps each list's next entry in a local: add the new kind's");
-    std::int32_t* noteOff = tally.next[IndexOf(LevelKind::NoteOff)];
-    std::int32_t* noteOn = tally.next[IndexOf(LevelKind::NoteOn)];
-    std::int32_t* volume = tally.next[IndexOf(LevelKind::Volume)];
-    std::int32_t* expression = tally.next[IndexOf(LevelKind::Expression)];
+    std::uint8_t* noteOff = tally.next[IndexOf(LevelKind::NoteOff)];
+    std::uint8_t* noteOn = tally.next[IndexOf(LevelKind::NoteOn)];
+    std::uint8_t* volume = tally.next[IndexOf(LevelKind::Volume)];
+    std::uint8_t* expression = tally.next[IndexOf(LevelKind::Expression)];
+    // A local copy, which the byte writes to the lists cannot be writes to.
+    std::array<std::uint32_t, kKindCount> last = tally.last;
     std::int64_t recorded = tally.recorded;
     auto& seen = tally.seen;
     std::uint8_t running = from.running;
     std::int64_t at = from.at;
     std::string_view failure;
-    // Past this the walk looks again: at the end of the data, or sooner for
-    // the stop.
-    std::int64_t lookAgainAfter = stopAsked ? std::min<std::int64_t>(size, at + kStopCheckBytes) : size;
+    // Past this the walk looks again: at the end of the data, at the end of
+    // each kEscapeEveryBytes of the buffer (where every list's next entry gets
+    // its escape, so that a reader can start there), or sooner for the stop.
+    std::int64_t askAfter = stopAsked ? at + kStopCheckBytes : std::numeric_limits<std::int64_t>::max();
+    const auto nextLook = [&] { return std::min({size, askAfter, at | (kEscapeEveryBytes - 1)}); };
+    std::int64_t lookAgainAfter = nextLook();
     while (at < limit) {
         if (at > lookAgainAfter) [[unlikely]] {
             if (at > size) {
                 failure = kBadDataText;
                 break;
             }
-            if (stopAsked()) {
-                failure = kStoppedText;
-                break;
+            if (at > askAfter) {
+                if (stopAsked()) {
+                    failure = kStoppedText;
+                    break;
+                }
+                askAfter = at + kStopCheckBytes;
             }
-            lookAgainAfter = std::min<std::int64_t>(size, at + kStopCheckBytes);
+            last.fill(kNoOffsetBefore);
+            lookAgainAfter = nextLook();
         }
         // Delta time: its value is not needed. The guard begins with 0x00,
         // so this stops at the end of the file data at the latest.
@@ -322,14 +382,23 @@ struct WalkEnd {
                 break;
             }
         }
-        // Every list's next entry takes the offset and only the event's own
-        // list moves on: no branch on the kind, which real files mix too
-        // irregularly to predict. A full list's next entry is its spare one.
-        const auto offset = static_cast<std::int32_t>(at + 1);
-        *noteOff = offset;
-        *noteOn = offset;
-        *volume = offset;
-        *expression = offset;
+        // Every list's next entry takes the offset's low byte and only the
+        // event's own list moves on: no branch on the kind, which real files
+        // mix too irregularly to predict. A full list's next entry is its
+        // spare one. An offset its low byte does not say has its escape:
+        // rarely, but for the sparse kinds.
+        const auto offset = static_cast<std::uint32_t>(at + 1);
+        const auto low = static_cast<std::uint8_t>(offset);
+        *noteOff = low;
+        *noteOn = low;
+        *volume = low;
+        *expression = low;
+        const std::uint32_t before = last[kind];
+        last[kind] = offset;
+        if (NeedsEscape(before, offset) & (kind != kNone)) [[unlikely]] {
+            tally.next = {noteOff, noteOn, volume, expression};
+            tally.Escape(kind, offset);
+        }
         const ListSteps& step = kListSteps[kind];
         noteOff += step[IndexOf(LevelKind::NoteOff)];
         noteOn += step[IndexOf(LevelKind::NoteOn)];
@@ -340,6 +409,7 @@ struct WalkEnd {
         at += shape.dataBytes;
     }
     tally.next = {noteOff, noteOn, volume, expression};
+    tally.last = last;
     tally.recorded = recorded;
     return {{static_cast<std::int32_t>(at), running}, failure};
 }
@@ -456,6 +526,7 @@ struct TrackRange {
     std::size_t endTrack = 0;
     std::size_t firstEntry = 0;
     std::size_t entries = 0;
+    std::size_t firstEscape = 0;  // and escapes firstEscape on
 };
 
 // Splits the tracks into at most parts ranges of about equal bytes, each
@@ -467,6 +538,7 @@ std::vector<TrackRange> SplitIntoRanges(const std::vector<TrackChunk>& tracks, s
     const std::int64_t bytes = tracks.back().start + tracks.back().length - from;
     std::vector<TrackRange> ranges;
     std::size_t firstEntry = 0;
+    std::size_t firstEscape = 0;
     std::size_t first = 0;
     while (first < tracks.size()) {
         const auto partOf = [&](std::size_t track) {
@@ -481,8 +553,9 @@ std::vector<TrackRange> SplitIntoRanges(const std::vector<TrackChunk>& tracks, s
         const std::int64_t rangeBytes =
             tracks[end - 1].start + tracks[end - 1].length - (tracks[first].start - kChunkHeaderBytes);
         const std::size_t entries = OffsetEntriesFor(static_cast<std::int32_t>(rangeBytes)) + 1;
-        ranges.push_back({first, end, firstEntry, entries});
+        ranges.push_back({first, end, firstEntry, entries, firstEscape});
         firstEntry += entries;
+        firstEscape += OffsetEscapesFor(entries);
         first = end;
     }
     return ranges;
@@ -529,7 +602,8 @@ bool MergeRanges(const std::vector<TrackRange>& ranges, const std::vector<Tally>
             const std::int32_t count = tallies[r].Count(kind);
             list.count += count;
             if (count > 0) {
-                list.stretches.push_back({ranges[r].firstEntry, count});
+                list.stretches.push_back(
+                    {ranges[r].firstEntry, count, ranges[r].firstEscape, tallies[r].EscapesOf(IndexOf(rule.kind))});
             }
             for (std::size_t v = 0; v < seen.size(); ++v) {
                 seen[v] = seen[v] || tallies[r].seen[kind][v];
@@ -545,7 +619,7 @@ MessageText ScanWhole(const std::uint8_t* buffer, std::int32_t size, LevelOffset
                       const StopAsked& stopAsked)
 {
     lists.ReserveFor(size);
-    Tally tally(lists, 0);
+    Tally tally(lists, 0, 0);
     const std::string_view failure = Walk(buffer, size, tally, stopAsked);
     // However the walk ended, the lists say what it recorded.
     FillListsFromTally(tally, lists);
@@ -583,14 +657,15 @@ struct TrackPart {
     std::int64_t overlapEnd = 0;  // where the comparison window after `to` ends
     std::size_t firstEntry = 0;
     std::size_t entries = 0;
+    std::size_t firstEscape = 0;
 };
 
 // What one part's walk gives the join. Its values are in the tally as seen
 // between its two windows; the entries recorded outside (which the join may
 // drop) are read again for theirs.
 struct PartWalk {
-    PartWalk(LevelOffsetLists& lists, std::size_t firstEntry)
-        : tally(lists, firstEntry), middleFirst(tally.first), middleEnd(tally.first)
+    PartWalk(LevelOffsetLists& lists, std::size_t firstEntry, std::size_t firstEscape)
+        : tally(lists, firstEntry, firstEscape)
     {
     }
 
@@ -602,8 +677,12 @@ struct PartWalk {
     std::vector<WalkPoint> overlap;
     // Each list's next entry when the walk left the opening window and when
     // it reached the overlap: the entries between have their values seen.
-    ListEntries middleFirst;
-    ListEntries middleEnd;
+    //
+    // As offsets: an entry recorded before the middle lies before the point
+    // where it starts, and one recorded after it at or after the point where
+    // it ends.
+    std::int64_t middleFrom = 0;
+    std::int64_t middleTo = 0;
     // Where the walk got to.
     WalkPoint end;
     std::string_view failure;
@@ -618,6 +697,7 @@ std::vector<TrackPart> SplitTrack(const TrackChunk& track, std::size_t parts)
     };
     std::vector<TrackPart> split;
     std::size_t firstEntry = 0;
+    std::size_t firstEscape = 0;
     for (std::size_t p = 0; p < parts; ++p) {
         TrackPart part;
         part.from = boundary(p);
@@ -627,7 +707,9 @@ std::vector<TrackPart> SplitTrack(const TrackChunk& track, std::size_t parts)
         part.firstEntry = firstEntry;
         // Every entry takes at least three bytes of event from `from` on.
         part.entries = OffsetEntriesFor(static_cast<std::int32_t>(part.overlapEnd - part.from)) + 1;
+        part.firstEscape = firstEscape;
         firstEntry += part.entries;
+        firstEscape += OffsetEscapesFor(part.entries);
         split.push_back(part);
     }
     return split;
@@ -664,8 +746,7 @@ std::string_view WalkUnseen(const std::uint8_t* buffer, std::int32_t size, std::
         walk.end = walked.point;
         failure = walked.failure;
     }
-    walk.tally.next = unseen.next;
-    walk.tally.recorded = unseen.recorded;
+    walk.tally.TakeEntriesFrom(unseen);
     return failure;
 }
 
@@ -686,7 +767,7 @@ void WalkPart(const std::uint8_t* buffer, std::int32_t size, const TrackPart& pa
         // Values seen here may lie before the point where this part takes
         // over: not in the part's own tally.
         walk.failure = WalkUnseen(buffer, size, part.openingEnd, walk, &walk.opening, {});
-        walk.middleFirst = walk.tally.next;
+        walk.middleFrom = walk.end.at;
         if (!walk.failure.empty()) {
             return;
         }
@@ -698,7 +779,7 @@ void WalkPart(const std::uint8_t* buffer, std::int32_t size, const TrackPart& pa
         }
     }
     const WalkEnd middle = WalkEvents(buffer, size, walk.end, part.to, walk.tally, stopAsked);
-    walk.middleEnd = walk.tally.next;
+    walk.middleTo = middle.point.at;
     walk.end = middle.point;
     walk.failure = middle.failure;
     if (!walk.failure.empty()) {
@@ -783,24 +864,47 @@ std::string_view ChainParts(const std::uint8_t* buffer, std::int32_t size, const
 // has more entries in all than a list holds.
 bool JoinChain(const std::uint8_t* buffer, const std::vector<Link>& chain, LevelOffsetLists& lists)
 {
+    // What a link keeps of one list: its stretch, and the values there.
     struct Kept {
-        const std::int32_t* first;
-        const std::int32_t* end;
+        OffsetStretch stretch;
+        std::array<bool, 256> seen;
     };
     const auto keptOf = [&](std::size_t link, std::size_t list) {
-        const Tally& tally = chain[link].walk->tally;
+        const PartWalk& walk = *chain[link].walk;
+        const Tally& tally = walk.tally;
+        const OffsetStorage& storage = (lists.*kLevelKinds[list].list).offsets;
         const std::int64_t from = chain[link].takesOver;
         const std::int64_t to =
             link + 1 < chain.size() ? chain[link + 1].takesOver : std::numeric_limits<std::int64_t>::max();
-        const auto below = [](std::int32_t offset, std::int64_t at) { return offset < at; };
-        return Kept{std::lower_bound(tally.first[list], tally.next[list], from, below),
-                    std::lower_bound(tally.first[list], tally.next[list], to, below)};
+        OffsetReader reader(storage, {tally.firstEntry, tally.Count(EventKindOf(kLevelKinds[list].kind)),
+                                      static_cast<std::size_t>(tally.firstEscape[list] - storage.escapes()),
+                                      tally.EscapesOf(list), kNoOffsetBefore});
+        reader.SkipTo(from);
+        Kept kept{reader.Rest(storage), walk.tally.seen[EventKindOf(kLevelKinds[list].kind)]};
+        // The kept entries outside the middle, whose values the tally did
+        // not see.
+        for (; !reader.AtEnd() && reader.Offset() < std::min(walk.middleFrom, to); reader.Advance()) {
+            kept.seen[buffer[reader.Offset()]] = true;
+        }
+        reader.SkipTo(std::max(walk.middleTo, from));
+        for (; !reader.AtEnd() && reader.Offset() < to; reader.Advance()) {
+            kept.seen[buffer[reader.Offset()]] = true;
+        }
+        kept.stretch.count = static_cast<std::int32_t>(reader.Entry() - kept.stretch.first);
+        const OffsetEscape* const escapes = storage.escapes() + kept.stretch.escape;
+        kept.stretch.escapes = static_cast<std::int32_t>(
+            std::lower_bound(escapes, escapes + kept.stretch.escapes, reader.Entry(),
+                             [](const OffsetEscape& escape, std::size_t entry) { return escape.entry < entry; }) -
+            escapes);
+        return kept;
     };
+    std::vector<Kept> kept;
+    kept.reserve(chain.size() * kLevelKindCount);
     for (std::size_t list = 0; list < kLevelKindCount; ++list) {
         std::int64_t total = 0;
         for (std::size_t link = 0; link < chain.size(); ++link) {
-            const Kept kept = keptOf(link, list);
-            total += kept.end - kept.first;
+            kept.push_back(keptOf(link, list));
+            total += kept.back().stretch.count;
         }
         if (total > static_cast<std::int64_t>(kOffsetListCapacity)) {
             return false;
@@ -808,29 +912,17 @@ bool JoinChain(const std::uint8_t* buffer, const std::vector<Link>& chain, Level
     }
     for (std::size_t list = 0; list < kLevelKindCount; ++list) {
         OffsetList& offsets = lists.*kLevelKinds[list].list;
-        const std::uint8_t kind = EventKindOf(kLevelKinds[list].kind);
         std::array<bool, 256> seen{};
         offsets.count = 0;
         offsets.stretches.clear();
         for (std::size_t link = 0; link < chain.size(); ++link) {
-            const PartWalk& walk = *chain[link].walk;
-            const Kept kept = keptOf(link, list);
-            const auto count = static_cast<std::int32_t>(kept.end - kept.first);
-            offsets.count += count;
-            if (count > 0) {
-                offsets.stretches.push_back({static_cast<std::size_t>(kept.first - offsets.offsets.data()), count});
+            const Kept& one = kept[list * chain.size() + link];
+            offsets.count += one.stretch.count;
+            if (one.stretch.count > 0) {
+                offsets.stretches.push_back(one.stretch);
             }
             for (std::size_t v = 0; v < seen.size(); ++v) {
-                seen[v] = seen[v] || walk.tally.seen[kind][v];
-            }
-            // The kept entries outside the middle, whose values the tally did
-            // not see.
-            for (const std::int32_t* entry = kept.first; entry < walk.middleFirst[list]; ++entry) {
-                seen[buffer[*entry]] = true;
-            }
-            for (const std::int32_t* entry = std::max<const std::int32_t*>(walk.middleEnd[list], kept.first);
-                 entry < kept.end; ++entry) {
-                seen[buffer[*entry]] = true;
+                seen[v] = seen[v] || one.seen[v];
             }
         }
         offsets.largest = LargestSeen(seen);
@@ -855,14 +947,14 @@ MessageText ScanTrackInParts(const std::uint8_t* buffer, std::int32_t size, cons
     }
     const std::vector<TrackPart> parts = SplitTrack(track, partCount);
     // Room for the one-thread walk too, should the file need it.
-    const std::size_t entries = std::max(parts.back().firstEntry + parts.back().entries, OffsetEntriesFor(size) + 1);
-    for (const LevelKindRule& rule : kLevelKinds) {
-        (lists.*rule.list).offsets.Reserve(entries);
-    }
+    const std::size_t wholeEntries = OffsetEntriesFor(size) + 1;
+    lists.Reserve(std::max(parts.back().firstEntry + parts.back().entries, wholeEntries),
+                  std::max(parts.back().firstEscape + OffsetEscapesFor(parts.back().entries),
+                           OffsetEscapesFor(wholeEntries)));
     std::vector<PartWalk> walks;
     walks.reserve(parts.size());
     for (const TrackPart& part : parts) {
-        PartWalk& walk = walks.emplace_back(lists, part.firstEntry);
+        PartWalk& walk = walks.emplace_back(lists, part.firstEntry, part.firstEscape);
         // Room for the windows' points, taken here: the threads must not
         // throw. A point takes at least a byte.
         const auto pointsIn = [](std::int64_t bytes) {
@@ -908,15 +1000,14 @@ MessageText ScanInRanges(const std::uint8_t* buffer, std::int32_t size, LevelOff
         return ScanWhole(buffer, size, lists, stopAsked);
     }
     // Room for the one-thread walk too, should the file need it.
-    const std::size_t entries =
-        std::max(ranges.back().firstEntry + ranges.back().entries, OffsetEntriesFor(size) + 1);
-    for (const LevelKindRule& rule : kLevelKinds) {
-        (lists.*rule.list).offsets.Reserve(entries);
-    }
+    const std::size_t wholeEntries = OffsetEntriesFor(size) + 1;
+    lists.Reserve(std::max(ranges.back().firstEntry + ranges.back().entries, wholeEntries),
+                  std::max(ranges.back().firstEscape + OffsetEscapesFor(ranges.back().entries),
+                           OffsetEscapesFor(wholeEntries)));
     std::vector<Tally> tallies;
     tallies.reserve(ranges.size());
     for (const TrackRange& range : ranges) {
-        tallies.emplace_back(lists, range.firstEntry);
+        tallies.emplace_back(lists, range.firstEntry, range.firstEscape);
     }
     // One failure per range, each written by its own thread only.
     std::vector<std::string_view> failures(ranges.size());

@@ -2,32 +2,33 @@
 // the calling thread, which puts their outputs in place in list order.
 //
 // The life of one file, in the order its data flows. A reader claims the next
-// list position i once there is room (fewer than kMostFilesInFlight files past
-// the last one written, and less than kMostBytesWaiting prepared and waiting):
-// claiming is the one bound that holds the readers back when the outputs fall
-// behind. It asks which earlier entry touches the file it reads or the old
-// output it replaces (FileAccessOrder) and waits until that entry's output has
-// been put in place, then takes the place of file i in held_, which frees the
-// block of the earlier file held there, loads the file into a block of its
-// own, scans and rescales it, and writes the output at once to a temporary
-// beside its name (WriteAhead), so that the readers are the run's writers too:
-// the reader opens and locks the old output, carries its permissions over,
-// and ends the write (the close that reports late write errors), and the keys
-// of its question serve the same-file rule when no earlier entry touched the
-// file. It settles file i (Ready, or the state that ends the concurrent part)
-// and wakes the calling thread if that waits for file i. The calling thread
-// waits for one named file, the one at written_: when it is Ready it asks the
+// list position i once the file's least charge fits in the run's one byte
+// budget (kInFlightBudgetBytes): the budget is the one bound that holds the
+// readers back when the outputs fall behind. The claim frees the blocks of
+// the files written since the last claim, which gives their charge back. The
+// reader asks which earlier entry touches the file it reads or the old output
+// it replaces (FileAccessOrder) and waits until that entry's output has been
+// put in place, then loads the file into a block of its own (charged to the
+// budget as it is taken), scans and rescales it in files_[i], its position's
+// own place, and writes the output at once to a temporary beside its name
+// (WriteAhead), so that the readers are the run's writers too: the reader
+// opens and locks the old output, carries its permissions over, and ends the
+// write (the close that reports late write errors), and the keys of its
+// question serve the same-file rule when no earlier entry touched the file.
+// It settles file i (Ready, or the state that ends the concurrent part) and
+// wakes the calling thread if that waits for file i. The calling thread waits
+// for one named file, the one at written_: when it is Ready it asks the
 // same-file rule (from the reader's keys, without a system call) and links or
 // renames the temporary over the name, and nothing else (or writes the output
-// in its turn when it was not written ahead), frees a large block at once,
-// and goes on with the next;
-// anything else ends the concurrent part at that file: a final failure ends
-// the run there, and a Retry (a step the other files in flight may have made
-// fail: no descriptor left, no memory, a disk filled by the temporaries
-// written ahead) leaves the rest, from that file's load on, to the run one
-// file at a time. A stop ends it at the first file not in place, but for the
-// output in its turn whose write had begun when the stop came: that one is
-// finished and put in place first, as with one job.
+// in its turn when it was not written ahead), frees a large block at once
+// (its charge given back), and goes on with the next; anything else ends the
+// concurrent part at that file: a final failure ends the run there, and a
+// Retry (a step the other files in flight may have made fail: no descriptor
+// left, no memory, a disk filled by the temporaries written ahead) leaves the
+// rest, from that file's load on, to the run one file at a time. A stop ends
+// it at the first file not in place, but for the output in its turn whose
+// write had begun when the stop came: that one is finished and put in place
+// first, as with one job.
 //
 // One thread works for the run without being the run's: the old output a
 // commit replaces, and the temporary's last descriptor, are closed off the
@@ -64,14 +65,9 @@ namespace {
 
 constexpr std::size_t kNoFile = std::numeric_limits<std::size_t>::max();
 
-// Bytes of prepared files waiting for the writer: a reader claims no further
-// file while this much is waiting, so a batch of large files holds a few of
-// them and not kMostFilesInFlight.
-constexpr std::size_t kMostBytesWaiting = std::size_t{64} << 20;
 // The writer frees the block of a file this large as soon as it is written
 // (the free costs little beside such a write); a smaller file's block is freed
-// by the reader that next takes its place in the files held, off the writer's
-// path.
+// by the next reader that claims a file, off the writer's path.
 constexpr std::size_t kWriterFreesFromBytes = std::size_t{1} << 20;
 
 // The named temporaries written ahead that a run holds (kMostNamedTemporariesAhead,
@@ -171,33 +167,35 @@ void WriteAhead(PreparedFile& file, NamedTemporaryBudget& budget) noexcept
 // guards (a reader holds it from its claim until its question is answered, so
 // that files are claimed and asked about in list order; the writer never
 // takes it):
-// - written_ <= next_ <= count and next_ - written_ <= held_.size(): the files
-//   before written_ are Written, the files from next_ on are Unclaimed (not
-//   even opened), and file i in between is Preparing or settled, its data in
-//   HeldFile(i).
+// - freedTo_ <= written_ <= next_ <= count: the files before written_ are
+//   Written (their blocks freed before freedTo_), the files from next_ on
+//   are Unclaimed (not even opened), and file i in between is Preparing or
+//   settled, its data in files_[i].
 // - A Preparing file is its reader's alone and a Ready one the writer's: each
-//   touches its PreparedFile without the lock.
+//   touches its PreparedFile without the lock; a Written one before freedTo_
+//   is the reader's that took it to free its block.
 // - cutAt_ is the first file whose state ends the concurrent part (Failed,
-//   Retry, or Abandoned on a stop request), count while
-//   there is none. No file from cutAt_ on is claimed, the reads of files after
-//   it are abandoned, and the writer writes no file from it on. It only
-//   decreases; readers read it without the lock between read requests.
-// - pendingBytes_ is the size of the Ready files; no file is claimed while it
-//   is kMostBytesWaiting or more.
+//   Retry, or Abandoned on a stop request), count while there is none. No
+//   file from cutAt_ on is claimed, the reads of files after it are
+//   abandoned, and the writer writes no file from it on. It only decreases;
+//   readers read it without the lock between read requests.
+// - charged_ is the sum of the files' charges, each file's charge its share
+//   of kInFlightBudgetBytes until its block is freed; freeable_ is the part of
+//   it that written files still hold, to be freed by the next reader that
+//   claims. No file is claimed while charged_ - freeable_ + kLeastChargeBytes
+//   exceeds the budget, unless nothing else is held.
 // - Wake-ups come in batches. The writer sleeps only for the file at written_
 //   (writerWaitsFor_), and only the reader that settles that file wakes it.
 //   Readers sleep for room or for the write of an earlier entry touching their
 //   file (awaitedWrite_); the writer wakes them, right after the write that
-//   made it so, once a quarter of kMostFilesInFlight is free again with at
-//   most half of kMostBytesWaiting Ready, or once written_ reaches
-//   awaitedWrite_; whoever moves cutAt_ wakes them.
+//   made it so, once a quarter of the budget is free or freeable, or once
+//   written_ reaches awaitedWrite_; whoever moves cutAt_ wakes them.
 class FilesInFlight {
 public:
     FilesInFlight(std::span<const std::string> paths, std::size_t readers, std::size_t threads,
                   OverwriteCheck& overwrites, ProgressCounter& progress)
-        : paths_(paths), readers_(readers), threads_(threads), states_(paths.size(), FileState::Unclaimed),
-          held_(std::min(paths.size(), kMostFilesInFlight)), order_(paths), overwrites_(overwrites),
-          progress_(progress), cutAt_(paths.size())
+        : paths_(paths), readers_(readers), threads_(threads), files_(paths.size()), order_(paths),
+          overwrites_(overwrites), progress_(progress), cutAt_(paths.size())
     {
     }
     FilesInFlight(const FilesInFlight&) = delete;
@@ -228,11 +226,18 @@ public:
             return RunEnd::RetryFrom(at);
         default:
             assert(state == FileState::Failed);
-            return RunEnd::FailedAt(at, std::move(HeldFile(at).failure));
+            return RunEnd::FailedAt(at, std::move(files_[at].file.failure));
         }
     }
 
 private:
+    // One list position: where its file is, the file, and its charge.
+    struct FileInFlight {
+        FileState state = FileState::Unclaimed;
+        PreparedFile file;
+        std::size_t charge = 0;  // its bytes of the budget until its block is freed
+    };
+
     // The reader threads, joined however the writer's part ends. Their
     // stacks go when they are joined: where memory ran out, the files from
     // there on are converted one after another in the address space a run
@@ -276,15 +281,20 @@ private:
         std::vector<platform::OwnStackThread> threads_;
     };
 
-    PreparedFile& HeldFile(std::size_t i) { return held_[i % held_.size()]; }
+    // Written files whose blocks a reader took to free: from .. to.
+    struct BlocksToFree {
+        std::size_t from = 0;
+        std::size_t to = 0;
+    };
 
     // A file claimed by a reader, with the last earlier entry that touches the
-    // file it reads.
+    // file it reads, and the written files whose blocks it frees.
     struct ClaimedFile {
         std::size_t at = 0;
         std::optional<std::size_t> readWaitsFor;
         bool orderUnknown = false;  // the question could not be answered
-        EntryKeys keys;             // the keys the answer was found by
+        BlocksToFree written;
+        EntryKeys keys;  // the keys the answer was found by
     };
 
     // A reader's thread: claims, prepares and hands over files until no file
@@ -293,8 +303,18 @@ private:
     {
         LevelOffsetLists lists(kListRoom);
         for (std::optional<ClaimedFile> claimed = ClaimNext(); claimed; claimed = ClaimNext()) {
+            FreeBlocks(claimed->written);
             std::unique_lock lock(mutex_);
             PrepareClaimed(lock, *claimed, lists);
+        }
+    }
+
+    // Frees the blocks of written files a claim took, without a lock: their
+    // charge was given back at the claim, and no one else touches them.
+    void FreeBlocks(BlocksToFree written)
+    {
+        for (std::size_t k = written.from; k < written.to; ++k) {
+            files_[k].file = {};
         }
     }
 
@@ -302,10 +322,10 @@ private:
     FileState PrepareFirst()
     {
         LevelOffsetLists lists(kListRoom);  // given back once the file is prepared
-        const std::optional<ClaimedFile> first = ClaimNext();
+        const std::optional<ClaimedFile> first = ClaimNext();  // with no block to free
         std::unique_lock lock(mutex_);
         PrepareClaimed(lock, first.value(), lists);
-        return states_[0];
+        return files_[0].state;
     }
 
     // Claims the next file and asks which earlier entry its read waits for.
@@ -313,18 +333,21 @@ private:
     // questions together) but outside mutex_: its status queries of the
     // input and the output's name can wait for the folder's lock behind the
     // writer's rename, and the writer would then wait for mutex_ in turn.
+    // The claim takes the blocks of the files written since the last one, to
+    // be freed by its reader off the writer's path.
     std::optional<ClaimedFile> ClaimNext()
     {
         const std::lock_guard inOrder(orderMutex_);
         std::optional<std::size_t> i;
+        BlocksToFree written;
         {
             std::unique_lock lock(mutex_);
-            i = Claim(lock);
+            i = Claim(lock, written);
         }
         if (!i) {
             return std::nullopt;
         }
-        ClaimedFile claimed{*i, std::nullopt, false, {}};
+        ClaimedFile claimed{*i, std::nullopt, false, written, {}};
         try {
             claimed.readWaitsFor = order_.ReadWaitsFor(*i, &claimed.keys);
         } catch (...) {
@@ -341,24 +364,28 @@ private:
         std::unique_lock lock(mutex_);
         while (written_ < paths_.size()) {
             const std::size_t i = written_;
-            if (!Settled(states_[i])) {
+            if (!Settled(files_[i].state)) {
                 writerWaitsFor_ = i;
                 writerSignal_.wait(lock);
                 continue;
             }
-            if (states_[i] != FileState::Ready) {
+            assert(i < next_);
+            if (files_[i].state != FileState::Ready) {
+                // The first file that ends the concurrent part: no earlier
+                // one did, and no file from it on is written.
                 CutAt(i);
-                return {i, states_[i]};
+                return {i, files_[i].state};
             }
+            assert(i < cutAt_.load(std::memory_order_relaxed));
             lock.unlock();
-            const auto [state, bytes] = WriteHeldFile(i);
+            const auto [state, blockFreed] = WriteHeldFile(i);
             lock.lock();
-            states_[i] = state;
+            files_[i].state = state;
             if (state != FileState::Written) {
                 CutAt(i);
                 return {i, state};
             }
-            if (PassWritten(bytes)) {
+            if (PassWritten(i, blockFreed)) {
                 lock.unlock();
                 readerSignal_.notify_all();
                 lock.lock();
@@ -374,11 +401,11 @@ private:
         return {written_, FileState::Written};
     }
 
-    // Writes the Ready file i, without the lock: how that ended, and the
-    // bytes the file held.
-    std::pair<FileState, std::size_t> WriteHeldFile(std::size_t i)
+    // Writes the Ready file i, without the lock: how that ended, and whether
+    // its block is freed already.
+    std::pair<FileState, bool> WriteHeldFile(std::size_t i)
     {
-        PreparedFile& file = HeldFile(i);
+        PreparedFile& file = files_[i].file;
         const auto bytes = static_cast<std::size_t>(file.buffer.size);
         // A stop that came once the earlier files were in place ends the run
         // here unless this file's write had begun by then: an output written
@@ -394,13 +421,14 @@ private:
         }
         if (state == FileState::Written) {
             progress_.FileFinished();
-            // A large block is freed at once; a small one by the reader that
-            // takes its place next, off the writer's path.
+            // A large block is freed at once; a small one by the next reader
+            // that claims a file, off the writer's path.
             if (bytes >= kWriterFreesFromBytes) {
                 file.block.Free();
+                return {state, true};
             }
         }
-        return {state, bytes};
+        return {state, false};
     }
 
     // Ends the concurrent part: no file is claimed any more, reads in progress
@@ -416,9 +444,8 @@ private:
     {
         const std::size_t i = claimed.at;
         FileState state = AwaitEarlierAccess(lock, claimed);
-        PreparedFile& file = HeldFile(i);
+        PreparedFile& file = files_[i].file;
         lock.unlock();
-        file = {};  // the earlier file held in this place goes, and its block
         if (state == FileState::Preparing) {
             // No earlier entry touches its input or output: its keys are
             // those its turn will find, and its writer need ask no more.
@@ -426,7 +453,7 @@ private:
                 file.keys = claimed.keys;
             }
             const Workspace work{lists, file.block, [this, i] { return Abandon(i); }, true, readers_, threads_,
-                                 paths_.size() - i - 1};
+                                 paths_.size() - i - 1, nullptr, [this, i](std::size_t bytes) { ChargeBlock(i, bytes); }};
             state = PrepareFile(paths_[i], work, file);
             if (state == FileState::Ready && !Abandon(i) && InputsNotedFor(i)) {
                 WriteAhead(file, namedAhead_);
@@ -448,8 +475,9 @@ private:
     [[nodiscard]] bool InputsNotedFor(std::size_t i) { return i != 0 || overwrites_.NoteInputs(); }
 
     // Waits for room and claims the next file, or returns nothing when no file
-    // is left to claim.
-    std::optional<std::size_t> Claim(std::unique_lock<std::mutex>& lock)
+    // is left to claim. A claim takes the written files' blocks to free
+    // (`written`), and gives their charge back.
+    std::optional<std::size_t> Claim(std::unique_lock<std::mutex>& lock, BlocksToFree& written)
     {
         while (next_ < ClaimLimit() && !RoomToClaim()) {
             ++readersWaiting_;
@@ -458,9 +486,31 @@ private:
         if (next_ >= ClaimLimit()) {
             return std::nullopt;
         }
+        written = {freedTo_, written_};
+        for (std::size_t k = freedTo_; k < written_; ++k) {
+            charged_ -= std::exchange(files_[k].charge, 0);
+        }
+        freedTo_ = written_;
+        freeable_ = 0;
         const std::size_t i = next_++;
-        states_[i] = FileState::Preparing;
+        CheckPositions();
+        assert(files_[i].state == FileState::Unclaimed && files_[i].charge == 0);
+        files_[i].state = FileState::Preparing;
+        files_[i].charge = kLeastChargeBytes;
+        charged_ += kLeastChargeBytes;
         return i;
+    }
+
+    // File i's block, of bytes, is taken: charged beyond its least charge.
+    void ChargeBlock(std::size_t i, std::size_t bytes)
+    {
+        if (bytes <= kLeastChargeBytes) {
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        assert(files_[i].state == FileState::Preparing);
+        charged_ += bytes - files_[i].charge;
+        files_[i].charge = bytes;
     }
 
     // Waits until every earlier entry that touches the file the claimed one
@@ -484,10 +534,10 @@ private:
     // the writer waits for this file, to be woken once the lock is let go.
     [[nodiscard]] bool Settle(std::size_t i, FileState state)
     {
-        states_[i] = state;
-        if (state == FileState::Ready) {
-            pendingBytes_ += static_cast<std::size_t>(HeldFile(i).buffer.size);
-        } else if (i < cutAt_) {
+        assert(files_[i].state == FileState::Preparing && Settled(state));
+        CheckPositions();
+        files_[i].state = state;
+        if (state != FileState::Ready && i < cutAt_) {
             CutAt(i);  // a failure, a retry, or a stop before this file's write
         }
         if (writerWaitsFor_ != i) {
@@ -497,19 +547,25 @@ private:
         return true;
     }
 
-    // After the write of the file at written_, which held bytes: passes it and
-    // says whether the waiting readers are to be woken.
-    [[nodiscard]] bool PassWritten(std::size_t bytes)
+    // After the write of file i, the one at written_: passes it, gives its
+    // charge back if its block is freed already, and says whether the waiting
+    // readers are to be woken.
+    [[nodiscard]] bool PassWritten(std::size_t i, bool blockFreed)
     {
-        pendingBytes_ -= bytes;
+        assert(i == written_ && files_[i].state == FileState::Written);
+        if (blockFreed) {
+            charged_ -= std::exchange(files_[i].charge, 0);
+        } else {
+            freeable_ += files_[i].charge;
+        }
         ++written_;
+        CheckPositions();
         bool wake = false;
         if (written_ >= awaitedWrite_) {
             awaitedWrite_ = kNoFile;
             wake = true;
         }
-        const std::size_t room = held_.size() - (next_ - written_);
-        if (room >= std::max<std::size_t>(1, held_.size() / 4) && pendingBytes_ <= kMostBytesWaiting / 2) {
+        if (charged_ - freeable_ <= kInFlightBudgetBytes - kInFlightBudgetBytes / 4) {
             wake = true;
         }
         if (!wake || readersWaiting_ == 0) {
@@ -517,6 +573,15 @@ private:
         }
         readersWaiting_ = 0;
         return true;
+    }
+
+    // The positions' invariants above the class, with the lock held; a no-op
+    // in a release build.
+    void CheckPositions() const
+    {
+        assert(freedTo_ <= written_ && written_ <= next_ && next_ <= files_.size());
+        assert(written_ <= cutAt_.load(std::memory_order_relaxed));
+        assert(freeable_ <= charged_);
     }
 
     void CutAt(std::size_t i)
@@ -532,9 +597,14 @@ private:
     {
         return std::min(paths_.size(), cutAt_.load(std::memory_order_relaxed));
     }
+    // Whether a file can be claimed: its least charge fits in the budget
+    // beside what the files in flight hold (those written giving theirs back
+    // at the claim), or nothing else is held.
     [[nodiscard]] bool RoomToClaim() const
     {
-        return next_ - written_ < held_.size() && pendingBytes_ < kMostBytesWaiting;
+        assert(freeable_ <= charged_);
+        const std::size_t held = charged_ - freeable_;
+        return held == 0 || held + kLeastChargeBytes <= kInFlightBudgetBytes;
     }
     // Whether file i is to be given up: a stop was requested before its write
     // could begin, or an earlier file ends the run. Safe without the lock.
@@ -545,13 +615,12 @@ private:
 
     std::span<const std::string> paths_;
     const std::size_t readers_;
-    const std::size_t threads_;       // the run's threads, readers included
-    std::vector<FileState> states_;   // by list position
-    std::vector<PreparedFile> held_;  // the files in flight: file i at i % size
-    FileAccessOrder order_;           // asked in list order, as files are claimed, under orderMutex_
-    OverwriteCheck& overwrites_;      // asked by the writer only
+    const std::size_t threads_;        // the run's threads, readers included
+    std::vector<FileInFlight> files_;  // by list position
+    FileAccessOrder order_;            // asked in list order, as files are claimed, under orderMutex_
+    OverwriteCheck& overwrites_;       // asked by the writer only
     NamedTemporaryBudget namedAhead_;  // taken by readers, given back by the writer
-    ProgressCounter& progress_;       // counted into by the writer only
+    ProgressCounter& progress_;        // counted into by the writer only
 
     std::mutex orderMutex_;  // taken before mutex_, by readers only
     std::mutex mutex_;
@@ -559,8 +628,10 @@ private:
     std::condition_variable writerSignal_;  // a reader to the writer
     std::size_t next_ = 0;                  // the next file to claim
     std::size_t written_ = 0;               // files written so far
+    std::size_t freedTo_ = 0;               // files whose blocks are freed or being freed
     std::atomic<std::size_t> cutAt_;        // written under the lock only
-    std::size_t pendingBytes_ = 0;
+    std::size_t charged_ = 0;               // of kInFlightBudgetBytes
+    std::size_t freeable_ = 0;              // of charged_, by files written
     std::size_t writerWaitsFor_ = kNoFile;
     std::size_t awaitedWrite_ = kNoFile;  // the least written_ a reader waits for
     std::size_t readersWaiting_ = 0;      // readers gone to sleep since they were last woken
@@ -572,7 +643,7 @@ private:
 RunEnd ConvertConcurrently(std::span<const std::string> paths, std::size_t readers, std::size_t threads,
                            OverwriteCheck& overwrites, ProgressCounter& progress)
 {
-    assert(readers >= 2 && readers <= kMostFilesInFlight);
+    assert(readers >= 2 && readers <= kMostReaders);
     std::optional<FilesInFlight> run;
     try {
         run.emplace(paths, readers, threads, overwrites, progress);

@@ -13,12 +13,18 @@
 
 namespace mivo {
 
-// Files in flight past the last one written, at most: enough for the readers
-// never to wait for the writer over a batch of small files. A run has no
-// more readers than this.
-inline constexpr std::size_t kMostFilesInFlight = 64;
+// The bytes the files in flight may hold at once. Each file is charged from
+// its claim until its block is freed: its block's bytes once the block is
+// taken, and kLeastChargeBytes at least, for what a file in flight holds
+// beside its block (its name, its temporary, the lists of its reader). So a
+// batch of small files has at most kMostReaders files in flight, enough for
+// the readers never to wait for the writer, and a batch of large files a few.
+inline constexpr std::size_t kInFlightBudgetBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kLeastChargeBytes = std::size_t{1} << 20;
+// A run has no more readers than files can be in flight.
+inline constexpr std::size_t kMostReaders = kInFlightBudgetBytes / kLeastChargeBytes;
 
-// Converts paths with `readers` readers (2 .. kMostFilesInFlight) and the
+// Converts paths with `readers` readers (2 .. kMostReaders) and the
 // calling thread putting their outputs in place, a large file's steps spread
 // over a share of `threads`. Ends with every output in place, at a stop, at a
 // file whose failure is final, or with Retry at the first file whose step the

@@ -61,6 +61,9 @@ FileState PrepareFile(const std::string& path, const Workspace& work, PreparedFi
             failure.openCause = loaded.openCause;
             return work.othersInFlight && mayRetry ? FileState::Retry : FileState::Failed;
         }
+        if (work.blockTaken) {
+            work.blockTaken(static_cast<std::size_t>(loaded.buffer.size) + kGuardSize);
+        }
         file.buffer = loaded.buffer;
         file.threads = ThreadsForLargeFile(work);
         const std::size_t threads = ScanThreadsFor(file.buffer.size, work);

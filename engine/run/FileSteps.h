@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -112,6 +113,8 @@ struct Workspace {
     std::size_t threads;      // the threads the run may keep busy at once
     std::size_t filesAfter;   // files after this one in the list
     ProgressCounter* watch = nullptr;  // told the read's bytes when this file is the run's file in hand
+    // Told the bytes of the file's block once the load has taken it.
+    std::function<void(std::size_t bytes)> blockTaken = {};
 };
 
 // Everything of one file but its write: name test, load, scan, rescale, the

@@ -23,9 +23,9 @@ namespace {
 // The run with readers and a writer, then, from the file it gave up at, one
 // file at a time: once a file's step has failed in a way the files in flight
 // may have caused, the rest of the run goes one file at a time from that
-// file's load on. On one thread as well, as a run of one job goes: what ran
-// out may be memory, and a file spread over threads holds more of it, by a
-// margin that depends on the files before it.
+// file's load on. Where what ran out is memory, a file of the rest that
+// finds none spread over threads is tried again on one thread with nothing
+// kept (OneAtATimeConversion.cpp), as a run of one job would have it.
 RunEnd RunConcurrently(std::span<const std::string> paths, std::size_t readers, std::size_t threads,
                        OverwriteCheck& overwrites, ProgressCounter& progress)
 {
@@ -33,7 +33,7 @@ RunEnd RunConcurrently(std::span<const std::string> paths, std::size_t readers, 
     if (end.how != RunEnd::How::Retry) {
         return end;
     }
-    return RunOneAtATime(paths, end.at, 1, overwrites, progress);
+    return RunOneAtATime(paths, end.at, threads, overwrites, progress);
 }
 
 // The outcome of a run that failed at file `at`. A file error (a full disk, a
@@ -64,7 +64,7 @@ RunEnd ConvertRest(std::span<const std::string> paths, std::size_t from, std::si
                    OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     const std::span<const std::string> rest = paths.subspan(from);
-    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), rest.size(), kMostFilesInFlight});
+    const std::size_t readers = std::min({std::clamp<std::size_t>(jobs, 1, kMaxJobs), rest.size(), kMostReaders});
     overwrites.StartAt(from);
     return readers > 1 ? RunConcurrently(rest, readers, threads, overwrites, progress)
                        : RunOneAtATime(rest, 0, threads, overwrites, progress);

@@ -97,9 +97,8 @@ std::vector<SampleFile> SampleFiles()
 int LargestAt(const Bytes& bytes, const mivo::OffsetList& list)
 {
     int largest = 0;
-    for (std::int32_t i = 0; i < list.count; ++i) {
-        largest = std::max<int>(largest, bytes[static_cast<std::size_t>(list.offsets[static_cast<std::size_t>(i)])]);
-    }
+    list.ForEachOffset(
+        [&](std::int32_t offset) { largest = std::max<int>(largest, bytes[static_cast<std::size_t>(offset)]); });
     return largest;
 }
 
@@ -126,8 +125,10 @@ protected:
     {
         for (const auto& [name, list] : NamedLists()) {
             std::int32_t previous = -1;
-            for (std::int32_t i = 0; i < list->count; ++i) {
-                const std::int32_t offset = list->offsets[static_cast<std::size_t>(i)];
+            std::vector<std::int32_t> offsets;
+            list->ForEachOffset([&](std::int32_t offset) { offsets.push_back(offset); });
+            ASSERT_EQ(offsets.size(), static_cast<std::size_t>(list->count)) << name;
+            for (const std::int32_t offset : offsets) {
                 ASSERT_TRUE(offset >= 0 && offset < size) << name << " holds " << offset << ", outside the file";
                 EXPECT_GT(offset, previous) << name << " out of file order";
                 EXPECT_EQ(owner[static_cast<std::size_t>(offset)], nullptr)

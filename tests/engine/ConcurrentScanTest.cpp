@@ -47,9 +47,7 @@ Walked Walk(const Bytes& file, LevelOffsetLists& lists, std::size_t threads)
     const std::array<const OffsetList*, 4> all = {&lists.VolumeOffsets, &lists.ExpressionOffsets,
                                                   &lists.NoteOnOffsets, &lists.NoteOffOffsets};
     for (std::size_t k = 0; k < all.size(); ++k) {
-        all[k]->ForEachStretch([&](const std::int32_t* offsets, std::int32_t count) {
-            walked.entries[k].insert(walked.entries[k].end(), offsets, offsets + count);
-        });
+        all[k]->ForEachOffset([&](std::int32_t offset) { walked.entries[k].push_back(offset); });
         walked.largest[k] = all[k]->largest;
     }
     if (walked.text.empty()) {

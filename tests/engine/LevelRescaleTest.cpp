@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace mivo::test {
 namespace {
@@ -28,14 +29,16 @@ TEST(RescaleLevels, MatchesTheDoubleFormulaForEveryValueAndMaximum)
         for (const LevelKindRule& rule : kLevelKinds) {
             (lists.*rule.list).count = 0;
         }
+        std::vector<std::int32_t> volumes;
+        std::vector<std::int32_t> noteOns;
         for (int v = 0; v <= m; ++v) {
             buffer[v] = static_cast<std::uint8_t>(v);
             buffer[256 + v] = static_cast<std::uint8_t>(v);
-            lists.VolumeOffsets.offsets[static_cast<std::size_t>(v)] = v;
-            lists.NoteOnOffsets.offsets[static_cast<std::size_t>(v)] = 256 + v;
+            volumes.push_back(v);
+            noteOns.push_back(256 + v);
         }
-        lists.VolumeOffsets.count = m + 1;
-        lists.NoteOnOffsets.count = m + 1;
+        lists.VolumeOffsets.Assign(volumes);
+        lists.NoteOnOffsets.Assign(noteOns);
         lists.VolumeOffsets.largest = m;
         lists.NoteOnOffsets.largest = m;
         RescaleLevels(buffer, lists);

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace mivo::test {
 namespace {
@@ -233,6 +237,75 @@ TEST(MidiScan, TheFileIsRefusedWhenOneKindOverflowsItsList)
 
     Append(events, {0x00, 0x3C, 0x40});
     EXPECT_EQ(Convert(SingleTrack(events)).text, kTooManyLevelsText);
+}
+
+// Each list keeps its offsets' low bytes, and an offset in full where the
+// one before it of its kind is 256 bytes or more behind, or past a span of
+// kEscapeEveryBytes: offsets about 256 apart and far apart, over many spans,
+// come out as recorded, walked by one thread or split, and the rescale
+// (split too) rewrites exactly those bytes.
+TEST(MidiScan, OffsetsFarApartComeOutAsRecorded)
+{
+    Bytes events;
+    std::vector<std::int32_t> noteOns;
+    std::vector<std::int32_t> volumes;
+    const std::int32_t eventsStart = 14 + 8;
+    // Meta text lengths between the events: around 256 bytes apart, close,
+    // and one that leaves whole spans without an event.
+    const std::vector<std::size_t> fillers = {0, 240, 241, 242, 243, 244, 245, 246, 247, 250, 3, 0, 1000, 0, 252};
+    for (std::size_t i = 0; events.size() < 4 * kEscapeEveryBytes; ++i) {
+        if (i == 100) {
+            // Whole spans without an event.
+            Append(events, {0x00, 0xFF, 0x01, 0x84, 0xA2, 0x70});  // 70,000 bytes of text
+            Append(events, Filler(70'000));
+        }
+        const auto value = static_cast<std::uint8_t>(1 + i % 127);
+        if (i % 5 == 4) {
+            Append(events, {0x00, 0xB0, 0x07, value});
+            volumes.push_back(eventsStart + static_cast<std::int32_t>(events.size()) - 1);
+        } else {
+            Append(events, {0x00, 0x90, 0x3C, value});
+            noteOns.push_back(eventsStart + static_cast<std::int32_t>(events.size()) - 1);
+        }
+        const std::size_t filler = fillers[i % fillers.size()];
+        if (filler > 0) {
+            Append(events, {0x00, 0xFF, 0x01});
+            if (filler >= 128) {
+                Append(events, {static_cast<std::uint8_t>(0x80 | (filler >> 14 & 0x7F)),
+                                static_cast<std::uint8_t>(0x80 | (filler >> 7 & 0x7F))});
+            }
+            Append(events, {static_cast<std::uint8_t>(filler & 0x7F)});
+            Append(events, Filler(filler));
+        }
+    }
+    const Bytes file = SingleTrack(events);
+    const auto size = static_cast<std::int32_t>(file.size());
+    const auto offsetsOf = [](const OffsetList& list) {
+        std::vector<std::int32_t> offsets;
+        list.ForEachOffset([&](std::int32_t offset) { offsets.push_back(offset); });
+        return offsets;
+    };
+    Bytes expected = file;
+    for (const auto& [offsets, keepAudible] : {std::pair{&noteOns, true}, std::pair{&volumes, false}}) {
+        int largest = 1;
+        for (const std::int32_t offset : *offsets) {
+            largest = std::max<int>(largest, file[static_cast<std::size_t>(offset)]);
+        }
+        const auto table = RescaleTable(largest, keepAudible);
+        for (const std::int32_t offset : *offsets) {
+            expected[static_cast<std::size_t>(offset)] = table[file[static_cast<std::size_t>(offset)]];
+        }
+    }
+    for (const std::size_t threads : {1, 3, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        Bytes buffer = Guarded(file);
+        ASSERT_EQ(ScanMidi(buffer.data(), size, lists, threads, Split::Always), "");
+        EXPECT_EQ(offsetsOf(lists.NoteOnOffsets), noteOns);
+        EXPECT_EQ(offsetsOf(lists.VolumeOffsets), volumes);
+        ASSERT_TRUE(RescaleLevels(buffer.data(), lists, threads, Split::Always));
+        buffer.resize(file.size());
+        EXPECT_EQ(buffer, expected);
+    }
 }
 
 }  // namespace

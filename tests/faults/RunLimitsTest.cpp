@@ -222,7 +222,7 @@ TEST_P(MemoryRunningOut, EndsTheBatchWhereOneJobEndsIt)
 // the limits stop at each of them in turn.
 INSTANTIATE_TEST_SUITE_P(Batches, MemoryRunningOut,
                          testing::Values(MemoryBatch{"Small", 12, 10'000, 9'500, 6 * kMiB, 12 * kMiB, kMiB / 8, 1},
-                                         MemoryBatch{"UpTo3MB", 8, 200'000, 400'000, 8 * kMiB, 30 * kMiB, kMiB / 2, 5}),
+                                         MemoryBatch{"UpTo3MB", 8, 200'000, 400'000, 7 * kMiB, 17 * kMiB, kMiB / 4, 5}),
                          [](const testing::TestParamInfo<MemoryBatch>& batch) { return std::string(batch.param.name); });
 
 // A lone file spread over several threads fails for want of memory where one

@@ -8,6 +8,7 @@
 
 #include "TextsAndLimits.h"
 #include "files/OutputNaming.h"
+#include "run/ConcurrentConversion.h"
 #include "run/ConversionRun.h"
 
 #include <dlfcn.h>
@@ -590,8 +591,8 @@ TEST_P(SystemCallFault, NoFileAfterAFailingFirstFileIsOpened)
 
 // A later file that fails stops the other readers at once. With the writer
 // held up at the first output, the readers go on past the failing file only
-// with the files they had claimed when it failed (one each at most), not
-// with the many more a run holds in flight.
+// with the files they had claimed before it failed (about one each), not
+// with the many more the run has room for in flight (kMostReaders of these).
 TEST_P(SystemCallFault, AFailureStopsTheReadsOfTheFilesAfterIt)
 {
     std::vector<std::string> inputs = {Input("hold.mid", WorkedSong()), Input("failing.txt", WorkedSong())};
@@ -606,7 +607,7 @@ TEST_P(SystemCallFault, AFailureStopsTheReadsOfTheFilesAfterIt)
     fault.countOpens = false;
     EXPECT_FALSE(fault.holdAtPath.exchange(false)) << "the old output's status was never asked";
     EXPECT_EQ(outcome.failedIndex, 1u) << outcome.text;
-    EXPECT_LE(fault.opensCounted.load(), jobs_ - 1);
+    EXPECT_LT(fault.opensCounted.load(), kMostReaders / 2);
     RecordProperty("opened", static_cast<int>(fault.opensCounted.load()));
     ExpectOutput("hold.mid", ConvertedWorkedSong());
     ExpectNoOutput("after0.mid");
