@@ -124,8 +124,12 @@ FileErrorCause FollowLinksAtName(std::string& entry)
 }
 
 // Descriptors gathered before the closing thread is woken, and the longest
-// the last few wait when no more come.
-constexpr std::size_t kOldFilesClosedTogether = kMostOldFilesClosing / 2;
+// the last few wait when no more come. One: woken for a batch of eight, the
+// thread sat idle while replaced files piled up, and on ext4, whose closes
+// free the old blocks slowly, the batch of 1,000 replaced outputs took 1.5 x
+// as long (bench/RESULTS.md); a wake-up where the thread is busy costs no
+// system call.
+constexpr std::size_t kOldFilesClosedTogether = 1;
 constexpr std::chrono::milliseconds kOldFilesCloseAfter{20};
 
 // The last descriptor of a replaced old file, closed on a thread of its own:
@@ -140,10 +144,8 @@ constexpr std::chrono::milliseconds kOldFilesCloseAfter{20};
 // room, and an open that finds no descriptor left waits for the queue to
 // empty before it gives up (OpenedWhenDescriptorsAllow).
 //
-// The thread is woken once kOldFilesClosedTogether descriptors wait, not for
-// each: over a batch of small files a wake-up per file was a context switch
-// per file on the writer's path. Fewer wait no longer than
-// kOldFilesCloseAfter.
+// The thread is woken once kOldFilesClosedTogether descriptors wait; fewer
+// wait no longer than kOldFilesCloseAfter.
 class OldFileCloser {
 public:
     OldFileCloser() = default;
