@@ -8,7 +8,35 @@
 #include <malloc.h>
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MIVO_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MIVO_SANITIZER_ALLOCATOR 1
+#endif
+
 namespace mivo::platform {
+
+namespace {
+
+// Under a sanitizer, whose allocator stands in for the C heap, every block is
+// taken from that allocator: it checks each access against the block's ends
+// and applies the limits a sanitized run is given in place of an address-space
+// limit, and a mapping of our own would escape both.
+#ifdef MIVO_SANITIZER_ALLOCATOR
+constexpr bool kBlocksFromTheAllocator = true;
+#else
+constexpr bool kBlocksFromTheAllocator = false;
+#endif
+
+bool FromTheHeap(std::size_t bytes)
+{
+    return kBlocksFromTheAllocator || bytes < kOwnMappingMinBytes;
+}
+
+}  // namespace
 
 // The C heap never moves a block, which is all a small block asks. A large
 // one is a mapping of its own, asked of the kernel here and not through the
@@ -21,7 +49,7 @@ namespace mivo::platform {
 // read markedly faster than a few bytes past one, where the heap puts a block.
 void* AllocateFixedBlock(std::size_t bytes)
 {
-    if (bytes < kOwnMappingMinBytes) {
+    if (FromTheHeap(bytes)) {
         return std::malloc(bytes);
     }
     void* mapping = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -33,7 +61,7 @@ void FreeFixedBlock(void* block, std::size_t bytes)
     if (block == nullptr) {
         return;
     }
-    if (bytes < kOwnMappingMinBytes) {
+    if (FromTheHeap(bytes)) {
         std::free(block);
     } else {
         ::munmap(block, bytes);
