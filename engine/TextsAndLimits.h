@@ -236,8 +236,7 @@ inline constexpr std::size_t kMostNamedTemporariesAhead = 4;
 inline constexpr std::size_t kMostNamedBytesAhead = std::size_t{16} << 20;
 // Replaced old outputs whose descriptors wait to be closed, off the writer's
 // path, at most. They count among the descriptors a run holds: beside them
-// one input per reader, one temporary per file in flight, and the old file of
-// the output being put in place.
+// one input per reader, and one temporary and its old file per file in flight.
 inline constexpr std::size_t kMostOldFilesClosing = 4;
 // Files prepared at once (readers of a run), at most, when a run is asked for
 // more.

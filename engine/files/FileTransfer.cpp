@@ -88,6 +88,9 @@ OwnedBlock& OwnedBlock::operator=(OwnedBlock&& other) noexcept
 
 void* OwnedBlock::Allocate(std::size_t bytes)
 {
+    if (block_ != nullptr && bytes <= bytes_ && bytes_ <= kMostBlockBytesReused) {
+        return block_;
+    }
     Free();
     block_ = platform::AllocateFixedBlock(bytes);
     bytes_ = block_ == nullptr ? 0 : bytes;

@@ -21,6 +21,10 @@ struct GuardedBuffer {
     std::int32_t size = 0;
 };
 
+// The largest block a file's owner reuses for a smaller file: at most this
+// much is held beyond what the file needs.
+inline constexpr std::size_t kMostBlockBytesReused = std::size_t{4} << 20;
+
 // One fixed block of one file, freed with its owner: every file a run holds
 // has its own, as has whoever else loads a file.
 class OwnedBlock final {
@@ -35,8 +39,11 @@ public:
     OwnedBlock& operator=(const OwnedBlock&) = delete;
     ~OwnedBlock() { Free(); }
 
-    // Frees the block held, if any, and takes a new one of `bytes`, or null
-    // when none can be had.
+    // A block of `bytes`, or null when none can be had: the block held when
+    // it has room for them and is at most kMostBlockBytesReused (a run one
+    // file at a time hands its block from file to file, whose pages are then
+    // not asked of the system again for each), else a new one, the block
+    // held freed first.
     [[nodiscard]] void* Allocate(std::size_t bytes);
     void Free() noexcept;
 
@@ -99,6 +106,11 @@ public:
     // Whether what is written so far lies in a temporary with a name of its
     // own, which a kill would leave behind (File::HasNamedTemporary).
     [[nodiscard]] bool NamedTemporary() const { return file_.HasNamedTemporary(); }
+    // Ends the writing, by the one that wrote it, so that Commit only puts the
+    // output in place (File::EndWriting); throws as Commit would.
+    void EndWriting() { file_.EndWriting(); }
+    // The file the name will hold once committed, when known (File::TemporaryId).
+    [[nodiscard]] std::optional<platform::FileId> TemporaryId() const { return file_.TemporaryId(); }
 
 private:
     platform::File file_;

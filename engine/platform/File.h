@@ -14,6 +14,7 @@
 
 #include "StopAsked.h"
 #include "TextsAndLimits.h"
+#include "platform/FileIdentity.h"
 // The platform's own way of holding an open file.
 #ifdef _WIN32
 #include "platform/win32/SystemFile.h"
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,10 +82,12 @@ public:
         // open meanwhile.
         ReadExisting,  // an existing regular file, read only
         ReplaceWhole,  // an output, created or replaced whole by Commit; write only
-        // The same, written ahead of its turn: only the temporary is made
-        // now, and the old file is looked at when the output is committed.
-        // Refused (cause AccessDenied) where the name leads to no regular
-        // file or to nothing: a device is written in its turn only.
+        // The same, written ahead of its turn by the one that prepared the
+        // file, so that its turn only puts it in place: on POSIX systems the
+        // old file is opened, locked and its permissions carried over now,
+        // on Windows it is looked at when the output is committed. Refused
+        // (cause AccessDenied) where the name leads to no regular file or to
+        // nothing: a device is written in its turn only.
         ReplaceWholeLater,
     };
 
@@ -132,6 +136,17 @@ public:
     // its folder already, one a kill would leave behind (an unnamed one on
     // Linux gets its name only as it is put in place).
     [[nodiscard]] bool HasNamedTemporary() const;
+    // The identity an output opened ahead will have under its name once
+    // committed (its temporary's), where the system gave it as the temporary
+    // was made; nothing otherwise (always on Windows).
+    [[nodiscard]] std::optional<FileId> TemporaryId() const;
+    // Ends the writing of an output opened ahead, by the one that wrote it,
+    // so that its commit only puts it in place: on POSIX systems the close
+    // that reports what the file system could not write is done now (a
+    // second descriptor keeps the temporary, locked when it is to take a
+    // name beside an old file). A failure throws after discarding the
+    // output, as Commit's would. Nothing on Windows.
+    void EndWriting();
     // Closes an input, or a device written as an output.
     void Close();
     // Puts a written output in place: flushed to the disk first when flush is

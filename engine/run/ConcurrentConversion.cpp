@@ -6,28 +6,34 @@
 // budget (kInFlightBudgetBytes): the budget is the one bound that holds the
 // readers back when the outputs fall behind. The claim frees the blocks of
 // the files written since the last claim, which gives their charge back. The
-// reader asks which earlier entry touches the file it reads
-// (FileAccessOrder) and waits until that entry's output has been put in
-// place, then loads the file into a block of its own (charged to the budget
-// as it is taken), scans and rescales it in files_[i], its position's own
-// place, and writes the output at once to a temporary beside its name
-// (WriteAhead), so that the readers are the run's writers too. It settles file
-// i (Ready, or the state that ends the concurrent part) and wakes the calling
-// thread if that waits for file i. The calling thread waits for one named file,
-// the one at written_: when it is Ready it asks the same-file rule and commits
-// the temporary over the name (or writes the output in its turn when it was not
-// written ahead), frees a large block at once (its charge given back), and
-// goes on with the next; anything else ends the concurrent part at that
-// file: a final failure ends the run there, and a Retry (a step the other
-// files in flight may have made fail: no descriptor left, no memory, a disk
-// filled by the temporaries written ahead) leaves the rest, from that file's
-// load on, to the run one file at a time. A stop ends it at the first file not in place, but for the
-// output in its turn whose write had begun when the stop came: that one is
-// finished and put in place first, as with one job.
+// reader asks which earlier entry touches the file it reads or the old output
+// it replaces (FileAccessOrder) and waits until that entry's output has been
+// put in place, then loads the file into a block of its own (charged to the
+// budget as it is taken), scans and rescales it in files_[i], its position's
+// own place, and writes the output at once to a temporary beside its name
+// (WriteAhead), so that the readers are the run's writers too: the reader
+// opens and locks the old output, carries its permissions over, and ends the
+// write (the close that reports late write errors), and the keys of its
+// question serve the same-file rule when no earlier entry touched the file.
+// It settles file i (Ready, or the state that ends the concurrent part) and
+// wakes the calling thread if that waits for file i. The calling thread waits
+// for one named file, the one at written_: when it is Ready it asks the
+// same-file rule (from the reader's keys, without a system call) and links or
+// renames the temporary over the name, and nothing else (or writes the output
+// in its turn when it was not written ahead), frees a large block at once
+// (its charge given back), and goes on with the next; anything else ends the
+// concurrent part at that file: a final failure ends the run there, and a
+// Retry (a step the other files in flight may have made fail: no descriptor
+// left, no memory, a disk filled by the temporaries written ahead) leaves the
+// rest, from that file's load on, to the run one file at a time. A stop ends
+// it at the first file not in place, but for the output in its turn whose
+// write had begun when the stop came: that one is finished and put in place
+// first, as with one job.
 //
 // One thread works for the run without being the run's: the old output a
-// commit replaces is closed off the writer's path by the file class's one
-// closing thread (OldFileCloser, platform/posix/File.cpp), which lives as long
+// commit replaces, and the temporary's last descriptor, are closed off the
+// writer's path by the file class's one closing thread (OldFileCloser,
+// platform/posix/File.cpp, woken for a few at a time), which lives as long
 // as the process and outlives every run. At most kMostOldFilesClosing old
 // files wait there, counted among the descriptors a run holds; a commit that
 // finds it full waits for room, and an open that finds no descriptor left
@@ -135,6 +141,18 @@ void WriteAhead(PreparedFile& file, NamedTemporaryBudget& budget) noexcept
             roomTaken = false;
         }
         ahead->Write(file.buffer.data, file.buffer.size, file.threads);
+        try {
+            ahead->EndWriting();
+        } catch (const platform::FileException&) {
+            // As its commit would have failed: the failure is the file's, in
+            // its turn, and not a reason to write it again then.
+            file.commitFailure = std::current_exception();
+            ahead.reset();
+            if (roomTaken) {
+                budget.GiveBack(bytes);
+            }
+            return;
+        }
         file.writtenAhead = std::move(ahead);
         file.namedAhead = roomTaken;
     } catch (...) {
@@ -276,6 +294,7 @@ private:
         std::optional<std::size_t> readWaitsFor;
         bool orderUnknown = false;  // the question could not be answered
         BlocksToFree written;
+        EntryKeys keys;  // the keys the answer was found by
     };
 
     // A reader's thread: claims, prepares and hands over files until no file
@@ -328,9 +347,9 @@ private:
         if (!i) {
             return std::nullopt;
         }
-        ClaimedFile claimed{*i, std::nullopt, false, written};
+        ClaimedFile claimed{*i, std::nullopt, false, written, {}};
         try {
-            claimed.readWaitsFor = order_.ReadWaitsFor(*i);
+            claimed.readWaitsFor = order_.ReadWaitsFor(*i, &claimed.keys);
         } catch (...) {
             claimed.orderUnknown = true;
         }
@@ -393,7 +412,7 @@ private:
         // ahead was begun before the stop (its reader looks at the stop
         // first), and is finished and put in place, as a run one file at a
         // time finishes the output it is writing.
-        const bool stoppedBeforeItsWrite = StopRequested() && !file.writtenAhead;
+        const bool stoppedBeforeItsWrite = StopRequested() && !file.writtenAhead && !file.commitFailure;
         const FileState state = stoppedBeforeItsWrite ? FileState::Abandoned : WriteOutput(file, i, true, overwrites_);
         if (file.namedAhead && !file.writtenAhead) {
             // Put in place or removed by the write: its room is free again.
@@ -428,6 +447,11 @@ private:
         PreparedFile& file = files_[i].file;
         lock.unlock();
         if (state == FileState::Preparing) {
+            // No earlier entry touches its input or output: its keys are
+            // those its turn will find, and its writer need ask no more.
+            if (!claimed.readWaitsFor) {
+                file.keys = claimed.keys;
+            }
             const Workspace work{lists, file.block, [this, i] { return Abandon(i); }, true, readers_, threads_,
                                  paths_.size() - i - 1, nullptr, [this, i](std::size_t bytes) { ChargeBlock(i, bytes); }};
             state = PrepareFile(paths_[i], work, file);

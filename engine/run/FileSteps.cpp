@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <utility>
 
 namespace mivo {
 
@@ -101,13 +103,13 @@ FileState PrepareAgainWithNothingKept(const std::string& path, Workspace& work, 
     return PrepareFile(path, work, file);
 }
 
-bool OverwriteCheck::Refuses(std::size_t i)
+bool OverwriteCheck::Refuses(std::size_t i, const std::optional<EntryKeys>& known)
 {
     i += from_;
     if (i < checked_) {
         return false;
     }
-    const bool refused = protection_.OutputWouldOverwriteAnInput(i);
+    const bool refused = protection_.OutputWouldOverwriteAnInput(i, known ? &*known : nullptr);
     checked_ = i + 1;
     return refused;
 }
@@ -125,13 +127,18 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
         if (!overwrites.NoteInputs()) {
             return FileState::Abandoned;
         }
-        if (overwrites.Refuses(i)) {
+        if (overwrites.Refuses(i, file.keys)) {
             file.writtenAhead.reset();
             failure.text = kCannotCreateText;
             return FileState::Failed;
         }
+        if (file.commitFailure) {
+            std::rethrow_exception(std::exchange(file.commitFailure, nullptr));
+        }
         FileErrorCause cause = FileErrorCause::None;
+        std::optional<platform::FileId> written;  // the file its name then holds, when known
         if (const std::unique_ptr<OutputWrite> ahead = std::move(file.writtenAhead)) {
+            written = ahead->TemporaryId();
             failure.text = ahead->Commit(overwrites.Flush(), cause);
         } else {
             // A stop ends a write that waits for a FIFO's reader or a device
@@ -145,7 +152,7 @@ FileState WriteOutput(PreparedFile& file, std::size_t i, bool othersInFlight, Ov
             cause = saved.openCause;
         }
         if (failure.text.empty()) {
-            overwrites.NoteReplaced(i);
+            overwrites.NoteReplaced(i, written);
             return FileState::Written;
         }
         failure.openCause = cause;

@@ -25,6 +25,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -69,6 +70,12 @@ struct PreparedFile {
     // its turn.
     std::unique_ptr<OutputWrite> writtenAhead;
     bool namedAhead = false;  // and that temporary has a name: it counts in the named temporaries' budget
+    // Or: its writer's last check of that temporary (the close) failed, the
+    // temporary gone; this is its commit's failure, told in its turn.
+    std::exception_ptr commitFailure;
+    // The keys of its input and output name as its turn finds them, when its
+    // preparer had them: the same-file rule then asks the system nothing.
+    std::optional<EntryKeys> keys;
     StepFailure failure;
 };
 
@@ -143,13 +150,18 @@ public:
     // The files asked about from now on are those of the list from `from` on.
     void StartAt(std::size_t from) { from_ = from; }
 
-    [[nodiscard]] bool Refuses(std::size_t i);
+    // `known`: the entry's keys as they are now, when the caller has them.
+    [[nodiscard]] bool Refuses(std::size_t i, const std::optional<EntryKeys>& known);
     // Notes every input, before the first output's write begins, unless a
     // stop comes first: false then, and that write is not to begin. The status
     // queries of a long list take seconds on some systems, and a stop in
     // them is as prompt as anywhere else.
     [[nodiscard]] bool NoteInputs();
-    void NoteReplaced(std::size_t i) { protection_.NoteOutputReplaced(from_ + i); }
+    // `written`: the file now at the output's name, when the caller knows it.
+    void NoteReplaced(std::size_t i, const std::optional<platform::FileId>& written)
+    {
+        protection_.NoteOutputReplaced(from_ + i, written);
+    }
     [[nodiscard]] bool Flush() const { return flush_ == OutputFlush::BeforeRename; }
 
 private:

@@ -67,11 +67,13 @@ RunEnd RunOneAtATime(std::span<const std::string> paths, std::size_t from, std::
                      OverwriteCheck& overwrites, ProgressCounter& progress)
 {
     LevelOffsetLists lists(kListRoom);
+    OwnedBlock lastBlock;  // the last file's, for the next to reuse when it is small (OwnedBlock::Allocate)
     for (std::size_t i = from; i < paths.size(); ++i) {
         if (StopRequested()) {
             return RunEnd::Stop(i);
         }
         PreparedFile file;
+        file.block = std::move(lastBlock);
         // The file in hand is this one: its read and write move the bar.
         Workspace fileWork{lists, file.block, [] { return StopRequested(); }, false, 1, threads, paths.size() - i - 1,
                            &progress};
@@ -90,7 +92,9 @@ RunEnd RunOneAtATime(std::span<const std::string> paths, std::size_t from, std::
         }
         // Alone, nothing else in flight can have made a step fail.
         assert(state != FileState::Retry);
-        file.block.Free();  // its bytes are done with, whatever its outcome
+        // Its bytes are done with, whatever its outcome; the block goes on to
+        // the next file.
+        lastBlock = std::move(file.block);
         if (state == FileState::Abandoned) {
             return RunEnd::Stop(i);
         }

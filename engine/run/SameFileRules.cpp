@@ -6,13 +6,21 @@
 
 namespace mivo {
 
-std::optional<std::size_t> FileAccessOrder::ReadWaitsFor(std::size_t i)
+std::optional<std::size_t> FileAccessOrder::ReadWaitsFor(std::size_t i, EntryKeys* keys)
 {
-    const platform::FileKey input = keys_.KeyOf(paths_[i]);
-    const platform::FileKey output = keys_.KeyOf(MakeOutputPath(paths_[i]));
-    const std::optional<std::size_t> after = LastTouching(input);
+    platform::FileKey input = keys_.KeyOf(paths_[i]);
+    platform::FileKey output = keys_.KeyOf(MakeOutputPath(paths_[i]));
+    // The output too: its old file is opened and locked by the one that
+    // prepares the file, which must find there what the file's turn would.
+    const std::optional<std::size_t> afterInput = LastTouching(input);
+    const std::optional<std::size_t> afterOutput = LastTouching(output);
+    const std::optional<std::size_t> after =
+        afterInput && afterOutput ? std::max(*afterInput, *afterOutput) : afterInput ? afterInput : afterOutput;
     NoteTouching(input, i);
     NoteTouching(output, i);
+    if (keys != nullptr) {
+        *keys = {std::move(input), std::move(output)};
+    }
     return after;
 }
 
@@ -64,11 +72,11 @@ bool InputProtection::NoteEveryInput(const std::function<bool()>& stopAsked)
     return true;
 }
 
-bool InputProtection::OutputWouldOverwriteAnInput(std::size_t i)
+bool InputProtection::OutputWouldOverwriteAnInput(std::size_t i, const EntryKeys* known)
 {
     static_cast<void>(NoteEveryInput());
-    const platform::FileKey input = keys_.KeyOf(paths_[i]);
-    asked_ = keys_.KeyOf(MakeOutputPath(paths_[i]));
+    const platform::FileKey input = known != nullptr ? known->input : keys_.KeyOf(paths_[i]);
+    asked_ = known != nullptr ? known->output : keys_.KeyOf(MakeOutputPath(paths_[i]));
     if (platform::SameFile(input, asked_)) {
         return true;
     }
@@ -82,12 +90,14 @@ bool InputProtection::OutputWouldOverwriteAnInput(std::size_t i)
 // (the output would have been refused), so its identity now stands for no
 // input, and the system may give it to a new file. The inputs named by the
 // output's entry now reach the new file.
-void InputProtection::NoteOutputReplaced(std::size_t i)
+void InputProtection::NoteOutputReplaced(std::size_t i, const std::optional<platform::FileId>& written)
 {
     if (asked_.id) {
         namesById_.erase(*asked_.id);
     }
-    const platform::FileKey replaced = keys_.KeyOf(MakeOutputPath(paths_[i]));
+    // The name is the one just asked about; only the file there is new.
+    const platform::FileKey replaced =
+        written ? platform::FileKey{asked_.entry, written, asked_.ownEntry} : keys_.KeyOf(MakeOutputPath(paths_[i]));
     const auto byEntry = namesByEntry_.find(replaced.entry);
     if (replaced.id && byEntry != namesByEntry_.end()) {
         namesById_[*replaced.id].insert(byEntry->second.begin(), byEntry->second.end());

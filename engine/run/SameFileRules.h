@@ -14,9 +14,16 @@
 
 namespace mivo {
 
+// The keys of one entry's input and of its output's name.
+struct EntryKeys {
+    platform::FileKey input;
+    platform::FileKey output;
+};
+
 // Which earlier list entry each file's read must wait for, so that a run
-// with several files in flight reads every file as a run one after another
-// would: after every earlier entry that writes or reads it is done. Entries
+// with several files in flight reads every file, and finds every old output,
+// as a run one after another would: after every earlier entry that writes or
+// reads it is done. Entries
 // are one file by platform::SameFile, so another spelling, a link or a hard
 // link of a path waits as the path itself does. Asked for entries in list
 // order, one at a time; each answer costs a few status queries, so the first
@@ -26,8 +33,11 @@ public:
     explicit FileAccessOrder(std::span<const std::string> paths) : paths_(paths) {}
 
     // For entry `i`, asked for `i` = 0, 1, 2 ... in turn: the last earlier
-    // entry that reads or writes the file entry `i` reads, or nothing.
-    [[nodiscard]] std::optional<std::size_t> ReadWaitsFor(std::size_t i);
+    // entry that reads or writes the file entry `i` reads or the file its
+    // output replaces, or nothing. `keys`, when given, receives the keys of
+    // the entry's input and output as they are now: when no earlier entry
+    // touches either, they are still so when the output is put in place.
+    [[nodiscard]] std::optional<std::size_t> ReadWaitsFor(std::size_t i, EntryKeys* keys = nullptr);
 
 private:
     // The last entry that touched the file of `key`, or nothing.
@@ -61,10 +71,13 @@ public:
     [[nodiscard]] bool NoteEveryInput(const std::function<bool()>& stopAsked = {});
     // Whether entry `i`'s output would be written over its own input or over
     // another entry's. The first question notes every entry's input, unless
-    // NoteEveryInput did.
-    [[nodiscard]] bool OutputWouldOverwriteAnInput(std::size_t i);
-    // Entry `i`'s output, just asked about, has been put in place.
-    void NoteOutputReplaced(std::size_t i);
+    // NoteEveryInput did. `known` are the entry's keys as they are now, when
+    // the one who asks has them (the system is then asked nothing).
+    [[nodiscard]] bool OutputWouldOverwriteAnInput(std::size_t i, const EntryKeys* known = nullptr);
+    // Entry `i`'s output, just asked about, has been put in place: the file
+    // now at its name is `written` when the one who tells knows it (the
+    // system is then asked nothing).
+    void NoteOutputReplaced(std::size_t i, const std::optional<platform::FileId>& written = std::nullopt);
 
 private:
     // Whether an input that is the same file as `output` was named otherwise

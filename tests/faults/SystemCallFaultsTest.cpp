@@ -438,27 +438,27 @@ TEST_P(SystemCallFault, AFailingCloseOfTheInputRaisesTheFileException)
 }
 
 // A close that fails may have lost what was written: the new output is not
-// put in place, and an old one stays as it was.
+// put in place, and an old one stays as it was. The file has a folder of its
+// own, so that the close that fails is the first of its own temporary's,
+// whichever thread ends each output's write and in whatever order.
 TEST_P(SystemCallFault, AFailingCloseOfTheOutputRaisesTheFileExceptionAndKeepsTheOldOne)
 {
+    fs::create_directories(dir_.Path("own"));
     for (const bool oldOutput : {false, true}) {
-        const std::string input = Input(oldOutput ? "close-old.mid" : "close-out.mid", WorkedSong());
+        const std::string name = oldOutput ? "own/close-old.mid" : "own/close-out.mid";
+        const std::string input = Input(name, WorkedSong());
         const std::string output = MakeOutputPath(input);
         if (oldOutput) {
-            dir_.Write(fs::path(output).filename().string(), Filler(300, 'o'));
+            dir_.Write("own/" + fs::path(output).filename().string(), Filler(300, 'o'));
         }
-        // The batch's first file is written before it, with one close of its
-        // temporary when it has no old output to replace (a replacing one is
-        // closed twice: the second descriptor holds it locked until renamed).
-        fs::remove(fs::path(MakeOutputPath(dir_.Path("first.mid"))));
-        ArmTemporaryIn(input, 1);
+        ArmTemporaryIn(input, 0);
         const platform::FileException failure = ExpectBatchFileError(input);
         EXPECT_EQ(failure.Cause(), platform::FileErrorCause::HardIO);
         EXPECT_EQ(failure.FullPath(), output);
         if (oldOutput) {
             EXPECT_EQ(ReadWholeFile(output), Filler(300, 'o'));
         } else {
-            ExpectNoOutput("close-out.mid");
+            ExpectNoOutput(name);
         }
         ExpectNoTemporaries();
     }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -122,6 +123,15 @@ FileErrorCause FollowLinksAtName(std::string& entry)
     }
 }
 
+// Descriptors gathered before the closing thread is woken, and the longest
+// the last few wait when no more come. One: woken for a batch of eight, the
+// thread sat idle while replaced files piled up, and on ext4, whose closes
+// free the old blocks slowly, the batch of 1,000 replaced outputs took 1.5 x
+// as long (bench/RESULTS.md); a wake-up where the thread is busy costs no
+// system call.
+constexpr std::size_t kOldFilesClosedTogether = 1;
+constexpr std::chrono::milliseconds kOldFilesCloseAfter{20};
+
 // The last descriptor of a replaced old file, closed on a thread of its own:
 // the close frees the file's blocks (on ext4 a millisecond or more for a file
 // of 100 KB), which would otherwise hold up the next output's turn. The file
@@ -133,6 +143,9 @@ FileErrorCause FollowLinksAtName(std::string& entry)
 // ran out of descriptors. A replaced file that finds the queue full waits for
 // room, and an open that finds no descriptor left waits for the queue to
 // empty before it gives up (OpenedWhenDescriptorsAllow).
+//
+// The thread is woken once kOldFilesClosedTogether descriptors wait; fewer
+// wait no longer than kOldFilesCloseAfter.
 class OldFileCloser {
 public:
     OldFileCloser() = default;
@@ -152,20 +165,26 @@ public:
 
     void Close(int descriptor) noexcept
     {
+        bool wake = false;
         try {
             std::unique_lock lock(mutex_);
             if (!thread_.joinable()) {
                 waiting_.reserve(kMostOldFilesClosing);
                 thread_ = std::thread([this] { CloseAsTheyCome(); });
             }
-            room_.wait(lock, [this] { return held_ < kMostOldFilesClosing; });
+            if (held_ == kMostOldFilesClosing) {
+                AwaitClosing(lock, [this] { return held_ < kMostOldFilesClosing; });
+            }
             waiting_.push_back(descriptor);
             ++held_;
+            wake = waiting_.size() >= kOldFilesClosedTogether || awaitingClose_ > 0;
         } catch (...) {
             ::close(descriptor);  // no thread or no room: closed here
             return;
         }
-        wake_.notify_one();
+        if (wake) {
+            wake_.notify_one();
+        }
     }
 
     // Waits until every descriptor handed over is closed. Returns whether
@@ -177,16 +196,40 @@ public:
         if (held_ == 0) {
             return false;
         }
-        room_.wait(lock, [this] { return held_ == 0; });
+        AwaitClosing(lock, [this] { return held_ == 0; });
         return true;
     }
 
 private:
+    // Waits, the lock held, until `done` says so; the closing thread closes
+    // what waits at once for as long as anyone waits so, and is woken each
+    // time this thread goes back to sleep (a descriptor handed over since
+    // may be what it waits for).
+    template <typename Done>
+    void AwaitClosing(std::unique_lock<std::mutex>& lock, Done done)
+    {
+        ++awaitingClose_;
+        while (!done()) {
+            wake_.notify_one();
+            room_.wait(lock);
+        }
+        --awaitingClose_;
+    }
+
+    // Sleeps until a batch has gathered, someone waits for room or for
+    // every descriptor, or a few held descriptors have waited
+    // kOldFilesCloseAfter; then closes what is there.
     void CloseAsTheyCome()
     {
         std::unique_lock lock(mutex_);
         for (;;) {
+            const auto ready = [this] {
+                return ending_ || awaitingClose_ > 0 || waiting_.size() >= kOldFilesClosedTogether;
+            };
             wake_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+            if (!ready()) {
+                wake_.wait_for(lock, kOldFilesCloseAfter, ready);
+            }
             while (!waiting_.empty()) {
                 const int descriptor = waiting_.back();
                 waiting_.pop_back();
@@ -194,8 +237,8 @@ private:
                 ::close(descriptor);
                 lock.lock();
                 --held_;
-                room_.notify_all();
             }
+            room_.notify_all();
             if (ending_) {
                 return;
             }
@@ -207,6 +250,7 @@ private:
     std::condition_variable room_;  // a descriptor closed
     std::vector<int> waiting_;
     std::size_t held_ = 0;  // handed over and not yet closed: waiting or being closed
+    std::size_t awaitingClose_ = 0;  // threads waiting for room or for every descriptor to be closed
     bool ending_ = false;
     std::thread thread_;
 };
@@ -247,9 +291,16 @@ int OpenedWhenDescriptorsAllow(OpenCall open)
 // written at once into one folder never pick the same name.
 std::atomic<std::uint64_t> temporaryCount{0};
 
+// The process's id, asked once: it names every temporary of the process.
+std::uint64_t ProcessId()
+{
+    static const auto id = static_cast<std::uint64_t>(::getpid());
+    return id;
+}
+
 std::string NextTemporaryIn(const std::string& folder)
 {
-    return folder + TemporaryName(static_cast<std::uint64_t>(::getpid()), temporaryCount.fetch_add(1));
+    return folder + TemporaryName(ProcessId(), temporaryCount.fetch_add(1));
 }
 
 // Whether the file system refuses unnamed files (or the kernel predates
@@ -300,11 +351,14 @@ int OpenTemporaryFor(const std::string& entry, std::string& temporary)
 }
 
 // Gives an unnamed temporary a name in the folder of entry, just before it is
-// renamed over it. Returns 0, or -1 with errno set.
-int NameTemporary(int descriptor, const std::string& entry, std::string& temporary)
+// renamed over it, locked first unless it is held already. Returns 0, or -1
+// with errno set.
+int NameTemporary(int descriptor, const std::string& entry, std::string& temporary, bool held)
 {
     const std::string folder = FolderOf(entry);
-    HoldAsOwn(descriptor);
+    if (!held) {
+        HoldAsOwn(descriptor);
+    }
     for (;;) {
         std::string name = NextTemporaryIn(folder);
         if (LinkUnnamedAs(descriptor, name) == 0) {
@@ -337,7 +391,9 @@ int PutInPlace(std::string& temporary, const std::string& entry)
 // share of the time.
 void CarryPermissionsOver(const struct stat& old, int oldDescriptor, int newDescriptor)
 {
-    if (old.st_uid != ::geteuid()) {
+    // The program never changes its user: asked once.
+    static const uid_t user = ::geteuid();
+    if (old.st_uid != user) {
         return;
     }
     ::fchmod(newDescriptor, old.st_mode & 07777);
@@ -383,6 +439,28 @@ ssize_t Uninterrupted(Transfer transfer)
         moved = transfer();
     } while (moved < 0 && errno == EINTR);
     return moved;
+}
+
+// The old file at entry, opened for writing and locked as OpenOutput's old
+// file is, with its status: old is left -1 when there is none.
+FileErrorCause OpenOldFile(const std::string& entry, struct stat& status, int& old)
+{
+    old = OpenedWhenDescriptorsAllow([&entry] { return ::open(entry.c_str(), OpenFlags(File::Mode::ReplaceWhole)); });
+    if (old < 0) {
+        return errno == ENOENT ? FileErrorCause::None : CauseFromErrno(errno);
+    }
+    FileErrorCause cause = Lock(old);
+    if (cause == FileErrorCause::None && ::fstat(old, &status) != 0) {
+        cause = CauseFromErrno(errno);
+    }
+    if (cause == FileErrorCause::None && !S_ISREG(status.st_mode)) {
+        cause = FileErrorCause::AccessDenied;
+    }
+    if (cause != FileErrorCause::None) {
+        ::close(old);
+        old = -1;
+    }
+    return cause;
 }
 
 }  // namespace
@@ -522,6 +600,11 @@ FileErrorCause File::OpenOutput(const std::string& path)
     if (old >= 0) {
         CarryPermissionsOver(status, old, temporary);
     }
+    // What the name will hold once committed, for the run's same-file rule:
+    // asked here, by the preparer, rather than of the name after its turn.
+    if (struct stat own {}; ::fstat(temporary, &own) == 0) {
+        system_.temporaryId = FileId{static_cast<std::uint64_t>(own.st_dev), static_cast<std::uint64_t>(own.st_ino)};
+    }
     system_.descriptor = temporary;
     system_.replacing = true;
     system_.target = std::move(entry);
@@ -529,8 +612,13 @@ FileErrorCause File::OpenOutput(const std::string& path)
     return FileErrorCause::None;
 }
 
-// Only the temporary, in the folder of the regular file (or of the nothing)
-// the name leads to; the old file is opened and locked by Commit, in its turn.
+// Everything the output's turn would ask of its name, asked now by the one
+// that prepares it, so that its turn only puts it in place: the name's links
+// followed, the old file there (a regular file, or nothing) opened for
+// writing and locked, and its permissions carried over to the temporary, as
+// OpenOutput does. A run prepares a file only once every earlier entry that
+// touches its output has been put in place, so this is the old file its turn
+// would find. A device or FIFO is not opened ahead: it is written in its turn.
 FileErrorCause File::OpenOutputAhead(const std::string& path)
 {
     system_ = SystemFile{};
@@ -540,39 +628,49 @@ FileErrorCause File::OpenOutputAhead(const std::string& path)
         return cause;
     }
     struct stat status {};
-    if (::stat(entry.c_str(), &status) == 0 ? !S_ISREG(status.st_mode) : errno != ENOENT) {
+    const bool oldFileThere = ::stat(entry.c_str(), &status) == 0;
+    if (oldFileThere ? !S_ISREG(status.st_mode) : errno != ENOENT) {
         return FileErrorCause::AccessDenied;
+    }
+    int old = -1;
+    if (oldFileThere) {
+        if (const FileErrorCause cause = OpenOldFile(entry, status, old); cause != FileErrorCause::None) {
+            return cause;
+        }
     }
     const int temporary = OpenTemporaryFor(entry, system_.temporary);
     if (temporary < 0) {
-        return CauseFromErrno(errno);
+        const int error = errno;
+        if (old >= 0) {
+            ::close(old);
+        }
+        return CauseFromErrno(error);
+    }
+    if (old >= 0) {
+        CarryPermissionsOver(status, old, temporary);
+    }
+    // What the name will hold once committed, for the run's same-file rule:
+    // asked here, by the preparer, rather than of the name after its turn.
+    if (struct stat own {}; ::fstat(temporary, &own) == 0) {
+        system_.temporaryId = FileId{static_cast<std::uint64_t>(own.st_dev), static_cast<std::uint64_t>(own.st_ino)};
     }
     system_.descriptor = temporary;
     system_.replacing = true;
     system_.target = std::move(entry);
-    system_.oldFileChecked = false;
+    system_.oldDescriptor = old;
     return FileErrorCause::None;
 }
 
-// For an output written ahead: what OpenOutput asks of the old file, now that
-// it is the output's turn. Keeps the old file locked until it is replaced.
+// For an output written ahead where the old file is left to its commit (no
+// run of this system leaves it so: the old file is looked at by
+// OpenOutputAhead), what OpenOutput asks of it. Keeps the old file locked
+// until it is replaced.
 FileErrorCause File::CheckOldFile()
 {
-    const int old =
-        OpenedWhenDescriptorsAllow([this] { return ::open(system_.target.c_str(), OpenFlags(Mode::ReplaceWhole)); });
-    if (old < 0) {
-        return errno == ENOENT ? FileErrorCause::None : CauseFromErrno(errno);
-    }
     struct stat status {};
-    FileErrorCause cause = Lock(old);
-    if (cause == FileErrorCause::None && ::fstat(old, &status) != 0) {
-        cause = CauseFromErrno(errno);
-    }
-    if (cause == FileErrorCause::None && !S_ISREG(status.st_mode)) {
-        cause = FileErrorCause::AccessDenied;
-    }
-    if (cause != FileErrorCause::None) {
-        ::close(old);
+    int old = -1;
+    const FileErrorCause cause = OpenOldFile(system_.target, status, old);
+    if (cause != FileErrorCause::None || old < 0) {
         return cause;
     }
     CarryPermissionsOver(status, old, system_.descriptor);
@@ -673,6 +771,13 @@ FileErrorCause File::PutWrittenInPlace(bool)
         // Nothing at the name: the unnamed file takes it itself, in one step.
         if (LinkUnnamedAs(system_.descriptor, system_.target) == 0) {
             const int descriptor = std::exchange(system_.descriptor, -1);
+            if (system_.writingEnded) {
+                // Closed once already, with no error: this second descriptor
+                // holds no lock and goes with the old files.
+                system_.replacing = false;
+                OldFiles().Close(descriptor);
+                return FileErrorCause::None;
+            }
             if (::close(descriptor) != 0 && errno != EINTR) {
                 const int error = errno;
                 ::unlink(system_.target.c_str());
@@ -686,16 +791,20 @@ FileErrorCause File::PutWrittenInPlace(bool)
             fail();
         }
     }
-    if (system_.temporary.empty() && NameTemporary(system_.descriptor, system_.target, system_.temporary) != 0) {
+    if (system_.temporary.empty() &&
+        NameTemporary(system_.descriptor, system_.target, system_.temporary, system_.held) != 0) {
         fail();
     }
     // The close reports what the file system could not write; a second
     // descriptor keeps the temporary locked until the rename has taken its
     // name away (without one, where none is left, the temporary is unlocked
-    // for that moment only).
+    // for that moment only). An output whose writing ended was closed so by
+    // its writer.
     const int descriptor = std::exchange(system_.descriptor, -1);
-    const int holder = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    const bool put = (::close(descriptor) == 0 || errno == EINTR) && PutInPlace(system_.temporary, system_.target) == 0;
+    const bool ended = system_.writingEnded;
+    const int holder = ended ? descriptor : ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    const bool put =
+        (ended || ::close(descriptor) == 0 || errno == EINTR) && PutInPlace(system_.temporary, system_.target) == 0;
     const int error = errno;
     if (holder >= 0) {
         ::close(holder);
@@ -710,6 +819,36 @@ FileErrorCause File::PutWrittenInPlace(bool)
         OldFiles().Close(std::exchange(system_.oldDescriptor, -1));
     }
     return FileErrorCause::None;
+}
+
+std::optional<FileId> File::TemporaryId() const
+{
+    return system_.replacing ? system_.temporaryId : std::nullopt;
+}
+
+// The close's check, and the lock a temporary named beside an old file
+// needs, taken by the writer: the commit is left only its link or rename. A
+// named temporary is left as it is, its lock taken when it was made.
+void File::EndWriting()
+{
+    if (!system_.replacing || system_.writingEnded || !system_.temporary.empty()) {
+        return;
+    }
+    if (system_.oldDescriptor >= 0) {
+        HoldAsOwn(system_.descriptor);
+        system_.held = true;
+    }
+    const int holder = ::fcntl(system_.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (holder < 0) {
+        return;  // no descriptor left: the commit closes it, as without this step
+    }
+    if (::close(std::exchange(system_.descriptor, holder)) != 0 && errno != EINTR) {
+        const int error = errno;
+        Discard();
+        errno = error;
+        ThrowLastError();
+    }
+    system_.writingEnded = true;
 }
 
 bool File::HasNamedTemporary() const

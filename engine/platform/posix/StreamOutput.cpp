@@ -24,6 +24,13 @@ bool IsRegularFile(int descriptor)
     return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// A temporary, or an old output rewritten in place, is a regular file the
+// program made or checked itself: the system is not asked again.
+bool WrittenAsFile(const SystemFile& system)
+{
+    return system.replacing || system.inPlace || IsRegularFile(system.descriptor);
+}
+
 bool SetNonBlocking(int descriptor)
 {
     const int flags = ::fcntl(descriptor, F_GETFL);
@@ -50,7 +57,7 @@ bool File::WriteUnlessStopped(const void* from, std::size_t bytes, const StopAsk
     // A status query that fails here is met again by Write, which reports it
     // if the write fails too; a stream that cannot be made non-blocking is
     // written as before.
-    if (!stopAsked || IsRegularFile(system_.descriptor) || !SetNonBlocking(system_.descriptor)) {
+    if (!stopAsked || WrittenAsFile(system_) || !SetNonBlocking(system_.descriptor)) {
         Write(from, bytes);
         return true;
     }
@@ -86,7 +93,7 @@ bool File::WriteUnlessStopped(const void* from, std::size_t bytes, const StopAsk
 
 bool File::IsStream() const
 {
-    return IsOpen() && !IsRegularFile(system_.descriptor);
+    return IsOpen() && !WrittenAsFile(system_);
 }
 
 }  // namespace mivo::platform

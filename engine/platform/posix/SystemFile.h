@@ -3,7 +3,9 @@
 #pragma once
 
 #include "TextsAndLimits.h"
+#include "platform/FileIdentity.h"
 
+#include <optional>
 #include <string>
 
 namespace mivo::platform {
@@ -25,6 +27,13 @@ struct SystemFile {
     // An old output rewritten through its own descriptor, in a folder that
     // lets no temporary be made beside it.
     bool inPlace = false;
+    // The temporary's identity, taken as an output opened ahead made it.
+    std::optional<FileId> temporaryId;
+    // Its writing ended (File::EndWriting): descriptor is then a second
+    // descriptor of the temporary, the first closed without an error; held
+    // when it is locked as the program's own (named temporaries are).
+    bool writingEnded = false;
+    bool held = false;
 
     [[nodiscard]] bool IsOpen() const { return descriptor >= 0; }
 };

@@ -385,6 +385,17 @@ FileErrorCause File::PutWrittenInPlace(bool flushed)
 }
 
 // Every temporary has its name from the start.
+// Closing a file says nothing more here than the writes did.
+void File::EndWriting()
+{
+}
+
+// The run asks the name after the commit instead.
+std::optional<FileId> File::TemporaryId() const
+{
+    return std::nullopt;
+}
+
 bool File::HasNamedTemporary() const
 {
     return system_.replacing;
