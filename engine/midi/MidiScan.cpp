@@ -930,6 +930,17 @@ bool JoinChain(const std::uint8_t* buffer, const std::vector<Link>& chain, Level
     return true;
 }
 
+// Room in the lists for every region up to the last (a track part or a range
+// of tracks, laid out one after another), and for the one-thread walk too,
+// should the file need it.
+template <typename Region>
+void ReserveForRegionsAndWhole(LevelOffsetLists& lists, std::int32_t size, const Region& last)
+{
+    const std::size_t wholeEntries = OffsetEntriesFor(size) + 1;
+    lists.Reserve(std::max(last.firstEntry + last.entries, wholeEntries),
+                  std::max(last.firstEscape + OffsetEscapesFor(last.entries), OffsetEscapesFor(wholeEntries)));
+}
+
 // The one track split among up to `threads` threads by speculation: each part
 // but the first starts walking at its own offset with no running status, and
 // walks on past the next part's start, so that the join finds where each
@@ -946,11 +957,7 @@ MessageText ScanTrackInParts(const std::uint8_t* buffer, std::int32_t size, cons
         return ScanWhole(buffer, size, lists, stopAsked);
     }
     const std::vector<TrackPart> parts = SplitTrack(track, partCount);
-    // Room for the one-thread walk too, should the file need it.
-    const std::size_t wholeEntries = OffsetEntriesFor(size) + 1;
-    lists.Reserve(std::max(parts.back().firstEntry + parts.back().entries, wholeEntries),
-                  std::max(parts.back().firstEscape + OffsetEscapesFor(parts.back().entries),
-                           OffsetEscapesFor(wholeEntries)));
+    ReserveForRegionsAndWhole(lists, size, parts.back());
     std::vector<PartWalk> walks;
     walks.reserve(parts.size());
     for (const TrackPart& part : parts) {
@@ -999,11 +1006,7 @@ MessageText ScanInRanges(const std::uint8_t* buffer, std::int32_t size, LevelOff
     if (ranges.size() < 2) {
         return ScanWhole(buffer, size, lists, stopAsked);
     }
-    // Room for the one-thread walk too, should the file need it.
-    const std::size_t wholeEntries = OffsetEntriesFor(size) + 1;
-    lists.Reserve(std::max(ranges.back().firstEntry + ranges.back().entries, wholeEntries),
-                  std::max(ranges.back().firstEscape + OffsetEscapesFor(ranges.back().entries),
-                           OffsetEscapesFor(wholeEntries)));
+    ReserveForRegionsAndWhole(lists, size, ranges.back());
     std::vector<Tally> tallies;
     tallies.reserve(ranges.size());
     for (const TrackRange& range : ranges) {

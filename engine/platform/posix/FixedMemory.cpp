@@ -118,10 +118,10 @@ std::size_t PagesFor(std::size_t bytes)
 // Every block (but in a sanitized build) is a mapping of its own, asked of
 // the kernel here and not through the C heap. When a large mapping is
 // refused for want of address space, the GNU C library would try to grow
-// its heap instead, and then to map a region of its own for the heap, which it never gives back: in a run
-// with several threads another thread's free can make room between those
-// tries, so such a region would hold address space for the rest of the run
-// that a run one file at a time still has. A small block in the heap leaves
+// its heap instead, and then to map a region of its own for the heap, which
+// it never gives back: in a run with several threads another thread's free
+// can make room between those tries, so such a region would hold address
+// space for the rest of the run that a run one file at a time still has. A small block in the heap leaves
 // room there when freed that the run's own small blocks taken meanwhile
 // (names, tables) pin, more of it the more files were in flight: a run that
 // went on alone after memory ran out then had less than a run one file at a
